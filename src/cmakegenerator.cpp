@@ -1,0 +1,286 @@
+#include "cmakegenerator.h"
+
+#include "projectconfig.h"
+#include "safewrite.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString separatorLine = QStringLiteral("# ========================================\n");
+
+// The executable target; also the target of every target_* command.
+QString targetName(const ProjectConfig *config)
+{
+    const QString name = config->getProjectName();
+    return name.isEmpty() ? QStringLiteral("output") : name;
+}
+
+// How one of the four target-settings sections differs from the others.
+struct TargetSection
+{
+    QStringList (ProjectConfig::*list)() const;
+    const char *title;
+    const char *emptyLine;
+    const char *opener;
+    bool pathValues; // paths are quoted where needed, flags and defines never
+};
+
+// clang-format off
+const TargetSection includeSection{&ProjectConfig::getIncludeDirs,
+    "# 包含目录\n", "# 无额外包含目录\n", "target_include_directories(", true};
+const TargetSection librarySection{&ProjectConfig::getLibraries,
+    "# 链接库\n", "# 无外部库文件\n", "target_link_libraries(", true};
+const TargetSection defineSection{&ProjectConfig::getDefines,
+    "# 预编译宏定义\n", "# 无额外宏定义\n", "target_compile_definitions(", false};
+const TargetSection optionSection{&ProjectConfig::getCompilerOptions,
+    "# 自定义编译选项\n", "# 无自定义编译选项\n", "target_compile_options(", false};
+// clang-format on
+
+// Defines and options are written verbatim on purpose: an option entry
+// "-Wall -Wextra" is meant as two options.
+QString targetSectionText(const ProjectConfig *config, const TargetSection &section)
+{
+    const QStringList items = (config->*section.list)();
+    QString text = QString::fromUtf8(section.title);
+    if (items.isEmpty())
+        return text + QString::fromUtf8(section.emptyLine);
+    text += QString::fromUtf8(section.opener) + targetName(config) + QStringLiteral(" PRIVATE\n");
+    for (const QString &item : items)
+        text += QStringLiteral("    ") +
+                (section.pathValues ? CMakeGenerator::cmakeArgument(item) : item) +
+                QLatin1Char('\n');
+    text += QStringLiteral(")\n");
+    return text;
+}
+
+bool needsQuoting(const QString &value)
+{
+    for (const QChar c : value) {
+        if (c.isSpace())
+            return true;
+        switch (c.unicode()) {
+        case '(':
+        case ')':
+        case '#':
+        case '"':
+        case '\\':
+        case ';':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CMakeGenerator::CMakeGenerator(QObject *parent) : QObject(parent) {}
+
+CMakeGenerator::~CMakeGenerator() = default;
+
+QString CMakeGenerator::cmakeArgument(const QString &value)
+{
+    if (!needsQuoting(value))
+        return value;
+    QString quoted;
+    quoted.reserve(value.size() + 8);
+    quoted += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    return quoted;
+}
+
+bool CMakeGenerator::generate(const ProjectConfig *config, const QString &path)
+{
+    if (!config) {
+        emit errorOccurred(QStringLiteral("配置对象为空"));
+        return false;
+    }
+    const QByteArray bytes = generateContent(config).toUtf8();
+
+    // A failure to create the directory shows up as a failed open below.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    const SafeWriteResult result = writeFileAtomically(path, bytes, QIODevice::Text);
+    if (!result.ok()) {
+        const QString prefix = result.status == SafeWriteResult::OpenFailed
+                                   ? QStringLiteral("无法创建 CMakeLists.txt: ")
+                                   : QStringLiteral("无法写入 CMakeLists.txt: ");
+        emit errorOccurred(prefix + result.errorString);
+        return false;
+    }
+    lastGeneratedPath = path;
+    emit cmakeGenerated(path);
+    return true;
+}
+
+QString CMakeGenerator::generateContent(const ProjectConfig *config)
+{
+    const QString newline = QStringLiteral("\n");
+    QString text;
+    text += generateHeader(config) + newline;
+    text += generateProjectConfig(config) + newline;
+    text += generateSourceFiles(config) + newline;
+    text += generateIncludeDirs(config) + newline;
+    text += generateLibraries(config) + newline;
+    text += generateDefines(config) + newline;
+    text += generateCompilerOptions(config) + newline;
+    text += generateBuildTargets(config);
+    return text;
+}
+
+QString CMakeGenerator::generateHeader(const ProjectConfig *config)
+{
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // clang-format off
+    return separatorLine
+         + QStringLiteral("# CMakeLists.txt - Tarnwick 自动生成\n")
+         + QStringLiteral("# 工程名称：") + config->getProjectName() + QLatin1Char('\n')
+         + QStringLiteral("# 生成时间：") + stamp + QLatin1Char('\n')
+         + QStringLiteral("# 跨平台支持：Windows (MinGW) / Linux (GCC) / macOS (Clang)\n")
+         + separatorLine + QLatin1Char('\n')
+         + QStringLiteral("cmake_minimum_required(VERSION 3.10)\n\n");
+    // clang-format on
+}
+
+QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
+{
+    QString name = config->getProjectName();
+    if (name.isEmpty())
+        name = QStringLiteral("UntitledProject");
+    QString outputDir = config->getOutputDir();
+    if (outputDir.isEmpty())
+        outputDir = QStringLiteral("./build");
+    const QString compiler = config->getCompilerPath();
+
+    // clang-format off
+    QString text = QStringLiteral("# 项目名称\n")
+         + QStringLiteral("project(") + name + QStringLiteral(" C)\n\n")
+         + QStringLiteral("# C 标准\n")
+         + QStringLiteral("set(CMAKE_C_STANDARD 11)\n")
+         + QStringLiteral("set(CMAKE_C_STANDARD_REQUIRED ON)\n\n")
+         + QStringLiteral("# 输出目录配置\n")
+         + QStringLiteral("set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n")
+         + QStringLiteral("set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n")
+         + QStringLiteral("set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n\n")
+         + QStringLiteral("# 编译器配置\n");
+    // clang-format on
+    // Plain "gcc" is what CMake would pick anyway, so only another choice is written.
+    if (!compiler.isEmpty() && compiler != QLatin1String("gcc"))
+        text += QStringLiteral("set(CMAKE_C_COMPILER \"") + compiler + QStringLiteral("\")\n");
+    text += QLatin1Char('\n');
+    return text;
+}
+
+QString CMakeGenerator::generateSourceFiles(const ProjectConfig *config)
+{
+    const auto dirs = config->getVirtualDirs();
+
+    // One pass sizes the buffer: large projects have tens of thousands of paths.
+    qsizetype pathChars = 0;
+    for (const VirtualDir &dir : dirs)
+        for (const QString &file : dir.files)
+            pathChars += file.size() + 8;
+
+    QString text;
+    text.reserve(256 + 2 * pathChars + 64 * dirs.size());
+    text += separatorLine;
+    text += QStringLiteral("# 源文件配置（虚拟目录结构）\n");
+    text += separatorLine + QLatin1Char('\n');
+
+    if (dirs.isEmpty()) {
+        text += QStringLiteral("# 无源文件\n");
+    } else {
+        QString sources;
+        sources.reserve(pathChars + 64);
+        for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+            QString suffix = it.key();
+            suffix.replace(QLatin1Char(' '), QLatin1Char('_'));
+            suffix.replace(QLatin1Char('/'), QLatin1Char('_'));
+            text += QStringLiteral("# 分组：") + it.key() + QLatin1Char('\n');
+            text += QStringLiteral("set(SRCS_") + suffix + QLatin1Char('\n');
+            for (const QString &file : it->files) {
+                const QString line = QStringLiteral("    ") + cmakeArgument(file) + QLatin1Char('\n');
+                text += line;
+                sources += line;
+            }
+            text += QStringLiteral(")\n\n");
+        }
+        text += QStringLiteral("# 合并所有源文件\n");
+        text += QStringLiteral("set(SOURCES\n");
+        text += sources;
+        text += QStringLiteral(")\n\n");
+    }
+
+    text += QStringLiteral("# 创建可执行文件\n");
+    text += QStringLiteral("add_executable(") + targetName(config) + QStringLiteral(" ${SOURCES})\n\n");
+    return text;
+}
+
+QString CMakeGenerator::generateIncludeDirs(const ProjectConfig *config)
+{
+    return targetSectionText(config, includeSection);
+}
+
+QString CMakeGenerator::generateLibraries(const ProjectConfig *config)
+{
+    return targetSectionText(config, librarySection);
+}
+
+QString CMakeGenerator::generateDefines(const ProjectConfig *config)
+{
+    return targetSectionText(config, defineSection);
+}
+
+QString CMakeGenerator::generateCompilerOptions(const ProjectConfig *config)
+{
+    return targetSectionText(config, optionSection);
+}
+
+QString CMakeGenerator::generateBuildTargets(const ProjectConfig *)
+{
+    // clang-format off
+    return separatorLine
+         + QStringLiteral("# 构建类型配置\n")
+         + separatorLine + QLatin1Char('\n')
+         + QStringLiteral("# 默认构建类型：Debug\n")
+         + QStringLiteral("if(NOT CMAKE_BUILD_TYPE)\n")
+         + QStringLiteral("    set(CMAKE_BUILD_TYPE Debug CACHE STRING \"Build type\" FORCE)\n")
+         + QStringLiteral("endif()\n\n")
+         + QStringLiteral("# Debug 模式配置（自动添加 DEBUG 宏）\n")
+         + QStringLiteral("set(CMAKE_C_FLAGS_DEBUG \"-g -O0 -DDEBUG\" CACHE STRING \"Debug flags\" FORCE)\n\n")
+         + QStringLiteral("# Release 模式配置\n")
+         + QStringLiteral("set(CMAKE_C_FLAGS_RELEASE \"-O2 -DNDEBUG\" CACHE STRING \"Release flags\" FORCE)\n\n")
+         + separatorLine
+         + QStringLiteral("# 自定义 Make 目标：make debug / make release\n")
+         + separatorLine + QLatin1Char('\n')
+         + QStringLiteral("# make debug - 编译 Debug 版本（自动添加 DEBUG 宏）\n")
+         + QStringLiteral("add_custom_target(debug\n")
+         + QStringLiteral("    COMMAND ${CMAKE_COMMAND} -DCMAKE_BUILD_TYPE=Debug ${CMAKE_SOURCE_DIR}\n")
+         + QStringLiteral("    COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --config Debug\n")
+         + QStringLiteral("    COMMENT \"Building Debug version\"\n")
+         + QStringLiteral("    VERBATIM\n")
+         + QStringLiteral(")\n\n")
+         + QStringLiteral("# make release - 编译 Release 版本\n")
+         + QStringLiteral("add_custom_target(release\n")
+         + QStringLiteral("    COMMAND ${CMAKE_COMMAND} -DCMAKE_BUILD_TYPE=Release ${CMAKE_SOURCE_DIR}\n")
+         + QStringLiteral("    COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --config Release\n")
+         + QStringLiteral("    COMMENT \"Building Release version\"\n")
+         + QStringLiteral("    VERBATIM\n")
+         + QStringLiteral(")\n\n")
+         + QStringLiteral("# 使用说明：\n")
+         + QStringLiteral("#   cmake -B build              # 配置（默认 Debug）\n")
+         + QStringLiteral("#   cmake --build build         # 编译（使用当前 CMAKE_BUILD_TYPE）\n")
+         + QStringLiteral("#   make debug                  # 编译 Debug 版本（自动添加 DEBUG 宏）\n")
+         + QStringLiteral("#   make release                # 编译 Release 版本\n");
+    // clang-format on
+}

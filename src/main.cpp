@@ -1,0 +1,17 @@
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrane"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    MainWindow window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class CMakeGenerator;
+class ProjectConfig;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+
+// How long the build commands wait for their tools before giving up on them.
+struct BuildTimeouts
+{
+    int generateCmakeMs = 10000;
+    int compileCmakeMs = 30000;
+    int makeMs = 300000;
+};
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void newProject();
+    void openProject();
+    bool saveProject();
+    bool saveProjectAs();
+    void generateCMake();
+    void compileDebug();
+    void compileRelease();
+    void compileProject(const QString &buildType);
+    void onProjectNameChanged(const QString &text);
+    void onCompilerPathChanged();
+    void onAssemblerPathChanged();
+    void onLinkerPathChanged();
+    void addVirtualDir();
+    void addSourceFile();
+    void removeSourceFile();
+    void addIncludeDir();
+    void removeIncludeDir();
+    void addLibrary();
+    void removeLibrary();
+    void addDefine();
+    void removeDefine();
+    void addCompilerOption();
+    void removeCompilerOption();
+    void browseCompilerPath();
+    void browseAssemblerPath();
+    void browseLinkerPath();
+
+private:
+    friend class MainWindowTester; // tests reach the widgets and slots through it
+
+    void setupUI();
+    void setupConnections();
+    void updateWindowTitle();
+    bool maybeSave();
+
+    QLineEdit *projectNameEdit;
+    QLineEdit *compilerPathEdit;
+    QLineEdit *assemblerPathEdit;
+    QLineEdit *linkerPathEdit;
+    QTreeWidget *sourceTree;
+    QListWidget *includeDirList;
+    QListWidget *libraryList;
+    QListWidget *defineList;
+    QListWidget *compilerOptionList;
+    QPushButton *saveButton;
+    QPushButton *generateButton;
+    ProjectConfig *config;
+    CMakeGenerator *cmakeGenerator;
+    QString currentFilePath;
+    bool isModified;
+    bool showGenerateDialog;
+    BuildTimeouts buildTimeouts;
+};

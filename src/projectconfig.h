@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// One named group of source files. It exists only in the project, never on disk.
+struct VirtualDir
+{
+    QString name;
+    QStringList files;
+};
+
+bool operator==(const VirtualDir &a, const VirtualDir &b);
+inline bool operator!=(const VirtualDir &a, const VirtualDir &b) { return !(a == b); }
+
+// The project being edited. Every mutator that may have changed the content
+// announces itself through configChanged(); the window's modified state is
+// derived from exactly these emissions, so which call emits is part of the
+// contract (refused adds and equal setter values stay silent, removes and
+// clears always emit).
+class ProjectConfig : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectConfig(QObject *parent = nullptr);
+    ~ProjectConfig() override;
+
+    void setProjectName(const QString &value);
+    void setProjectPath(const QString &value);
+    void setCompilerPath(const QString &value);
+    void setAssemblerPath(const QString &value);
+    void setLinkerPath(const QString &value);
+    void setOutputDir(const QString &value);
+
+    QString getProjectName() const { return projectName; }
+    QString getProjectPath() const { return projectPath; }
+    QString getCompilerPath() const { return compilerPath; }
+    QString getAssemblerPath() const { return assemblerPath; }
+    QString getLinkerPath() const { return linkerPath; }
+    QString getOutputDir() const { return outputDir; }
+
+    void addIncludeDir(const QString &dir);
+    void removeIncludeDir(const QString &dir);
+    void clearIncludeDirs();
+    QStringList getIncludeDirs() const { return includeDirs; }
+
+    void addLibrary(const QString &library);
+    void removeLibrary(const QString &library);
+    void clearLibraries();
+    QStringList getLibraries() const { return libraries; }
+
+    void addDefine(const QString &define);
+    void removeDefine(const QString &define);
+    void clearDefines();
+    QStringList getDefines() const { return defines; }
+
+    void addCompilerOption(const QString &option);
+    void removeCompilerOption(const QString &option);
+    void clearCompilerOptions();
+    QStringList getCompilerOptions() const { return compilerOptions; }
+
+    void addVirtualDir(const QString &name);
+    // Removes exactly the directory under this key; the others, their names
+    // included, stay as they are.
+    void removeVirtualDir(const QString &key);
+    void addSourceFile(const QString &dirKey, const QString &path);
+    void removeSourceFile(const QString &dirKey, const QString &path);
+    void clearVirtualDirs();
+    QMap<QString, VirtualDir> getVirtualDirs() const { return virtualDirs; }
+
+    QJsonObject toJson() const;
+    void fromJson(const QJsonObject &json);
+    bool loadConfig(const QString &path);
+    bool saveConfig(const QString &path);
+
+signals:
+    void configChanged();
+
+private:
+    void setText(QString &member, const QString &value);
+    void addUnique(QStringList &list, const QString &value);
+    void removeAll(QStringList &list, const QString &value);
+    void clearList(QStringList &list);
+
+    QString projectName;
+    QString projectPath;
+    QString compilerPath;
+    QString assemblerPath;
+    QString linkerPath;
+    QString outputDir;
+    QMap<QString, VirtualDir> virtualDirs;
+    QStringList includeDirs;
+    QStringList libraries;
+    QStringList defines;
+    QStringList compilerOptions;
+};

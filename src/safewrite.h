@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+// Replaces a file in one step: the bytes go to a temporary file beside it that
+// is renamed over the target only once every byte is on disk. A failure at any
+// point leaves the previous file as it was.
+struct SafeWriteResult
+{
+    enum Status { Written, OpenFailed, WriteFailed };
+    Status status = Written;
+    QString errorString; // the file's own description of what went wrong
+
+    bool ok() const { return status == Written; }
+};
+
+SafeWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                    QIODevice::OpenMode extraMode = QIODevice::NotOpen);

@@ -70,6 +70,8 @@ private:
     void updateWindowTitle();
     bool maybeSave();
 
+    // Helpers of the build commands (mainwindow_build.cpp).
+
     QLineEdit *projectNameEdit;
     QLineEdit *compilerPathEdit;
     QLineEdit *assemblerPathEdit;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Keeps an ordered list together with a hash index of its entries, so that
+// the "is it already there?" question of the add operations costs O(1) even
+// for lists of tens of thousands of source files.
+//
+// The free functions serve callers whose list must stay where it is (for
+// example inside a value type they hand out); IndexedStringList bundles the
+// list and its index for everyone else.
+namespace StringIndex {
+
+// Appends value unless the index already holds it; returns whether it did.
+bool appendIfAbsent(QStringList &list, QSet<QString> &index, const QString &value);
+// Removes every occurrence of value from both; returns how many list entries went.
+int removeAll(QStringList &list, QSet<QString> &index, const QString &value);
+// An index that answers contains() for every entry, repeated entries included.
+QSet<QString> build(const QStringList &list);
+
+} // namespace StringIndex
+
+class IndexedStringList
+{
+public:
+    IndexedStringList() = default;
+    // Repeated entries are kept as they stand (a project file may hold them).
+    explicit IndexedStringList(const QStringList &initial);
+
+    void assign(const QStringList &entries);
+    bool appendIfAbsent(const QString &value);
+    int removeAll(const QString &value);
+    void clear();
+
+    bool contains(const QString &value) const { return index.contains(value); }
+    const QStringList &list() const { return entries; }
+    int size() const { return entries.size(); }
+    bool isEmpty() const { return entries.isEmpty(); }
+
+private:
+    QStringList entries;
+    QSet<QString> index;
+};

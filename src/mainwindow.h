@@ -71,6 +71,11 @@ private:
     bool maybeSave();
 
     // Helpers of the build commands (mainwindow_build.cpp).
+    QString buildDirectory() const;
+    QString cmakeFilePath() const;
+    // Empties the build directory for a fresh configure; false, after telling
+    // the user, when it holds files that are not a CMake build tree.
+    bool prepareBuildDirectory(bool announceRemoval);
 
     QLineEdit *projectNameEdit;
     QLineEdit *compilerPathEdit;

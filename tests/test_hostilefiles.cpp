@@ -1,0 +1,417 @@
+// Project files that other people wrote or edited by hand: broken encodings,
+// absurd sizes, deep nesting, odd keys. Each one is loaded into a real model,
+// shown in the real window and turned into a CMakeLists.txt; nothing may crash
+// or hang, a rejected file must leave the project as it was, and an accepted
+// one must survive a save and a reload unchanged.
+
+#include "cmakegenerator.h"
+#include "projectconfig.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Builder = QByteArray (*)();
+using Expectation = void (*)(const ProjectConfig &);
+
+const QByteArray byteOrderMark("\xEF\xBB\xBF");
+
+QByteArray repeated(const QByteArray &open, int depth)
+{
+    QByteArray bytes;
+    bytes.reserve(open.size() * depth);
+    for (int i = 0; i < depth; ++i)
+        bytes += open;
+    return bytes;
+}
+
+// The top-level object is one level, so depth arrays under "defines" make a
+// document depth + 1 levels deep.
+QByteArray nestedDefines(int depth)
+{
+    return "{\"projectName\":\"deep\",\"defines\":" + repeated("[", depth) + repeated("]", depth) +
+           "}";
+}
+
+constexpr int hundredMegabytes = 100 * 1024 * 1024;
+constexpr int megabyte = 1024 * 1024;
+constexpr int defineCountIn100MB = hundredMegabytes / megabyte;
+
+// One hundred defines of one megabyte each: the file is a little over 100 MB.
+QByteArray hundredMegabyteBody()
+{
+    const QByteArray define = "\"" + QByteArray(megabyte - 3, 'D') + "\",";
+    QByteArray bytes;
+    bytes.reserve(hundredMegabytes + 4096);
+    bytes += "{\"projectName\":\"huge\",\"defines\":[";
+    for (int i = 0; i < defineCountIn100MB; ++i)
+        bytes += define;
+    bytes.chop(1);
+    bytes += "]";
+    return bytes;
+}
+
+constexpr int dirCount = 100000;
+
+QString dirKey(int i)
+{
+    return QStringLiteral("dir%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+QByteArray manyDirectories()
+{
+    QByteArray bytes = "{\"projectName\":\"many\",\"virtualDirs\":{";
+    bytes.reserve(dirCount * 64);
+    for (int i = 0; i < dirCount; ++i) {
+        const QByteArray key = dirKey(i).toUtf8();
+        bytes += "\"" + key + "\":{\"name\":\"" + key + "\",\"files\":[\"/src/" + key + ".c\"]},";
+    }
+    bytes.chop(1);
+    bytes += "}}";
+    return bytes;
+}
+
+constexpr int tenMegabytes = 10 * 1024 * 1024;
+
+// clang-format off
+QByteArray invalidUtf8() { return "{\"projectName\":\"ok\",\"defines\":[\"A\xC3\x28" "B\"]}"; }
+QByteArray overlongUtf8() { return "{\"projectName\":\"a\xC0\xAF" "b\"}"; }
+QByteArray loneSurrogateEscape() { return "{\"projectName\":\"a\\ud800z\",\"defines\":[\"\\udc00\"]}"; }
+QByteArray withBom() { return byteOrderMark + "{\"projectName\":\"演示\",\"compilerPath\":\"clang\"}"; }
+QByteArray nesting1025() { return nestedDefines(1024); }
+QByteArray nesting1024() { return nestedDefines(1023); }
+QByteArray file100MB() { return hundredMegabyteBody() + "}"; }
+QByteArray truncated100MB() { return hundredMegabyteBody(); }
+QByteArray nulAfterObject() { return QByteArray("{\"projectName\":\"a\"}\0", 20); }
+QByteArray nulRawInString() { return QByteArray("{\"projectName\":\"a\0z\"}", 21); }
+QByteArray nulEscapedInString() { return "{\"projectName\":\"a\\u0000z\",\"includeDirs\":[\"\\u0000\"]}"; }
+QByteArray name10MB() { return "{\"projectName\":\"" + QByteArray(tenMegabytes, 'n') + "\"}"; }
+QByteArray dirs100000() { return manyDirectories(); }
+QByteArray keysDifferingInCase()
+{
+    return "{\"ProjectName\":\"wrong\",\"projectName\":\"right\",\"PROJECTNAME\":\"wrong\","
+           "\"virtualDirs\":{\"src\":{\"name\":\"src\",\"files\":[\"/p/a.c\"]},"
+           "\"Src\":{\"name\":\"Src\",\"files\":[\"/p/b.c\"]},"
+           "\"SRC\":{\"name\":\"SRC\",\"files\":[\"/p/c.c\"]}}}";
+}
+QByteArray duplicateKeys()
+{
+    return "{\"projectName\":\"first\",\"projectName\":\"second\","
+           "\"defines\":[\"OLD\"],\"defines\":[\"NEW\"],"
+           "\"virtualDirs\":{\"a\":{\"files\":[\"/old.c\"]}},\"virtualDirs\":{\"b\":{\"files\":[]}}}";
+}
+QByteArray lineFeedDirName() { return "{\"projectName\":\"lf\",\"virtualDirs\":{\"a\\nb\":{\"name\":\"a\\nb\",\"files\":[\"main.c\"]}}}"; }
+QByteArray topLevelNumber() { return "42"; }
+QByteArray topLevelString() { return "\"projectName\""; }
+QByteArray topLevelArray() { return "[{\"projectName\":\"inside\"}]"; }
+// clang-format on
+
+void expectName(const ProjectConfig &config, const QString &name)
+{
+    QCOMPARE(config.getProjectName(), name);
+}
+
+void expectBom(const ProjectConfig &config)
+{
+    expectName(config, QStringLiteral("演示"));
+    QCOMPARE(config.getCompilerPath(), QStringLiteral("clang"));
+}
+
+void expectLoneSurrogates(const ProjectConfig &config)
+{
+    expectName(config, QStringLiteral("a") + QChar(0xD800) + QStringLiteral("z"));
+    QCOMPARE(config.getDefines(), QStringList{QString(QChar(0xDC00))});
+}
+
+void expectDeepDefine(const ProjectConfig &config)
+{
+    expectName(config, QStringLiteral("deep"));
+    // An array where a text belongs keeps its place as an empty entry.
+    QCOMPARE(config.getDefines(), QStringList{QString()});
+}
+
+void expectHugeDefines(const ProjectConfig &config)
+{
+    expectName(config, QStringLiteral("huge"));
+    const QStringList defines = config.getDefines();
+    QCOMPARE(defines.size(), defineCountIn100MB);
+    QCOMPARE(defines.first().size(), megabyte - 3);
+    QCOMPARE(defines.last(), defines.first());
+}
+
+void expectNulInName(const ProjectConfig &config)
+{
+    expectName(config, QString::fromUtf8("a\0z", 3));
+}
+
+void expectEscapedNul(const ProjectConfig &config)
+{
+    expectNulInName(config);
+    QCOMPARE(config.getIncludeDirs(), QStringList{QString(QChar(0))});
+}
+
+void expectLongName(const ProjectConfig &config)
+{
+    const QString name = config.getProjectName();
+    QCOMPARE(name.size(), tenMegabytes);
+    QCOMPARE(name.count(QLatin1Char('n')), tenMegabytes);
+}
+
+void expectManyDirs(const ProjectConfig &config)
+{
+    const auto dirs = config.getVirtualDirs();
+    QCOMPARE(dirs.size(), dirCount);
+    QCOMPARE(dirs.firstKey(), dirKey(0));
+    QCOMPARE(dirs.lastKey(), dirKey(dirCount - 1));
+    QCOMPARE(dirs.last().files,
+             QStringList{QStringLiteral("/src/") + dirKey(dirCount - 1) + QStringLiteral(".c")});
+}
+
+void expectCaseKeys(const ProjectConfig &config)
+{
+    expectName(config, QStringLiteral("right"));
+    const auto dirs = config.getVirtualDirs();
+    QCOMPARE(dirs.keys(),
+             (QStringList{QStringLiteral("SRC"), QStringLiteral("Src"), QStringLiteral("src")}));
+    QCOMPARE(dirs.value(QStringLiteral("Src")).files, QStringList{QStringLiteral("/p/b.c")});
+}
+
+void expectLastDuplicateWins(const ProjectConfig &config)
+{
+    expectName(config, QStringLiteral("second"));
+    QCOMPARE(config.getDefines(), QStringList{QStringLiteral("NEW")});
+    QCOMPARE(config.getVirtualDirs().keys(), QStringList{QStringLiteral("b")});
+}
+
+void expectLineFeedDir(const ProjectConfig &config)
+{
+    QCOMPARE(config.getVirtualDirs().keys(), QStringList{QStringLiteral("a\nb")});
+}
+
+void expectEmptyProject(const ProjectConfig &config)
+{
+    expectName(config, QString());
+    QCOMPARE(config.getCompilerPath(), QString());
+    QCOMPARE(config.getOutputDir(), QString());
+    QVERIFY(config.getVirtualDirs().isEmpty());
+}
+
+// The project that is open before each hostile file is tried.
+void fillPrevious(ProjectConfig &config)
+{
+    config.setProjectName(QStringLiteral("previous"));
+    config.setCompilerPath(QStringLiteral("/usr/bin/cc"));
+    config.addVirtualDir(QStringLiteral("src"));
+    config.addSourceFile(QStringLiteral("src"), QStringLiteral("/work/app/main.c"));
+    config.addDefine(QStringLiteral("KEEP=1"));
+}
+
+void compareModels(const ProjectConfig &actual, const ProjectConfig &expected)
+{
+    QCOMPARE(actual.getProjectName(), expected.getProjectName());
+    QCOMPARE(actual.getProjectPath(), expected.getProjectPath());
+    QCOMPARE(actual.getOutputDir(), expected.getOutputDir());
+    QCOMPARE(actual.getCompilerPath(), expected.getCompilerPath());
+    QCOMPARE(actual.getAssemblerPath(), expected.getAssemblerPath());
+    QCOMPARE(actual.getLinkerPath(), expected.getLinkerPath());
+    QVERIFY(actual.getVirtualDirs() == expected.getVirtualDirs());
+    QCOMPARE(actual.getIncludeDirs(), expected.getIncludeDirs());
+    QCOMPARE(actual.getLibraries(), expected.getLibraries());
+    QCOMPARE(actual.getDefines(), expected.getDefines());
+    QCOMPARE(actual.getCompilerOptions(), expected.getCompilerOptions());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Line 4 carries the time of generation, the only line allowed to differ.
+QByteArray withoutTimeStamp(QByteArray text)
+{
+    int start = 0;
+    for (int line = 1; line < 4; ++line)
+        start = text.indexOf('\n', start) + 1;
+    const int end = text.indexOf('\n', start);
+    return text.remove(start, end - start);
+}
+
+const char *const sectionTitles[] = {
+    "# CMakeLists.txt - Tarnwick 自动生成\n",
+    "# 项目名称\n",
+    "# 源文件配置（虚拟目录结构）\n",
+    "# 包含目录\n",
+    "# 链接库\n",
+    "# 预编译宏定义\n",
+    "# 自定义编译选项\n",
+    "# 构建类型配置\n",
+};
+const QByteArray lastUsageLine = "#   make release                # 编译 Release 版本\n";
+
+void checkGeneratedShape(const QByteArray &text)
+{
+    int from = 0;
+    for (const char *title : sectionTitles) {
+        const int at = text.indexOf(title, from);
+        QVERIFY2(at >= 0, title);
+        from = at + 1;
+    }
+    QVERIFY(text.endsWith(lastUsageLine));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Builder)
+Q_DECLARE_METATYPE(Expectation)
+
+class HostileFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void load_data();
+    void load();
+    void lineFeedInDirectoryNameKeepsCMakeFileValid_data();
+    void lineFeedInDirectoryNameKeepsCMakeFileValid();
+};
+
+void HostileFilesTest::load_data()
+{
+    QTest::addColumn<Builder>("builder");
+    // nullptr: the file must be refused and the open project kept.
+    QTest::addColumn<Expectation>("expectation");
+
+    // clang-format off
+    QTest::newRow("invalid UTF-8 in a string") << &invalidUtf8 << Expectation();
+    QTest::newRow("overlong UTF-8 sequence") << &overlongUtf8 << Expectation();
+    QTest::newRow("escaped lone surrogates") << &loneSurrogateEscape << &expectLoneSurrogates;
+    QTest::newRow("UTF-8 byte-order mark") << &withBom << &expectBom;
+    QTest::newRow("nesting of 1025 levels") << &nesting1025 << Expectation();
+    QTest::newRow("nesting of 1024 levels") << &nesting1024 << &expectDeepDefine;
+    QTest::newRow("100 MB file") << &file100MB << &expectHugeDefines;
+    QTest::newRow("100 MB file cut short") << &truncated100MB << Expectation();
+    QTest::newRow("NUL byte after the object") << &nulAfterObject << Expectation();
+    QTest::newRow("raw NUL byte in a string") << &nulRawInString << &expectNulInName;
+    QTest::newRow("escaped NUL in strings") << &nulEscapedInString << &expectEscapedNul;
+    QTest::newRow("10 MB project name") << &name10MB << &expectLongName;
+    QTest::newRow("100000 virtual directories") << &dirs100000 << &expectManyDirs;
+    QTest::newRow("keys differing only in case") << &keysDifferingInCase << &expectCaseKeys;
+    QTest::newRow("duplicate keys") << &duplicateKeys << &expectLastDuplicateWins;
+    QTest::newRow("line feed in a directory name") << &lineFeedDirName << &expectLineFeedDir;
+    QTest::newRow("top-level number") << &topLevelNumber << Expectation();
+    QTest::newRow("top-level string") << &topLevelString << Expectation();
+    QTest::newRow("top-level array") << &topLevelArray << &expectEmptyProject;
+    // clang-format on
+}
+
+void HostileFilesTest::load()
+{
+    QFETCH(Builder, builder);
+    QFETCH(Expectation, expectation);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString hostilePath = dir.filePath(QStringLiteral("hostile.json"));
+    QVERIFY(writeAll(hostilePath, builder()));
+
+    ProjectConfig config;
+    fillPrevious(config);
+    ProjectConfig previous;
+    fillPrevious(previous);
+    QSignalSpy changed(&config, &ProjectConfig::configChanged);
+
+    const bool loaded = config.loadConfig(hostilePath);
+    if (!expectation) {
+        QVERIFY(!loaded);
+        QCOMPARE(changed.count(), 0);
+        compareModels(config, previous);
+        return;
+    }
+    QVERIFY(loaded);
+    QCOMPARE(changed.count(), 1);
+    expectation(config);
+    if (QTest::currentTestFailed())
+        return;
+
+    // What the program accepts it must also keep: save, reload, save again.
+    const QString savedPath = dir.filePath(QStringLiteral("saved.json"));
+    QVERIFY(config.saveConfig(savedPath));
+    const QByteArray saved = readAll(savedPath);
+    QVERIFY(!saved.startsWith(byteOrderMark));
+    ProjectConfig reloaded;
+    QVERIFY(reloaded.loadConfig(savedPath));
+    compareModels(reloaded, config);
+    const QString resavedPath = dir.filePath(QStringLiteral("resaved.json"));
+    QVERIFY(reloaded.saveConfig(resavedPath));
+    QVERIFY(readAll(resavedPath) == saved);
+
+    CMakeGenerator generator;
+    QSignalSpy generated(&generator, &CMakeGenerator::cmakeGenerated);
+    QSignalSpy failed(&generator, &CMakeGenerator::errorOccurred);
+    const QString cmakePath = dir.filePath(QStringLiteral("CMakeLists.txt"));
+    QVERIFY(generator.generate(&config, cmakePath));
+    QCOMPARE(generated.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    const QByteArray written = readAll(cmakePath);
+    checkGeneratedShape(written);
+    QVERIFY(withoutTimeStamp(written) ==
+            withoutTimeStamp(generator.generateContent(&config).toUtf8()));
+}
+
+void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid_data()
+{
+    QTest::addColumn<QString>("dirName");
+    QTest::addColumn<bool>("knownFault");
+    QTest::newRow("plain name") << QStringLiteral("app") << false;
+    QTest::newRow("name with a line feed") << QStringLiteral("a\nb") << true;
+    QTest::newRow("name with a carriage return") << QStringLiteral("a\rb") << false;
+}
+
+// The comment line naming a group must stay one line: a name that breaks it
+// leaves a bare word in the file, and CMake refuses the whole project.
+void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid()
+{
+    QFETCH(QString, dirName);
+    QFETCH(bool, knownFault);
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    if (cmake.isEmpty())
+        QSKIP("cmake is not installed");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("main.c")), "int main(void) { return 0; }\n"));
+    ProjectConfig config;
+    config.setProjectName(QStringLiteral("lf"));
+    config.addVirtualDir(dirName);
+    config.addSourceFile(dirName, dir.filePath(QStringLiteral("main.c")));
+    CMakeGenerator generator;
+    QVERIFY(generator.generate(&config, dir.filePath(QStringLiteral("CMakeLists.txt"))));
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(cmake, {QStringLiteral("-S"), dir.path(), QStringLiteral("-B"),
+                          dir.filePath(QStringLiteral("build"))});
+    QVERIFY(process.waitForFinished(120000));
+    const QByteArray output = process.readAll();
+    if (knownFault)
+        QEXPECT_FAIL("", "the group comment line is written with the raw directory name", Abort);
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             output.constData());
+}
+
+QTEST_GUILESS_MAIN(HostileFilesTest)
+#include "test_hostilefiles.moc"

@@ -1,1 +1,2 @@
 # tests of this area are registered here
+tarnwick_add_test(test_buildtools test_buildtools.cpp)

@@ -1,0 +1,227 @@
+#pragma once
+
+// Answers the modal dialogs a command opens, from inside the command's own
+// modal event loop, and records what each dialog showed.
+//
+//   ModalDialogs dialogs;
+//   dialogs.chooseFiles({path});                       // queued answers, in order
+//   dialogs.answerMessageBox(QMessageBox::Discard);
+//   MainWindowTester::openProject(window);              // blocks until answered
+//   QVERIFY(dialogs.allAnswered());
+//   QCOMPARE(dialogs.seen().at(0).title, ...);
+//
+// A poll timer looks for a new QApplication::activeModalWidget(); timers keep
+// firing inside a dialog's exec(), so the answer runs while the command waits.
+// A modal widget that shows up with no answer queued is recorded as unexpected
+// and rejected, so a faulty command fails the test instead of hanging it.
+// File dialogs are driven through their API (file name, then accept): keystroke
+// driving needs a window manager for focus and hangs under a bare X server.
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// What a modal dialog showed when it was answered.
+struct SeenDialog
+{
+    QString className;               // "QMessageBox", "QFileDialog", "QInputDialog", ...
+    const QWidget *parent = nullptr; // compare only, never dereference
+    QString title;
+
+    // QMessageBox
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+
+    // QInputDialog
+    QString label;
+    QString initialText;
+    QLineEdit::EchoMode echoMode = QLineEdit::Normal;
+
+    // QFileDialog
+    QString directory; // absolute path the dialog opened at
+    QStringList nameFilters;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    QFileDialog::Options options;
+};
+
+class ModalDialogs : public QObject
+{
+public:
+    using Answer = std::function<void(QWidget *dialog)>;
+
+    explicit ModalDialogs(QObject *parent = nullptr) : QObject(parent)
+    {
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, &ModalDialogs::check);
+        poll.start();
+    }
+
+    // Queues a free-form answer for the next new modal dialog.
+    void expect(const Answer &answer) { answers.append(answer); }
+
+    // Clicks the message box's button for this standard button.
+    void answerMessageBox(QMessageBox::StandardButton choice)
+    {
+        expect([choice](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->button(choice))
+                box->button(choice)->click();
+            else if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject(); // wrong kind or button: the recorded data tells the test
+        });
+    }
+
+    // Puts these paths into the file dialog's name field and accepts. Several
+    // paths are quoted the way the dialog itself lists a multiple selection.
+    // Paths must exist for open dialogs (the dialog checks them).
+    void chooseFiles(const QStringList &paths)
+    {
+        expect([paths](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog) {
+                rejectDialog(w);
+                return;
+            }
+            QString text;
+            if (paths.size() == 1) {
+                text = paths.first();
+            } else {
+                for (const QString &p : paths)
+                    text += QLatin1Char('"') + p + QLatin1String("\" ");
+            }
+            auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (nameEdit)
+                nameEdit->setText(text);
+            else
+                dialog->selectFile(text);
+            // QFileDialog::accept is protected; through QDialog it still runs
+            // the file dialog's own checks.
+            static_cast<QDialog *>(dialog)->accept();
+        });
+    }
+    void chooseFile(const QString &path) { chooseFiles({path}); }
+
+    // Types text into an input dialog and presses OK.
+    void enterText(const QString &text)
+    {
+        expect([text](QWidget *w) {
+            auto *dialog = qobject_cast<QInputDialog *>(w);
+            if (!dialog) {
+                rejectDialog(w);
+                return;
+            }
+            dialog->setTextValue(text);
+            dialog->accept();
+        });
+    }
+
+    // Cancels whatever dialog comes next (Esc / the Cancel button).
+    void cancel()
+    {
+        expect([](QWidget *w) { rejectDialog(w); });
+    }
+
+    bool allAnswered() const { return answers.isEmpty(); }
+    int pendingCount() const { return answers.size(); }
+    const QList<SeenDialog> &seen() const { return seenDialogs; }
+    const QList<SeenDialog> &unexpected() const { return unexpectedDialogs; }
+    SeenDialog last() const { return seenDialogs.isEmpty() ? SeenDialog() : seenDialogs.last(); }
+    void clearRecords()
+    {
+        seenDialogs.clear();
+        unexpectedDialogs.clear();
+    }
+
+    // Without a start directory a file dialog opens at the directory the
+    // previous file dialog showed; tests that check "no start directory" point
+    // that memory at a known place first.
+    static void setDefaultDirectory(const QString &dir)
+    {
+        QFileDialog probe;
+        probe.setDirectory(dir);
+    }
+
+    static SeenDialog describe(QWidget *w)
+    {
+        SeenDialog d;
+        d.className = QString::fromLatin1(w->metaObject()->className());
+        d.parent = w->parentWidget();
+        d.title = w->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            d.text = box->text();
+            d.icon = box->icon();
+            d.buttons = box->standardButtons();
+            d.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                   : QMessageBox::NoButton;
+        } else if (auto *input = qobject_cast<QInputDialog *>(w)) {
+            d.label = input->labelText();
+            d.initialText = input->textValue();
+            d.echoMode = input->textEchoMode();
+        } else if (auto *files = qobject_cast<QFileDialog *>(w)) {
+            d.directory = files->directory().absolutePath();
+            d.nameFilters = files->nameFilters();
+            d.fileMode = files->fileMode();
+            d.acceptMode = files->acceptMode();
+            d.options = files->options();
+        }
+        return d;
+    }
+
+private:
+    static void rejectDialog(QWidget *w)
+    {
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
+
+    void check()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (modal == handled.data()) {
+            // An answer that did not close its dialog (say, a file dialog that
+            // refused a name): give up on it rather than hang the test.
+            if (sinceAnswered.elapsed() > 3000) {
+                unexpectedDialogs.append(describe(modal));
+                rejectDialog(modal);
+            }
+            return;
+        }
+        handled = modal;
+        sinceAnswered.start();
+        if (answers.isEmpty()) {
+            unexpectedDialogs.append(describe(modal));
+            rejectDialog(modal);
+            return;
+        }
+        seenDialogs.append(describe(modal));
+        const Answer answer = answers.takeFirst();
+        answer(modal);
+    }
+
+    QTimer poll;
+    QPointer<QWidget> handled;
+    QElapsedTimer sinceAnswered;
+    QList<Answer> answers;
+    QList<SeenDialog> seenDialogs;
+    QList<SeenDialog> unexpectedDialogs;
+};

@@ -1,0 +1,195 @@
+// Opens a 100 000-file project in the real window (offscreen), by the open
+// command and by a drop, and sets each against the floor: parsing the file
+// plus filling a shown tree with the same items in bulk. Also reports the
+// peak resident memory with the project open.
+#include "benchsupport.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int runs = 7;
+
+// Answers the program's own file dialog with the project file and notes the
+// moment the dialog is accepted, so the open is timed without the user.
+class DialogAnswerer : public QObject
+{
+public:
+    explicit DialogAnswerer(QString file) : file(std::move(file))
+    {
+        qApp->installEventFilter(this);
+    }
+    QElapsedTimer sinceAccept;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched)) {
+                QTimer::singleShot(0, dialog, [this, dialog] {
+                    dialog->selectFile(file);
+                    sinceAccept.start();
+                    static_cast<QDialog *>(dialog)->accept();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString file;
+};
+
+QPushButton *buttonWithText(QWidget *window, const QString &text)
+{
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    std::fprintf(stderr, "no button \"%s\"\n", qPrintable(text));
+    std::exit(1);
+}
+
+void dropFile(QWidget *window, const QString &file)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+}
+
+// The least any open must do: parse the file and put the same items into a
+// shown tree, built bottom-up so the view learns of them once.
+void floorOpen(const QString &file, QTreeWidget *tree)
+{
+    QFile input(file);
+    input.open(QIODevice::ReadOnly);
+    const QJsonObject dirs = QJsonDocument::fromJson(input.readAll())
+                                 .object()
+                                 .value(QStringLiteral("virtualDirs"))
+                                 .toObject();
+    QList<QTreeWidgetItem *> tops;
+    tops.reserve(dirs.size());
+    for (auto it = dirs.constBegin(); it != dirs.constEnd(); ++it) {
+        auto *top = new QTreeWidgetItem(QStringList(it.key()));
+        const QJsonArray files = it.value().toObject().value(QStringLiteral("files")).toArray();
+        QList<QTreeWidgetItem *> children;
+        children.reserve(files.size());
+        for (const QJsonValue &path : files)
+            children.append(new QTreeWidgetItem(QStringList(path.toString())));
+        top->addChildren(children);
+        tops.append(top);
+    }
+    tree->addTopLevelItems(tops);
+}
+
+int itemCount(const QTreeWidget *tree)
+{
+    int count = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        count += 1 + tree->topLevelItem(i)->childCount();
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const bool memoryOnly = app.arguments().contains(QStringLiteral("--memory"));
+
+    QTemporaryDir dir;
+    // The open dialog starts in the working directory; keep it small.
+    QDir::setCurrent(dir.path());
+    const QString file = dir.filePath(QStringLiteral("large.json"));
+    const qint64 size = Bench::writeLargeProject(file);
+    const int expectedItems = Bench::largeDirCount * (Bench::largeFilesPerDir + 1);
+
+    MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    auto *sourceTree = window.findChild<QTreeWidget *>();
+
+    if (memoryOnly) {
+        const double before = Bench::peakResidentMb();
+        dropFile(&window, file);
+        QCoreApplication::processEvents();
+        if (itemCount(sourceTree) != expectedItems) {
+            std::fprintf(stderr, "the project did not open\n");
+            return 1;
+        }
+        std::printf("project file %.1f MB (%d files); peak resident %.1f MB with it open "
+                    "(%.1f MB before opening; goal < 150 MB)\n",
+                    double(size) / 1e6, Bench::largeDirCount * Bench::largeFilesPerDir,
+                    Bench::peakResidentMb(), before);
+        return 0;
+    }
+
+    std::printf("project file %.1f MB, %d directories x %d files\n", double(size) / 1e6,
+                Bench::largeDirCount, Bench::largeFilesPerDir);
+
+    QTreeWidget floorTree;
+    floorTree.show();
+    QCoreApplication::processEvents();
+    const Bench::Timing floor = Bench::measure(
+        runs, [&] { floorOpen(file, &floorTree); },
+        [&] { qDeleteAll(floorTree.invisibleRootItem()->takeChildren()); });
+
+    // The dialog's own teardown runs between its accept and the slot's
+    // return; timed alone it shows how much of the open it is.
+    DialogAnswerer answerer(file);
+    const Bench::Timing dialogOnly = Bench::measure(runs, [&] {
+        QFileDialog::getOpenFileName(&window, QString(), QString(), QStringLiteral("*"));
+    });
+
+    QPushButton *openButton = buttonWithText(&window, QStringLiteral("📂 打开工程"));
+    double firstOpenMs = 0;
+    std::vector<double> reopenMs;
+    for (int i = 0; i <= runs; ++i) {
+        openButton->click();
+        const double ms = double(answerer.sinceAccept.nsecsElapsed()) / 1e6;
+        if (itemCount(sourceTree) != expectedItems) {
+            std::fprintf(stderr, "the open command did not show the project\n");
+            return 1;
+        }
+        if (i == 0)
+            firstOpenMs = ms;
+        else
+            reopenMs.push_back(ms);
+    }
+    std::sort(reopenMs.begin(), reopenMs.end());
+
+    const Bench::Timing drop = Bench::measure(runs, [&] { dropFile(&window, file); });
+    if (itemCount(sourceTree) != expectedItems) {
+        std::fprintf(stderr, "the drop did not show the project\n");
+        return 1;
+    }
+
+    Bench::printRatio("open (first, into an empty window)", firstOpenMs, "floor (median)",
+                      floor.medianMs, 2.0);
+    Bench::printRatio("reopen (median)", reopenMs[reopenMs.size() / 2], "floor (median)",
+                      floor.medianMs, 2.0);
+    Bench::printRatio("drop reopen, with expandAll (median)", drop.medianMs, "floor (median)",
+                      floor.medianMs, 2.0);
+    std::printf(
+        "the open times include the file dialog's teardown after accept: %.2f ms (median)\n",
+        dialogOnly.medianMs);
+    return 0;
+}

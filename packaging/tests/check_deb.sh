@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree, reads its control data,
+# unpacks it into a temporary root and runs the program found there.
+#   check_deb.sh BUILD_DIR APP_ID VERSION
+set -euo pipefail
+source "$(dirname "$0")/checks.sh"
+build=$1 id=$2 version=$3
+
+need_tool dpkg-deb dpkg
+need_tool dpkg-shlibdeps dpkg-dev
+make_workdir
+
+# The package directory (and CPack's staging area inside it) is this run's own.
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1 ||
+    fail "cpack failed:"$'\n'"$(cat "$WORK/cpack.log")"
+deb=$WORK/pkg/tarnwick_${version}_$(dpkg --print-architecture).deb
+[ -s "$deb" ] || fail "no $deb; cpack made: $(ls "$WORK/pkg")"
+
+dpkg-deb -I "$deb"
+field() { dpkg-deb -f "$deb" "$1"; }
+# Package names of a relation field, without versions or alternatives' spacing.
+names() { tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | sort -u; }
+
+[ "$(field Package)" = tarnwick ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version)"
+depends=$(field Depends | names)
+# libqt5gui5 is what dpkg-shlibdeps finds on a desktop install; the GLES
+# variant provides the same library and may be named as the alternative.
+for pkg in libc6 libqt5core5a libqt5gui5 libqt5widgets5 cmake make; do
+    grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
+done
+grep -qx gcc <<<"$(field Recommends | names)" || fail "Recommends lacks gcc: $(field Recommends)"
+
+root=$WORK/root
+dpkg-deb -x "$deb" "$root"
+check_installed_tree "$root/usr" "$id"
+# A run path into the build tree would let the program start here and fail
+# on every other machine.
+if readelf -d "$root/usr/bin/tarnwick" | grep -qE 'R(UN)?PATH'; then
+    fail "the packaged program carries a run path: $(readelf -d "$root/usr/bin/tarnwick" | grep -E 'R(UN)?PATH')"
+fi
+
+# The package must hold a program that starts and keeps running, not only files.
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/tarnwick" >"$WORK/run.log" 2>&1 &
+STARTED_PID=$!
+sleep 2
+kill -0 "$STARTED_PID" 2>/dev/null ||
+    fail "the unpacked tarnwick ended within 2 s:"$'\n'"$(cat "$WORK/run.log")"
+kill -TERM "$STARTED_PID"
+status=0
+wait "$STARTED_PID" || status=$?
+[ "$status" -eq 143 ] || fail "tarnwick did not end by SIGTERM (status $status)"
+! kill -0 "$STARTED_PID" 2>/dev/null || fail "tarnwick is still running"
+STARTED_PID=
+echo "PASS: $(basename "$deb") installs a valid, runnable tarnwick"

@@ -70,6 +70,19 @@ private:
     void updateWindowTitle();
     bool maybeSave();
 
+    // Helpers of the window's own commands (mainwindow.cpp, mainwindow_editors.cpp).
+    void connectConfig();
+    // Fills the model from the file and the widgets from the model; false,
+    // after telling the user, when the file cannot be read.
+    bool loadProject(const QString &path, bool expandTree);
+    void refreshFromModel(bool expandTree);
+    // The directory of the project file, or "" while the project has none.
+    QString projectDirectory() const;
+    struct ListEditor; // one row of the table behind the four list editors
+    void addListEntries(const ListEditor &editor);
+    void removeListEntry(const ListEditor &editor);
+    void browseToolPath(const QString &caption, QLineEdit *field);
+
     // Helpers of the build commands (mainwindow_build.cpp).
     QString buildDirectory() const;
     QString cmakeFilePath() const;

@@ -3,3 +3,4 @@
 # build (scripts/test), so a fault in the file handling shows up in both.
 tarnwick_add_test(test_hostilefiles test_hostilefiles.cpp TIMEOUT 600)
 tarnwick_add_test(test_killsave test_killsave.cpp robustnesswriters.h TIMEOUT 900)
+tarnwick_add_test(test_diskfull test_diskfull.cpp robustnesswriters.h TIMEOUT 300)

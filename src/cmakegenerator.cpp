@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPair>
+#include <QVector>
 
 namespace {
 
@@ -58,22 +60,81 @@ QString targetSectionText(const ProjectConfig *config, const TargetSection &sect
 
 bool needsQuoting(const QString &value)
 {
-    for (const QChar c : value) {
-        if (c.isSpace())
-            return true;
-        switch (c.unicode()) {
-        case '(':
-        case ')':
-        case '#':
-        case '"':
-        case '\\':
-        case ';':
-            return true;
-        default:
-            break;
+    // clang-format off
+    static const struct AsciiTable {
+        bool special[128] = {};
+        AsciiTable()
+        {
+            for (const char c : {' ', '\t', '\n', '\v', '\f', '\r', '(', ')', '#', '"', '\\', ';'})
+                special[int(c)] = true;
         }
+    } table;
+    // clang-format on
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u < 128 ? table.special[u] : c.isSpace())
+            return true;
     }
     return false;
+}
+
+// Appends the source section to the text it is building, so that the largest
+// section of a big project is written once, straight into the file's text.
+void appendSourceSection(QString &text, const ProjectConfig *config)
+{
+    const auto dirs = config->getVirtualDirs();
+
+    // Every path line is written twice, once in its group and once in SOURCES.
+    qsizetype pathChars = 0;
+    qsizetype keyChars = 0;
+    for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+        keyChars += it.key().size();
+        for (const QString &file : it->files)
+            pathChars += file.size() + 8;
+    }
+    text.reserve(text.size() + 512 + 2 * pathChars + 2 * keyChars + 32 * dirs.size());
+
+    text += separatorLine;
+    text += QStringLiteral("# 源文件配置（虚拟目录结构）\n");
+    text += separatorLine;
+    text += QLatin1Char('\n');
+
+    if (dirs.isEmpty()) {
+        text += QStringLiteral("# 无源文件\n");
+    } else {
+        // SOURCES repeats the groups' path lines in the same order, so it is
+        // copied from them rather than quoted a second time.
+        QVector<QPair<qsizetype, qsizetype>> pathLines;
+        pathLines.reserve(dirs.size());
+        qsizetype pathLineChars = 0;
+        for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+            QString suffix = it.key();
+            suffix.replace(QLatin1Char(' '), QLatin1Char('_'));
+            suffix.replace(QLatin1Char('/'), QLatin1Char('_'));
+            text += QStringLiteral("# 分组：") + it.key() + QLatin1Char('\n');
+            text += QStringLiteral("set(SRCS_") + suffix + QLatin1Char('\n');
+            const qsizetype begin = text.size();
+            for (const QString &file : it->files) {
+                text += QLatin1String("    ");
+                text += CMakeGenerator::cmakeArgument(file);
+                text += QLatin1Char('\n');
+            }
+            pathLines.append({begin, text.size() - begin});
+            pathLineChars += text.size() - begin;
+            text += QStringLiteral(")\n\n");
+        }
+        text += QStringLiteral("# 合并所有源文件\n");
+        text += QStringLiteral("set(SOURCES\n");
+        // The copies read from the text itself: it must not move meanwhile.
+        text.reserve(text.size() + pathLineChars + 256);
+        for (const auto &range : qAsConst(pathLines))
+            text.append(text.constData() + range.first, int(range.second));
+        text += QStringLiteral(")\n\n");
+    }
+
+    text += QStringLiteral("# 创建可执行文件\n");
+    text +=
+        QStringLiteral("add_executable(") + targetName(config) + QStringLiteral(" ${SOURCES})\n\n");
 }
 
 } // namespace
@@ -124,16 +185,21 @@ bool CMakeGenerator::generate(const ProjectConfig *config, const QString &path)
 
 QString CMakeGenerator::generateContent(const ProjectConfig *config)
 {
-    const QString newline = QStringLiteral("\n");
+    const QLatin1Char separator('\n');
+    // The sections after the sources are built first so that their room can be
+    // reserved along with the sources'; no builder depends on another.
+    const QString head =
+        generateHeader(config) + separator + generateProjectConfig(config) + separator;
+    const QString tail = generateIncludeDirs(config) + separator + generateLibraries(config) +
+                         separator + generateDefines(config) + separator +
+                         generateCompilerOptions(config) + separator + generateBuildTargets(config);
     QString text;
-    text += generateHeader(config) + newline;
-    text += generateProjectConfig(config) + newline;
-    text += generateSourceFiles(config) + newline;
-    text += generateIncludeDirs(config) + newline;
-    text += generateLibraries(config) + newline;
-    text += generateDefines(config) + newline;
-    text += generateCompilerOptions(config) + newline;
-    text += generateBuildTargets(config);
+    text.reserve(head.size() + tail.size() + 1);
+    text += head;
+    appendSourceSection(text, config);
+    text.reserve(text.size() + tail.size() + 1);
+    text += separator;
+    text += tail;
     return text;
 }
 
@@ -183,46 +249,8 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
 
 QString CMakeGenerator::generateSourceFiles(const ProjectConfig *config)
 {
-    const auto dirs = config->getVirtualDirs();
-
-    // One pass sizes the buffer: large projects have tens of thousands of paths.
-    qsizetype pathChars = 0;
-    for (const VirtualDir &dir : dirs)
-        for (const QString &file : dir.files)
-            pathChars += file.size() + 8;
-
     QString text;
-    text.reserve(256 + 2 * pathChars + 64 * dirs.size());
-    text += separatorLine;
-    text += QStringLiteral("# 源文件配置（虚拟目录结构）\n");
-    text += separatorLine + QLatin1Char('\n');
-
-    if (dirs.isEmpty()) {
-        text += QStringLiteral("# 无源文件\n");
-    } else {
-        QString sources;
-        sources.reserve(pathChars + 64);
-        for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
-            QString suffix = it.key();
-            suffix.replace(QLatin1Char(' '), QLatin1Char('_'));
-            suffix.replace(QLatin1Char('/'), QLatin1Char('_'));
-            text += QStringLiteral("# 分组：") + it.key() + QLatin1Char('\n');
-            text += QStringLiteral("set(SRCS_") + suffix + QLatin1Char('\n');
-            for (const QString &file : it->files) {
-                const QString line = QStringLiteral("    ") + cmakeArgument(file) + QLatin1Char('\n');
-                text += line;
-                sources += line;
-            }
-            text += QStringLiteral(")\n\n");
-        }
-        text += QStringLiteral("# 合并所有源文件\n");
-        text += QStringLiteral("set(SOURCES\n");
-        text += sources;
-        text += QStringLiteral(")\n\n");
-    }
-
-    text += QStringLiteral("# 创建可执行文件\n");
-    text += QStringLiteral("add_executable(") + targetName(config) + QStringLiteral(" ${SOURCES})\n\n");
+    appendSourceSection(text, config);
     return text;
 }
 

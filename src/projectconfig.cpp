@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString keyProjectName = QStringLiteral("projectName");
@@ -42,6 +45,156 @@ QStringList toStringList(const QJsonValue &value)
     return list;
 }
 
+// Writes the project file text directly, byte for byte as the indented form of
+// QJsonDocument::toJson() would write toJson(): four spaces a level, members in
+// key order, strings escaped as Qt escapes them. Building the QJsonObject
+// first costs more than serialising it, and large projects are saved on every
+// build.
+class ProjectFileWriter
+{
+public:
+    explicit ProjectFileWriter(qsizetype expectedSize) { out.reserve(expectedSize); }
+
+    void open(char bracket)
+    {
+        out += bracket;
+        ++depth;
+        first = true;
+    }
+    void close(char bracket)
+    {
+        --depth;
+        out += '\n';
+        indent();
+        out += bracket;
+        first = false;
+    }
+    void key(const QString &name)
+    {
+        item();
+        string(name);
+        out += ": ";
+    }
+    void textMember(const QString &name, const QString &value)
+    {
+        key(name);
+        string(value);
+    }
+    void listMember(const QString &name, const QStringList &list)
+    {
+        key(name);
+        open('[');
+        for (const QString &entry : list) {
+            item();
+            string(entry);
+        }
+        close(']');
+    }
+    QByteArray finish()
+    {
+        out += '\n';
+        return std::move(out);
+    }
+
+private:
+    void item()
+    {
+        if (!first)
+            out += ',';
+        out += '\n';
+        first = false;
+        indent();
+    }
+    void indent()
+    {
+        static const char spaces[] = "                                ";
+        for (int left = 4 * depth; left > 0; left -= int(sizeof spaces - 1))
+            out.append(spaces, std::min(left, int(sizeof spaces - 1)));
+    }
+    void string(const QString &text);
+
+    QByteArray out;
+    int depth = 0;
+    bool first = true;
+};
+
+void ProjectFileWriter::string(const QString &text)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    // Worst case six bytes per UTF-16 unit ("\u00XX"), plus the quotes.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    char *cursor = out.data() + start;
+    const auto escape = [&cursor](char16_t u) {
+        *cursor++ = '\\';
+        *cursor++ = 'u';
+        *cursor++ = hexDigits[(u >> 12) & 0xf];
+        *cursor++ = hexDigits[(u >> 8) & 0xf];
+        *cursor++ = hexDigits[(u >> 4) & 0xf];
+        *cursor++ = hexDigits[u & 0xf];
+    };
+    *cursor++ = '"';
+    const QChar *src = text.constData();
+    const QChar *const end = src + text.size();
+    while (src != end) {
+        const char16_t u = (src++)->unicode();
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *cursor++ = char(u);
+                continue;
+            }
+            switch (u) {
+            case '"':
+            case '\\':
+                *cursor++ = '\\';
+                *cursor++ = char(u);
+                break;
+            case '\b':
+                *cursor++ = '\\';
+                *cursor++ = 'b';
+                break;
+            case '\f':
+                *cursor++ = '\\';
+                *cursor++ = 'f';
+                break;
+            case '\n':
+                *cursor++ = '\\';
+                *cursor++ = 'n';
+                break;
+            case '\r':
+                *cursor++ = '\\';
+                *cursor++ = 'r';
+                break;
+            case '\t':
+                *cursor++ = '\\';
+                *cursor++ = 't';
+                break;
+            default:
+                escape(u);
+                break;
+            }
+        } else if (u < 0x800) {
+            *cursor++ = char(0xc0 | (u >> 6));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        } else if (!QChar::isSurrogate(u)) {
+            *cursor++ = char(0xe0 | (u >> 12));
+            *cursor++ = char(0x80 | ((u >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && src != end && src->isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(u, (src++)->unicode());
+            *cursor++ = char(0xf0 | (code >> 18));
+            *cursor++ = char(0x80 | ((code >> 12) & 0x3f));
+            *cursor++ = char(0x80 | ((code >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (code & 0x3f));
+        } else {
+            // A lone surrogate has no UTF-8 form; Qt writes it as an escape.
+            escape(u);
+        }
+    }
+    *cursor++ = '"';
+    out.resize(cursor - out.constData());
+}
+
 } // namespace
 
 bool operator==(const VirtualDir &a, const VirtualDir &b)
@@ -50,9 +203,9 @@ bool operator==(const VirtualDir &a, const VirtualDir &b)
 }
 
 ProjectConfig::ProjectConfig(QObject *parent)
-    : QObject(parent), projectName(QStringLiteral("Untitled")),
-      compilerPath(QStringLiteral("gcc")), assemblerPath(QStringLiteral("gcc")),
-      linkerPath(QStringLiteral("gcc")), outputDir(QStringLiteral("./build"))
+    : QObject(parent), projectName(QStringLiteral("Untitled")), compilerPath(QStringLiteral("gcc")),
+      assemblerPath(QStringLiteral("gcc")), linkerPath(QStringLiteral("gcc")),
+      outputDir(QStringLiteral("./build"))
 {
 }
 
@@ -86,31 +239,82 @@ void ProjectConfig::clearList(QStringList &list)
     emit configChanged();
 }
 
-void ProjectConfig::setProjectName(const QString &value) { setText(projectName, value); }
-void ProjectConfig::setProjectPath(const QString &value) { setText(projectPath, value); }
-void ProjectConfig::setCompilerPath(const QString &value) { setText(compilerPath, value); }
-void ProjectConfig::setAssemblerPath(const QString &value) { setText(assemblerPath, value); }
-void ProjectConfig::setLinkerPath(const QString &value) { setText(linkerPath, value); }
-void ProjectConfig::setOutputDir(const QString &value) { setText(outputDir, value); }
+void ProjectConfig::setProjectName(const QString &value)
+{
+    setText(projectName, value);
+}
+void ProjectConfig::setProjectPath(const QString &value)
+{
+    setText(projectPath, value);
+}
+void ProjectConfig::setCompilerPath(const QString &value)
+{
+    setText(compilerPath, value);
+}
+void ProjectConfig::setAssemblerPath(const QString &value)
+{
+    setText(assemblerPath, value);
+}
+void ProjectConfig::setLinkerPath(const QString &value)
+{
+    setText(linkerPath, value);
+}
+void ProjectConfig::setOutputDir(const QString &value)
+{
+    setText(outputDir, value);
+}
 
-void ProjectConfig::addIncludeDir(const QString &dir) { addUnique(includeDirs, dir); }
-void ProjectConfig::removeIncludeDir(const QString &dir) { removeAll(includeDirs, dir); }
-void ProjectConfig::clearIncludeDirs() { clearList(includeDirs); }
+void ProjectConfig::addIncludeDir(const QString &dir)
+{
+    addUnique(includeDirs, dir);
+}
+void ProjectConfig::removeIncludeDir(const QString &dir)
+{
+    removeAll(includeDirs, dir);
+}
+void ProjectConfig::clearIncludeDirs()
+{
+    clearList(includeDirs);
+}
 
-void ProjectConfig::addLibrary(const QString &library) { addUnique(libraries, library); }
-void ProjectConfig::removeLibrary(const QString &library) { removeAll(libraries, library); }
-void ProjectConfig::clearLibraries() { clearList(libraries); }
+void ProjectConfig::addLibrary(const QString &library)
+{
+    addUnique(libraries, library);
+}
+void ProjectConfig::removeLibrary(const QString &library)
+{
+    removeAll(libraries, library);
+}
+void ProjectConfig::clearLibraries()
+{
+    clearList(libraries);
+}
 
-void ProjectConfig::addDefine(const QString &define) { addUnique(defines, define); }
-void ProjectConfig::removeDefine(const QString &define) { removeAll(defines, define); }
-void ProjectConfig::clearDefines() { clearList(defines); }
+void ProjectConfig::addDefine(const QString &define)
+{
+    addUnique(defines, define);
+}
+void ProjectConfig::removeDefine(const QString &define)
+{
+    removeAll(defines, define);
+}
+void ProjectConfig::clearDefines()
+{
+    clearList(defines);
+}
 
-void ProjectConfig::addCompilerOption(const QString &option) { addUnique(compilerOptions, option); }
+void ProjectConfig::addCompilerOption(const QString &option)
+{
+    addUnique(compilerOptions, option);
+}
 void ProjectConfig::removeCompilerOption(const QString &option)
 {
     removeAll(compilerOptions, option);
 }
-void ProjectConfig::clearCompilerOptions() { clearList(compilerOptions); }
+void ProjectConfig::clearCompilerOptions()
+{
+    clearList(compilerOptions);
+}
 
 void ProjectConfig::addVirtualDir(const QString &name)
 {
@@ -191,8 +395,8 @@ void ProjectConfig::fromJson(const QJsonObject &json)
     for (auto it = dirs.constBegin(); it != dirs.constEnd(); ++it) {
         const QJsonObject dir = it.value().toObject();
         // The key, not "name", identifies the directory; both are kept.
-        virtualDirs.insert(it.key(), VirtualDir{dir.value(keyName).toString(),
-                                                toStringList(dir.value(keyFiles))});
+        virtualDirs.insert(
+            it.key(), VirtualDir{dir.value(keyName).toString(), toStringList(dir.value(keyFiles))});
     }
 
     includeDirs = toStringList(json.value(keyIncludeDirs));
@@ -217,7 +421,47 @@ bool ProjectConfig::loadConfig(const QString &path)
     return true;
 }
 
+QByteArray ProjectConfig::toFileText() const
+{
+    // Roughly one line per path; the writer grows the buffer if this is short.
+    qsizetype expected = 1024;
+    for (const VirtualDir &dir : virtualDirs) {
+        expected += 2 * dir.name.size() + 96;
+        for (const QString &file : dir.files)
+            expected += file.size() + 24;
+    }
+    for (const QStringList *list : {&includeDirs, &libraries, &defines, &compilerOptions})
+        for (const QString &entry : *list)
+            expected += entry.size() + 16;
+
+    // The members in the order in which the JSON object sorts its keys.
+    ProjectFileWriter writer(expected);
+    writer.open('{');
+    writer.textMember(keyAssemblerPath, assemblerPath);
+    writer.listMember(keyCompilerOptions, compilerOptions);
+    writer.textMember(keyCompilerPath, compilerPath);
+    writer.listMember(keyDefines, defines);
+    writer.listMember(keyIncludeDirs, includeDirs);
+    writer.listMember(keyLibraries, libraries);
+    writer.textMember(keyLinkerPath, linkerPath);
+    writer.textMember(keyOutputDir, outputDir);
+    writer.textMember(keyProjectName, projectName);
+    writer.textMember(keyProjectPath, projectPath);
+    writer.key(keyVirtualDirs);
+    writer.open('{');
+    for (auto it = virtualDirs.cbegin(); it != virtualDirs.cend(); ++it) {
+        writer.key(it.key());
+        writer.open('{');
+        writer.listMember(keyFiles, it->files);
+        writer.textMember(keyName, it->name);
+        writer.close('}');
+    }
+    writer.close('}');
+    writer.close('}');
+    return writer.finish();
+}
+
 bool ProjectConfig::saveConfig(const QString &path)
 {
-    return writeFileAtomically(path, QJsonDocument(toJson()).toJson()).ok();
+    return writeFileAtomically(path, toFileText()).ok();
 }

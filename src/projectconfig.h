@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
@@ -14,7 +15,10 @@ struct VirtualDir
 };
 
 bool operator==(const VirtualDir &a, const VirtualDir &b);
-inline bool operator!=(const VirtualDir &a, const VirtualDir &b) { return !(a == b); }
+inline bool operator!=(const VirtualDir &a, const VirtualDir &b)
+{
+    return !(a == b);
+}
 
 // The project being edited. Every mutator that may have changed the content
 // announces itself through configChanged(); the window's modified state is
@@ -73,6 +77,8 @@ public:
     QMap<QString, VirtualDir> getVirtualDirs() const { return virtualDirs; }
 
     QJsonObject toJson() const;
+    // The exact bytes that saveConfig writes: the indented JSON text of toJson().
+    QByteArray toFileText() const;
     void fromJson(const QJsonObject &json);
     bool loadConfig(const QString &path);
     bool saveConfig(const QString &path);

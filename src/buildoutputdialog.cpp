@@ -44,18 +44,28 @@ BuildOutputDialog::BuildOutputDialog(const QString &buildType, QWidget *parent)
 
 void BuildOutputDialog::appendPiece(const QString &text)
 {
-    // What QTextEdit::append does for plain text: a new paragraph unless the
-    // document is still empty, line feeds becoming paragraph breaks.
+    // What QTextEdit::append does, with the text always taken as plain text: a
+    // new paragraph unless the document is still empty, line feeds becoming
+    // paragraph breaks, and a view that was at its end stays at its end.
+    QScrollBar *bar = outputView->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
     QTextCursor end(outputView->document());
     end.movePosition(QTextCursor::End);
     if (!outputView->document()->isEmpty())
         end.insertBlock();
     end.insertText(text);
+    if (atEnd)
+        scrollToEnd();
 }
 
 void BuildOutputDialog::appendStreamed(const QString &text)
 {
     appendPiece(text);
+    scrollToEnd();
+}
+
+void BuildOutputDialog::scrollToEnd()
+{
     QScrollBar *bar = outputView->verticalScrollBar();
     bar->setValue(bar->maximum());
 }

@@ -29,6 +29,8 @@ public:
     void allowClosing();
 
 private:
+    void scrollToEnd();
+
     QString buildType;
     QLabel *statusLabel;
     QTextEdit *outputView;

@@ -1,0 +1,577 @@
+// The generate and compile commands of the real window (offscreen), with the
+// real cmake and make on a small C project, and with stand-in tools on PATH
+// for the failures a real tool rarely shows on demand.
+#include "buildoutputdialog.h"
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+const QByteArray mainSource = "#include <stdio.h>\n"
+                              "int main(void)\n"
+                              "{\n"
+                              "#ifdef DEBUG\n"
+                              "    puts(\"debug build\");\n"
+                              "#else\n"
+                              "    puts(\"release build\");\n"
+                              "#endif\n"
+                              "    return 0;\n"
+                              "}\n";
+
+const QByteArray brokenSource = "int main(void) { return undeclared_name; }\n";
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A stand-in for cmake or make: a shell script found by its name on PATH.
+void writeTool(const QString &dir, const QString &name, const QByteArray &body)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    writeFile(path, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+}
+
+// The pieces of one compile's output dialog, as the user sees them.
+struct OutputDialogView
+{
+    BuildOutputDialog *dialog = nullptr;
+    QLabel *label = nullptr;
+    QTextEdit *view = nullptr;
+    QPushButton *closeButton = nullptr;
+
+    QString lastLine() const { return view->document()->lastBlock().text(); }
+    QString text() const { return view->toPlainText(); }
+};
+
+QList<BuildOutputDialog *> outputDialogs(MainWindow &window)
+{
+    return window.findChildren<BuildOutputDialog *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+OutputDialogView lastOutputDialog(MainWindow &window)
+{
+    OutputDialogView found;
+    const auto dialogs = outputDialogs(window);
+    if (dialogs.isEmpty())
+        return found;
+    found.dialog = dialogs.last();
+    found.label = found.dialog->findChild<QLabel *>();
+    found.view = found.dialog->findChild<QTextEdit *>();
+    found.closeButton = found.dialog->findChild<QPushButton *>();
+    return found;
+}
+
+const QString successStyle = QStringLiteral("font-size: 18px; font-weight: bold; color: #4CAF50;");
+const QString failureStyle = QStringLiteral("font-size: 18px; font-weight: bold; color: #f44336;");
+const QString refusalPrefix =
+    QStringLiteral("build 目录不是 CMake 构建目录，为避免删除其中的文件已停止：");
+
+} // namespace
+
+class TestBuildCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Real cmake and make
+    void compileBuildsTheBuildType_data();
+    void compileBuildsTheBuildType();
+    void compileErrorShowsMakeExitCode();
+    void outputDialogLooksAsSpecified();
+    void eachCompileKeepsItsOwnDialog();
+    void generateAnnouncesBeforeCmakeRuns();
+    void generateReplacesAnOldBuildTree();
+    void generateReportsCmakeRejectingTheFile();
+
+    // Stand-in tools
+    void compilePipelineTextAndArguments();
+    void userParallelLevelIsKept();
+    void generateReportsToolFailures_data();
+    void generateReportsToolFailures();
+    void compileReportsToolFailures_data();
+    void compileReportsToolFailures();
+
+    // Stops before anything is built
+    void userFilesInBuildFolderStopTheCommand_data();
+    void userFilesInBuildFolderStopTheCommand();
+    void cancelledSaveKeepsGenerateAnnounced();
+    void failedGenerationStopsTheCompile();
+
+private:
+    // A window on a saved project in a fresh folder whose path has a space.
+    void openProject(const QByteArray &source = mainSource);
+    QString projectFile(const QString &name) const { return project->filePath(name); }
+    QString buildDir() const { return project->filePath(QStringLiteral("build")); }
+    QString toolsDir() const { return tools->path(); }
+    void useOnlyStandInTools() { qputenv("PATH", QFile::encodeName(toolsDir())); }
+
+    QByteArray savedPath;
+    std::unique_ptr<QTemporaryDir> project;
+    std::unique_ptr<QTemporaryDir> tools;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ModalDialogs> dialogs;
+    QStringList statusMessages;
+};
+
+void TestBuildCommands::initTestCase()
+{
+    savedPath = qgetenv("PATH");
+    if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("make")).isEmpty())
+        QFAIL("cmake and make must be installed for these tests");
+}
+
+void TestBuildCommands::init()
+{
+    qputenv("PATH", savedPath);
+    project = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                              QStringLiteral("/tarnwick project XXXXXX"));
+    tools = std::make_unique<QTemporaryDir>();
+    QVERIFY(project->isValid() && tools->isValid());
+    dialogs = std::make_unique<ModalDialogs>();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    statusMessages.clear();
+    connect(window->statusBar(), &QStatusBar::messageChanged, window.get(),
+            [this](const QString &message) {
+                if (!message.isEmpty())
+                    statusMessages.append(message);
+            });
+}
+
+void TestBuildCommands::cleanup()
+{
+    if (dialogs)
+        QVERIFY2(dialogs->unexpected().isEmpty(),
+                 qPrintable(QStringLiteral("unexpected dialog: ") +
+                            dialogs->unexpected().value(0).title + QLatin1Char(' ') +
+                            dialogs->unexpected().value(0).text));
+    window.reset();
+    dialogs.reset();
+    project.reset();
+    tools.reset();
+    qputenv("PATH", savedPath);
+}
+
+void TestBuildCommands::openProject(const QByteArray &source)
+{
+    const QString mainFile = projectFile(QStringLiteral("src/main file.c"));
+    writeFile(mainFile, source);
+    MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("hello"));
+    MainWindowTester::compilerPathEdit(*window)->setText(QStringLiteral("gcc"));
+    ProjectConfig *config = MainWindowTester::config(*window);
+    config->addVirtualDir(QStringLiteral("src"));
+    config->addSourceFile(QStringLiteral("src"), mainFile);
+    MainWindowTester::currentFilePath(*window) = projectFile(QStringLiteral("hello.json"));
+}
+
+void TestBuildCommands::compileBuildsTheBuildType_data()
+{
+    QTest::addColumn<QString>("buildType");
+    QTest::addColumn<QByteArray>("programOutput");
+    QTest::newRow("Debug") << QStringLiteral("Debug") << QByteArray("debug build\n");
+    QTest::newRow("Release") << QStringLiteral("Release") << QByteArray("release build\n");
+}
+
+void TestBuildCommands::compileBuildsTheBuildType()
+{
+    QFETCH(QString, buildType);
+    QFETCH(QByteArray, programOutput);
+    openProject();
+    // A build tree left by an earlier build is replaced without a word.
+    writeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale");
+
+    if (buildType == QLatin1String("Debug"))
+        MainWindowTester::compileDebug(*window);
+    else
+        MainWindowTester::compileRelease(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.dialog->windowTitle(), QStringLiteral("编译 ") + buildType);
+    QVERIFY2(out.label->text() == QStringLiteral("✅ 编译 ") + buildType + QStringLiteral(" 成功！"),
+             qPrintable(out.text()));
+    QCOMPARE(out.label->styleSheet(), successStyle);
+    QCOMPARE(out.lastLine(), QStringLiteral("✅ 编译成功！"));
+    // make ran the generated target of this build type, and its output was copied in.
+    QVERIFY(
+        out.text().contains(QStringLiteral("Building ") + buildType + QStringLiteral(" version")));
+    QVERIFY(!statusMessages.contains(QStringLiteral("已删除旧 build 目录")));
+    QVERIFY(!statusMessages.join(QLatin1Char('|')).contains(QStringLiteral("CMake 生成成功")));
+    QVERIFY(MainWindowTester::showGenerateDialog(*window));
+
+    QProcess program;
+    program.start(buildDir() + QStringLiteral("/hello"), QStringList());
+    QVERIFY2(program.waitForFinished(10000), qPrintable(program.errorString()));
+    QCOMPARE(program.readAllStandardOutput(), programOutput);
+}
+
+void TestBuildCommands::compileErrorShowsMakeExitCode()
+{
+    openProject(brokenSource);
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.lastLine(), QStringLiteral("❌ 编译失败！错误代码：2"));
+    QCOMPARE(out.label->text(), QStringLiteral("❌ 编译 Debug 失败！"));
+    QCOMPARE(out.label->styleSheet(), failureStyle);
+    // The compiler's complaint reached the view through make's error channel.
+    QVERIFY2(out.text().contains(QStringLiteral("undeclared_name")), qPrintable(out.text()));
+}
+
+void TestBuildCommands::outputDialogLooksAsSpecified()
+{
+    openProject();
+    MainWindowTester::compileDebug(*window);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.dialog->parentWidget(), window.get());
+    QVERIFY(out.dialog->isVisible());
+    QVERIFY(!out.dialog->isModal());
+    QCOMPARE(out.dialog->size(), QSize(800, 600));
+    QVERIFY(out.view->isReadOnly());
+    QCOMPARE(out.view->font().family(), QStringLiteral("Consolas"));
+    QCOMPARE(out.view->font().pointSize(), 10);
+    QCOMPARE(out.view->styleSheet(), QStringLiteral("background: #1e1e1e; color: #d4d4d4;"));
+    QCOMPARE(out.closeButton->text(), QStringLiteral("❌ 关闭"));
+    QCOMPARE(out.closeButton->minimumHeight(), 35);
+    // The streamed output keeps its newest line in view.
+    QScrollBar *bar = out.view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestBuildCommands::eachCompileKeepsItsOwnDialog()
+{
+    openProject();
+    MainWindowTester::compileDebug(*window);
+    MainWindowTester::compileRelease(*window);
+    const auto both = outputDialogs(*window);
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both.at(0)->windowTitle(), QStringLiteral("编译 Debug"));
+    QCOMPARE(both.at(1)->windowTitle(), QStringLiteral("编译 Release"));
+
+    QTest::mouseClick(both.at(0)->findChild<QPushButton *>(), Qt::LeftButton);
+    QVERIFY(!both.at(0)->isVisible());
+    QVERIFY(both.at(1)->isVisible());
+    QCOMPARE(outputDialogs(*window).size(), 2); // hidden, not deleted
+}
+
+void TestBuildCommands::generateAnnouncesBeforeCmakeRuns()
+{
+    openProject();
+    bool buildDirEmptyAtBox = false;
+    dialogs->expect([&](QWidget *box) {
+        buildDirEmptyAtBox = QFileInfo(buildDir()).isDir() && QDir(buildDir()).isEmpty();
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+    MainWindowTester::generateCMake(*window);
+
+    QVERIFY(dialogs->allAnswered());
+    QCOMPARE(dialogs->seen().value(0).title, QStringLiteral("✅ CMake 生成成功"));
+    QVERIFY2(buildDirEmptyAtBox, "cmake ran before the success box was closed");
+    QVERIFY(QFileInfo::exists(buildDir() + QStringLiteral("/CMakeCache.txt")));
+    QVERIFY(QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
+    QVERIFY(!statusMessages.contains(QStringLiteral("已删除旧 build 目录")));
+    QCOMPARE(statusMessages.value(statusMessages.size() - 2),
+             QStringLiteral("CMake 已生成，正在编译..."));
+    QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
+    // generate configures only; nothing is compiled.
+    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/hello")));
+}
+
+void TestBuildCommands::generateReplacesAnOldBuildTree()
+{
+    openProject();
+    MainWindowTester::compileDebug(*window);
+    QVERIFY(QFileInfo::exists(buildDir() + QStringLiteral("/hello")));
+    writeFile(buildDir() + QStringLiteral("/leftover.o"), "old object");
+    statusMessages.clear();
+
+    dialogs->answerMessageBox(QMessageBox::Ok);
+    MainWindowTester::generateCMake(*window);
+    // After a compile the announcement is armed again.
+    QCOMPARE(dialogs->seen().value(0).title, QStringLiteral("✅ CMake 生成成功"));
+    QVERIFY(statusMessages.contains(QStringLiteral("已删除旧 build 目录")));
+    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/hello")));
+    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/leftover.o")));
+    QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
+}
+
+void TestBuildCommands::generateReportsCmakeRejectingTheFile()
+{
+    openProject();
+    // A listed source file that is not on disk makes cmake fail its configure.
+    MainWindowTester::config(*window)->addSourceFile(QStringLiteral("src"),
+                                                     projectFile(QStringLiteral("src/gone.c")));
+    dialogs->answerMessageBox(QMessageBox::Ok); // the success box of the generation
+    dialogs->answerMessageBox(QMessageBox::Ok);
+    MainWindowTester::generateCMake(*window);
+
+    QVERIFY(dialogs->allAnswered());
+    const SeenDialog warning = dialogs->seen().value(1);
+    QCOMPARE(warning.title, QStringLiteral("警告"));
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QCOMPARE(warning.parent, window.get());
+    QVERIFY2(warning.text.startsWith(QStringLiteral("CMake 配置完成但有警告：\n")),
+             qPrintable(warning.text));
+    QVERIFY2(warning.text.contains(QStringLiteral("gone.c")), qPrintable(warning.text));
+    QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置失败"));
+}
+
+void TestBuildCommands::compilePipelineTextAndArguments()
+{
+    openProject();
+    useOnlyStandInTools();
+    qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
+    writeTool(toolsDir(), QStringLiteral("cmake"),
+              "printf '<b>cmake</b> %s %s\\n' \"$1\" \"$2\"\nprintf 'careful\\n' >&2\n");
+    writeTool(toolsDir(), QStringLiteral("make"),
+              "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
+              "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n");
+    // As the two compile buttons do before they call it.
+    MainWindowTester::showGenerateDialog(*window) = false;
+    MainWindowTester::compileProject(*window, QStringLiteral("MinSizeRel"));
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    const QString where = QDir(buildDir()).canonicalPath();
+    // clang-format off
+    const QString expected = QStringLiteral("📋 正在配置 CMake...\n\n")
+        + QStringLiteral("<b>cmake</b> -DCMAKE_BUILD_TYPE=MinSizeRel ..\n\n")
+        + QStringLiteral("⚠️ CMake 警告/错误:\ncareful\n\n")
+        + QStringLiteral("\n🔨 正在编译 MinSizeRel...\n\n")
+        + QStringLiteral("make minsizerel in ") + where + QStringLiteral(" with ")
+            + QString::number(QThread::idealThreadCount()) + QStringLiteral("\n\n")
+        + QStringLiteral("\n✅ 编译成功！");
+    // clang-format on
+    QCOMPARE(out.text(), expected);
+    QCOMPARE(out.label->text(), QStringLiteral("✅ 编译 MinSizeRel 成功！"));
+}
+
+void TestBuildCommands::userParallelLevelIsKept()
+{
+    openProject();
+    useOnlyStandInTools();
+    qputenv("CMAKE_BUILD_PARALLEL_LEVEL", "3");
+    writeTool(toolsDir(), QStringLiteral("cmake"), "exit 0\n");
+    writeTool(toolsDir(), QStringLiteral("make"), "echo \"level=$CMAKE_BUILD_PARALLEL_LEVEL\"\n");
+    MainWindowTester::compileDebug(*window);
+    qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QVERIFY2(out.text().contains(QStringLiteral("level=3\n")), qPrintable(out.text()));
+}
+
+void TestBuildCommands::generateReportsToolFailures_data()
+{
+    QTest::addColumn<QByteArray>("cmakeScript"); // empty: no cmake on PATH
+    QTest::addColumn<QString>("boxText");
+    QTest::newRow("not on PATH") << QByteArray()
+                                 << QStringLiteral(
+                                        "无法启动 cmake，请确认已安装 CMake 并且 cmake 在 PATH 中");
+    QTest::newRow("hangs") << QByteArray("exec /bin/sleep 30\n")
+                           << QStringLiteral("cmake 运行超时（0.5 秒），已终止");
+    QTest::newRow("kills itself") << QByteArray("kill -SEGV $$\n")
+                                  << QStringLiteral("cmake 异常退出");
+    QTest::newRow("exit 1") << QByteArray("echo 'CMake Error: bad' >&2\nexit 1\n")
+                            << QStringLiteral("CMake 配置完成但有警告：\nCMake Error: bad\n");
+}
+
+void TestBuildCommands::generateReportsToolFailures()
+{
+    QFETCH(QByteArray, cmakeScript);
+    QFETCH(QString, boxText);
+    openProject();
+    useOnlyStandInTools();
+    if (!cmakeScript.isEmpty())
+        writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript);
+    MainWindowTester::buildTimeouts(*window).generateCmakeMs = 500;
+    dialogs->answerMessageBox(QMessageBox::Ok);
+    dialogs->answerMessageBox(QMessageBox::Ok);
+    MainWindowTester::generateCMake(*window);
+
+    QVERIFY(dialogs->allAnswered());
+    const SeenDialog warning = dialogs->seen().value(1);
+    QCOMPARE(warning.title, QStringLiteral("警告"));
+    QCOMPARE(warning.text, boxText);
+    QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置失败"));
+}
+
+void TestBuildCommands::compileReportsToolFailures_data()
+{
+    QTest::addColumn<QByteArray>("cmakeScript"); // empty: the tool is not on PATH
+    QTest::addColumn<QByteArray>("makeScript");
+    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<bool>("makeRuns");
+
+    const QByteArray fine = "exit 0\n";
+    // Every stand-in make leaves a mark, so a make that must not run is caught.
+    const QByteArray mark = ": > ../make-ran\n";
+    QTest::newRow("no cmake") << QByteArray() << (mark + fine)
+                              << QStringLiteral(
+                                     "❌ 无法启动 cmake，请确认已安装 CMake 并且 cmake 在 PATH 中")
+                              << false;
+    QTest::newRow("cmake hangs") << QByteArray("exec /bin/sleep 30\n") << (mark + fine)
+                                 << QStringLiteral("❌ cmake 运行超时（0.5 秒），已终止") << false;
+    QTest::newRow("no make") << fine << QByteArray()
+                             << QStringLiteral(
+                                    "❌ 无法启动 make，请确认已安装 make 并且 make 在 PATH 中")
+                             << false;
+    QTest::newRow("make hangs") << fine << (mark + "exec /bin/sleep 30\n")
+                                << QStringLiteral("❌ make 运行超时（0.5 秒），已终止") << true;
+    QTest::newRow("make kills itself")
+        << fine << (mark + "kill -SEGV $$\n") << QStringLiteral("❌ make 异常退出") << true;
+    // cmake's own failures are cmake's report; make still runs and decides.
+    QTest::newRow("cmake exit 1") << QByteArray("exit 1\n") << (mark + fine)
+                                  << QStringLiteral("✅ 编译成功！") << true;
+    QTest::newRow("cmake crashes") << QByteArray("kill -SEGV $$\n") << (mark + "exit 2\n")
+                                   << QStringLiteral("❌ 编译失败！错误代码：2") << true;
+}
+
+void TestBuildCommands::compileReportsToolFailures()
+{
+    QFETCH(QByteArray, cmakeScript);
+    QFETCH(QByteArray, makeScript);
+    QFETCH(QString, lastLine);
+    QFETCH(bool, makeRuns);
+    openProject();
+    useOnlyStandInTools();
+    if (!cmakeScript.isEmpty())
+        writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript);
+    if (!makeScript.isEmpty())
+        writeTool(toolsDir(), QStringLiteral("make"), makeScript);
+    MainWindowTester::buildTimeouts(*window).compileCmakeMs = 500;
+    MainWindowTester::buildTimeouts(*window).makeMs = 500;
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.lastLine(), lastLine);
+    const bool succeeded = lastLine.startsWith(QStringLiteral("✅"));
+    QCOMPARE(out.label->text(), succeeded ? QStringLiteral("✅ 编译 Debug 成功！")
+                                          : QStringLiteral("❌ 编译 Debug 失败！"));
+    QCOMPARE(out.label->styleSheet(), succeeded ? successStyle : failureStyle);
+    QCOMPARE(QFileInfo::exists(projectFile(QStringLiteral("make-ran"))), makeRuns);
+    QCOMPARE(out.text().contains(QStringLiteral("🔨 正在编译 Debug...")),
+             makeRuns || makeScript.isEmpty());
+    if (cmakeScript.startsWith("kill"))
+        QVERIFY2(out.text().contains(QStringLiteral("\n❌ cmake 异常退出\n")),
+                 qPrintable(out.text()));
+}
+
+void TestBuildCommands::userFilesInBuildFolderStopTheCommand_data()
+{
+    QTest::addColumn<bool>("compile");
+    QTest::addColumn<bool>("symlink");
+    QTest::newRow("generate, user file") << false << false;
+    QTest::newRow("compile, user file") << true << false;
+    QTest::newRow("generate, link to a build tree") << false << true;
+    QTest::newRow("compile, link to a build tree") << true << true;
+}
+
+void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
+{
+    QFETCH(bool, compile);
+    QFETCH(bool, symlink);
+    openProject();
+    useOnlyStandInTools(); // a tool that ran would leave its mark
+    const QString ran = projectFile(QStringLiteral("tool-ran"));
+    writeTool(toolsDir(), QStringLiteral("cmake"), ": > '" + QFile::encodeName(ran) + "'\n");
+    writeTool(toolsDir(), QStringLiteral("make"), ": > '" + QFile::encodeName(ran) + "'\n");
+
+    QString kept;
+    if (symlink) {
+        const QString elsewhere = projectFile(QStringLiteral("shared build"));
+        kept = elsewhere + QStringLiteral("/CMakeCache.txt");
+        writeFile(kept, "someone else's cache");
+        QVERIFY(QFile::link(elsewhere, buildDir()));
+    } else {
+        kept = buildDir() + QStringLiteral("/deploy.sh");
+        writeFile(kept, "scp app server:\n");
+    }
+    dialogs->answerMessageBox(QMessageBox::Ok);
+    if (compile)
+        MainWindowTester::compileDebug(*window);
+    else
+        MainWindowTester::generateCMake(*window);
+
+    QVERIFY(dialogs->allAnswered());
+    QCOMPARE(dialogs->seen().size(), 1);
+    const SeenDialog box = dialogs->seen().at(0);
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.text, refusalPrefix + buildDir());
+    QCOMPARE(readFile(kept).isEmpty(), false);
+    QCOMPARE(QFileInfo(buildDir()).isSymLink(), symlink);
+    QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
+    QVERIFY(!QFileInfo::exists(ran));
+    QVERIFY(outputDialogs(*window).isEmpty());
+    QVERIFY(MainWindowTester::showGenerateDialog(*window));
+    QVERIFY(!statusMessages.contains(QStringLiteral("已删除旧 build 目录")));
+}
+
+void TestBuildCommands::cancelledSaveKeepsGenerateAnnounced()
+{
+    // A project never saved: the compile asks for a file name first.
+    dialogs->cancel();
+    MainWindowTester::compileDebug(*window);
+    QVERIFY(dialogs->allAnswered());
+    QCOMPARE(dialogs->seen().value(0).className, QStringLiteral("QFileDialog"));
+    QVERIFY(outputDialogs(*window).isEmpty());
+    QVERIFY(MainWindowTester::showGenerateDialog(*window));
+}
+
+void TestBuildCommands::failedGenerationStopsTheCompile()
+{
+    openProject();
+    // A folder where the file should go makes writing CMakeLists.txt fail.
+    QVERIFY(QDir().mkpath(projectFile(QStringLiteral("CMakeLists.txt"))));
+    dialogs->answerMessageBox(QMessageBox::Ok); // the generator's own error box
+    dialogs->answerMessageBox(QMessageBox::Ok);
+    MainWindowTester::compileRelease(*window);
+
+    QVERIFY(dialogs->allAnswered());
+    QCOMPARE(dialogs->seen().size(), 2);
+    const SeenDialog box = dialogs->seen().at(1);
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QCOMPARE(box.text, QStringLiteral("生成 CMake 失败！"));
+    QVERIFY(outputDialogs(*window).isEmpty());
+    QVERIFY(MainWindowTester::showGenerateDialog(*window));
+}
+
+QTEST_MAIN(TestBuildCommands)
+#include "test_buildcommands.moc"

@@ -42,14 +42,14 @@ fi
 
 # The package must hold a program that starts and keeps running, not only files.
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/tarnwick" >"$WORK/run.log" 2>&1 &
-STARTED_PID=$!
+app=$!
+start_process "$app"
 sleep 2
-kill -0 "$STARTED_PID" 2>/dev/null ||
+kill -0 "$app" 2>/dev/null ||
     fail "the unpacked tarnwick ended within 2 s:"$'\n'"$(cat "$WORK/run.log")"
-kill -TERM "$STARTED_PID"
+kill -TERM "$app"
 status=0
-wait "$STARTED_PID" || status=$?
+wait "$app" || status=$?
 [ "$status" -eq 143 ] || fail "tarnwick did not end by SIGTERM (status $status)"
-! kill -0 "$STARTED_PID" 2>/dev/null || fail "tarnwick is still running"
-STARTED_PID=
+! kill -0 "$app" 2>/dev/null || fail "tarnwick is still running"
 echo "PASS: $(basename "$deb") installs a valid, runnable tarnwick"

@@ -12,19 +12,38 @@ need_tool() { # tool package
 }
 
 # A temporary directory of this test run only, removed on exit together with
-# any process the test started and recorded in STARTED_PID.
+# every process the test started and recorded with start_process.
 make_workdir() {
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-packaging.XXXXXX")
-    STARTED_PID=
+    STARTED_PIDS=()
     trap cleanup EXIT
 }
 
+start_process() { # pid
+    STARTED_PIDS+=("$1")
+}
+
 cleanup() {
-    if [ -n "$STARTED_PID" ] && kill -0 "$STARTED_PID" 2>/dev/null; then
-        kill -KILL "$STARTED_PID" 2>/dev/null
-        wait "$STARTED_PID" 2>/dev/null
-    fi
+    local status=$? pid
+    for pid in "${STARTED_PIDS[@]}"; do
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -KILL "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$WORK"
+    exit "$status"
+}
+
+# Polls a command every tenth of a second until it succeeds.
+wait_for() { # description seconds command...
+    local what=$1 tries=$(($2 * 10))
+    shift 2
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "timed out waiting for $what"
+        sleep 0.1
+    done
 }
 
 # Width and height of a PNG, read from its IHDR chunk.

@@ -1,2 +1,3 @@
 # tests of this area are registered here
 tarnwick_add_test(test_buildtools test_buildtools.cpp)
+tarnwick_add_test(test_buildcommands test_buildcommands.cpp GUI TIMEOUT 600)

@@ -18,8 +18,8 @@ deb=$WORK/pkg/tarnwick_${version}_$(dpkg --print-architecture).deb
 
 dpkg-deb -I "$deb"
 field() { dpkg-deb -f "$deb" "$1"; }
-# Package names of a relation field, without versions or alternatives' spacing.
-names() { tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | sort -u; }
+# The package names of a relation field, one a line, alternatives included.
+names() { tr ',|' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | sort -u; }
 
 [ "$(field Package)" = tarnwick ] || fail "Package is $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version is $(field Version)"

@@ -22,7 +22,8 @@ expected=$(desktop_value "$WORK/root/usr/share/applications/$id.desktop" Startup
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1600x1000x24 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 start_process $!
 wait_for "Xvfb to start" 10 test -s "$WORK/display"
-export DISPLAY=":$(cat "$WORK/display")"
+DISPLAY=":$(cat "$WORK/display")"
+export DISPLAY
 
 QT_QPA_PLATFORM=xcb "$WORK/root/usr/bin/tarnwick" >"$WORK/run.log" 2>&1 &
 app=$!

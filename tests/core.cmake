@@ -1,1 +1,2 @@
-# tests of this area are registered here
+# The model, its project file, the generator and a real build of its output.
+tarnwick_add_test(test_projectconfig test_projectconfig.cpp coretestsupport.h)

@@ -1,0 +1,216 @@
+// The model's mutators: which call emits configChanged (the window's modified
+// state follows it) and the exact content each one leaves behind.
+
+#include "coretestsupport.h"
+#include "projectconfig.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using coretest::describe;
+
+using Operation = std::function<void(ProjectConfig &)>;
+Q_DECLARE_METATYPE(Operation)
+
+namespace {
+
+// Loaded, not built through the mutators, so that it can hold a duplicate
+// library and an assembler and linker other than the default.
+QJsonObject fixtureJson()
+{
+    QJsonObject dirs;
+    dirs.insert("A", QJsonObject{{"name", "A"}, {"files", QJsonArray{}}});
+    dirs.insert("src", QJsonObject{{"name", "src"}, {"files", QJsonArray{"b.c", "a.c"}}});
+    return QJsonObject{{"projectName", "demo"},
+                       {"projectPath", "p"},
+                       {"compilerPath", "gcc"},
+                       {"assemblerPath", "as"},
+                       {"linkerPath", "ld"},
+                       {"outputDir", "out"},
+                       {"virtualDirs", dirs},
+                       {"includeDirs", QJsonArray{"inc"}},
+                       {"libraries", QJsonArray{"m", "pthread", "m"}},
+                       {"defines", QJsonArray{"DEBUG"}},
+                       {"compilerOptions", QJsonArray{"-O2"}}};
+}
+
+const char *const fixture = "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|"
+                            "[DEBUG]|[-O2]";
+
+} // namespace
+
+class ProjectConfigTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction();
+    void mutators_data();
+    void mutators();
+    void directoriesSortByCodeUnit();
+    void gettersReturnCopies();
+};
+
+void ProjectConfigTest::construction()
+{
+    ProjectConfig config;
+    QCOMPARE(describe(config), QString("Untitled||gcc|gcc|gcc|./build|{}|[]|[]|[]|[]"));
+    QObject parent;
+    auto *owned = new ProjectConfig(&parent);
+    QCOMPARE(owned->parent(), &parent);
+}
+
+void ProjectConfigTest::mutators_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("emissions");
+    QTest::addColumn<QString>("after");
+
+    const QString unchanged = QString::fromUtf8(fixture);
+    const auto row = [](const char *name, Operation op, int emissions, const char *after) {
+        QTest::newRow(name) << op << emissions << QString::fromUtf8(after);
+    };
+    const auto same = [&](const char *name, Operation op, int emissions) {
+        QTest::newRow(name) << op << emissions << unchanged;
+    };
+
+    // clang-format off
+    same("setProjectName equal", [](ProjectConfig &c) { c.setProjectName("demo"); }, 0);
+    row("setProjectName other case", [](ProjectConfig &c) { c.setProjectName("Demo"); }, 1,
+        "Demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    same("setProjectPath equal", [](ProjectConfig &c) { c.setProjectPath("p"); }, 0);
+    row("setProjectPath empty", [](ProjectConfig &c) { c.setProjectPath(""); }, 1,
+        "demo||gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    same("setCompilerPath equal", [](ProjectConfig &c) { c.setCompilerPath("gcc"); }, 0);
+    row("setCompilerPath other", [](ProjectConfig &c) { c.setCompilerPath("/usr/bin/gcc"); }, 1,
+        "demo|p|/usr/bin/gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    same("setAssemblerPath equal", [](ProjectConfig &c) { c.setAssemblerPath("as"); }, 0);
+    row("setAssemblerPath other", [](ProjectConfig &c) { c.setAssemblerPath("gcc"); }, 1,
+        "demo|p|gcc|gcc|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    same("setLinkerPath equal", [](ProjectConfig &c) { c.setLinkerPath("ld"); }, 0);
+    row("setLinkerPath other", [](ProjectConfig &c) { c.setLinkerPath("ld.gold"); }, 1,
+        "demo|p|gcc|as|ld.gold|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    same("setOutputDir equal", [](ProjectConfig &c) { c.setOutputDir("out"); }, 0);
+    row("setOutputDir empty", [](ProjectConfig &c) { c.setOutputDir(""); }, 1,
+        "demo|p|gcc|as|ld||{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+
+    same("addIncludeDir duplicate", [](ProjectConfig &c) { c.addIncludeDir("inc"); }, 0);
+    row("addIncludeDir differs in case", [](ProjectConfig &c) { c.addIncludeDir("Inc"); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc,Inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    same("addLibrary duplicate", [](ProjectConfig &c) { c.addLibrary("pthread"); }, 0);
+    row("addLibrary appends", [](ProjectConfig &c) { c.addLibrary("dl"); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m,dl]|[DEBUG]|[-O2]");
+    same("addDefine duplicate", [](ProjectConfig &c) { c.addDefine("DEBUG"); }, 0);
+    row("addDefine empty twice", [](ProjectConfig &c) { c.addDefine(""); c.addDefine(""); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG,]|[-O2]");
+    same("addCompilerOption duplicate", [](ProjectConfig &c) { c.addCompilerOption("-O2"); }, 0);
+    row("addCompilerOption appends unsorted", [](ProjectConfig &c) { c.addCompilerOption("-Wall"); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2,-Wall]");
+
+    row("removeIncludeDir present", [](ProjectConfig &c) { c.removeIncludeDir("inc"); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[]|[m,pthread,m]|[DEBUG]|[-O2]");
+    same("removeIncludeDir absent", [](ProjectConfig &c) { c.removeIncludeDir("INC"); }, 1);
+    row("removeLibrary every occurrence", [](ProjectConfig &c) { c.removeLibrary("m"); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[pthread]|[DEBUG]|[-O2]");
+    same("removeLibrary absent", [](ProjectConfig &c) { c.removeLibrary("z"); }, 1);
+    row("removeDefine present", [](ProjectConfig &c) { c.removeDefine("DEBUG"); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[]|[-O2]");
+    same("removeCompilerOption absent", [](ProjectConfig &c) { c.removeCompilerOption("-O3"); }, 1);
+
+    row("clearIncludeDirs", [](ProjectConfig &c) { c.clearIncludeDirs(); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("clearLibraries", [](ProjectConfig &c) { c.clearLibraries(); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[]|[DEBUG]|[-O2]");
+    row("clearDefines", [](ProjectConfig &c) { c.clearDefines(); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[]|[-O2]");
+    row("clearCompilerOptions also when empty", [](ProjectConfig &c) { c.clearCompilerOptions(); c.clearCompilerOptions(); }, 2,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[]");
+
+    same("addVirtualDir existing keeps files", [](ProjectConfig &c) { c.addVirtualDir("src"); }, 0);
+    row("addVirtualDir sorts capitals first", [](ProjectConfig &c) { c.addVirtualDir("Drivers"); c.addVirtualDir("a"); }, 2,
+        "demo|p|gcc|as|ld|out|{A:A[] Drivers:Drivers[] a:a[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("addVirtualDir empty key", [](ProjectConfig &c) { c.addVirtualDir(""); }, 1,
+        "demo|p|gcc|as|ld|out|{:[] A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+
+    same("addSourceFile duplicate", [](ProjectConfig &c) { c.addSourceFile("src", "a.c"); }, 0);
+    same("addSourceFile missing key creates nothing", [](ProjectConfig &c) { c.addSourceFile("lib", "x.c"); }, 0);
+    same("addSourceFile key differs in case", [](ProjectConfig &c) { c.addSourceFile("SRC", "x.c"); }, 0);
+    row("addSourceFile appends unsorted", [](ProjectConfig &c) { c.addSourceFile("src", "0.c"); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c,0.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("addSourceFile same path in two dirs", [](ProjectConfig &c) { c.addSourceFile("A", "a.c"); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[a.c] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+
+    row("removeSourceFile present", [](ProjectConfig &c) { c.removeSourceFile("src", "b.c"); }, 1,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    same("removeSourceFile absent path", [](ProjectConfig &c) { c.removeSourceFile("src", "z.c"); }, 1);
+    same("removeSourceFile missing key", [](ProjectConfig &c) { c.removeSourceFile("lib", "a.c"); }, 0);
+    row("removeSourceFile last file keeps dir", [](ProjectConfig &c) { c.removeSourceFile("src", "a.c"); c.removeSourceFile("src", "b.c"); }, 2,
+        "demo|p|gcc|as|ld|out|{A:A[] src:src[]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+
+    row("clearVirtualDirs also when empty", [](ProjectConfig &c) { c.clearVirtualDirs(); c.clearVirtualDirs(); }, 2,
+        "demo|p|gcc|as|ld|out|{}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("removeVirtualDir existing", [](ProjectConfig &c) { c.removeVirtualDir("A"); }, 1,
+        "demo|p|gcc|as|ld|out|{src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    same("removeVirtualDir missing", [](ProjectConfig &c) { c.removeVirtualDir("a"); }, 0);
+
+    row("fromJson empty object", [](ProjectConfig &c) { c.fromJson(QJsonObject()); }, 1,
+        "||||||{}|[]|[]|[]|[]");
+    // clang-format on
+}
+
+void ProjectConfigTest::mutators()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, emissions);
+    QFETCH(QString, after);
+
+    ProjectConfig config;
+    config.fromJson(fixtureJson());
+    QCOMPARE(describe(config), QString::fromUtf8(fixture));
+
+    // Receivers must already see the new content when the signal arrives.
+    QStringList seenAtEmission;
+    connect(&config, &ProjectConfig::configChanged,
+            [&] { seenAtEmission << describe(config); });
+    operation(config);
+
+    QCOMPARE(seenAtEmission.size(), emissions);
+    QCOMPARE(describe(config), after);
+    if (emissions > 0)
+        QCOMPARE(seenAtEmission.last(), after);
+}
+
+void ProjectConfigTest::directoriesSortByCodeUnit()
+{
+    ProjectConfig config;
+    for (const char *key : {"b", "A", "a", "模块", "Z"})
+        config.addVirtualDir(QString::fromUtf8(key));
+    QCOMPARE(config.getVirtualDirs().keys(), (QStringList{"A", "Z", "a", "b", "模块"}));
+}
+
+void ProjectConfigTest::gettersReturnCopies()
+{
+    ProjectConfig config;
+    config.addVirtualDir("src");
+    config.addSourceFile("src", "a.c");
+    config.addLibrary("m");
+    const QString before = describe(config);
+
+    auto dirs = config.getVirtualDirs();
+    dirs["src"].files << "b.c";
+    dirs.insert("new", VirtualDir{"new", {}});
+    QStringList libraries = config.getLibraries();
+    libraries << "dl";
+    QCOMPARE(describe(config), before);
+
+    // A copy taken earlier keeps the old content.
+    config.addSourceFile("src", "c.c");
+    QCOMPARE(dirs.value("src").files, (QStringList{"a.c", "b.c"}));
+}
+
+QTEST_GUILESS_MAIN(ProjectConfigTest)
+#include "test_projectconfig.moc"

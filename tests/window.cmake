@@ -1,1 +1,2 @@
-# tests of this area are registered here
+# The main window, driven offscreen with its real dialogs.
+tarnwick_add_test(test_mainwindow_layout test_mainwindow_layout.cpp GUI TIMEOUT 120)

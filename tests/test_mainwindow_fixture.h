@@ -1,0 +1,111 @@
+#pragma once
+
+// Small fixtures shared by the window tests: real files in a temporary
+// directory and readable views of the window's lists and tree.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QtGlobal>
+
+namespace fixture {
+
+// Runs before the QApplication exists (QTEST_MAIN calls initMain first): a
+// desktop's platform theme would replace Qt's own dialogs by native ones the
+// tests cannot answer, and the dialogs' remembered state stays out of $HOME.
+inline void prepareWindowTests()
+{
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+inline QString writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+inline QString writeJson(const QString &path, const QJsonObject &object)
+{
+    return writeFile(path, QJsonDocument(object).toJson());
+}
+
+// Empty files under dir; returns their absolute paths in the order given.
+inline QStringList touch(const QDir &dir, const QStringList &names)
+{
+    QStringList paths;
+    for (const QString &name : names)
+        paths << writeFile(dir.absoluteFilePath(name), QByteArray());
+    return paths;
+}
+
+inline QJsonObject readJson(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+inline QStringList texts(const QListWidget *list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result << list->item(i)->text();
+    return result;
+}
+
+inline QStringList topLevelTexts(const QTreeWidget *tree)
+{
+    QStringList result;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        result << tree->topLevelItem(i)->text(0);
+    return result;
+}
+
+inline QStringList childTexts(const QTreeWidgetItem *item)
+{
+    QStringList result;
+    for (int i = 0; i < item->childCount(); ++i)
+        result << item->child(i)->text(0);
+    return result;
+}
+
+inline QTreeWidgetItem *topLevel(const QTreeWidget *tree, const QString &text)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->text(0) == text)
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+// The button with this text inside the group with this title, or nullptr:
+// several groups share the texts "➕ 添加" and "➖ 移除".
+inline QPushButton *groupButton(QWidget &window, const QString &groupTitle, const QString &text)
+{
+    const auto groups = window.findChildren<QGroupBox *>();
+    for (QGroupBox *group : groups) {
+        if (group->title() != groupTitle)
+            continue;
+        const auto buttons = group->findChildren<QPushButton *>();
+        for (QPushButton *button : buttons) {
+            if (button->text() == text)
+                return button;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace fixture

@@ -1,0 +1,474 @@
+// The window as it starts: its widgets, the buttons' wiring, the fields'
+// wiring to the model, the title and the generator's announcements.
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
+#include "test_mainwindow_fixture.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using T = MainWindowTester;
+
+namespace {
+
+QStringList groupTitles(QLayout *layout)
+{
+    QStringList titles;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto *group = qobject_cast<QGroupBox *>(layout->itemAt(i)->widget()))
+            titles << group->title();
+    }
+    return titles;
+}
+
+// The texts of a row's widgets in layout order; a stretch shows as "|".
+QStringList rowTexts(QLayout *row)
+{
+    QStringList texts;
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget *w = row->itemAt(i)->widget();
+        if (auto *button = qobject_cast<QPushButton *>(w))
+            texts << button->text();
+        else if (auto *label = qobject_cast<QLabel *>(w))
+            texts << label->text();
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            texts << QStringLiteral("[") + edit->placeholderText() + QStringLiteral("]");
+        else if (row->itemAt(i)->spacerItem())
+            texts << QStringLiteral("|");
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestMainWindowLayout : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { fixture::prepareWindowTests(); }
+
+private slots:
+    void freshWindow();
+    void groupsAndRows();
+    void quickActionButtons_data();
+    void quickActionButtons();
+    void buttonsReachTheirCommands_data();
+    void buttonsReachTheirCommands();
+    void slotTable();
+    void splitterSharesExtraWidthEqually();
+    void shortcutsInButtonTextsAreNotBound();
+    void typingWritesTheModel_data();
+    void typingWritesTheModel();
+    void settingTheHeldValueChangesNothing();
+    void clearedNameLeavesBareTitle();
+    void generationSuccessIsAnnounced();
+    void generationInsideBuildIsSilentAndRearms();
+    void generationErrorIsShown();
+    void timedStatusMessagesExpire();
+};
+
+void TestMainWindowLayout::freshWindow()
+{
+    MainWindow w;
+    QCOMPARE(w.size(), QSize(1400, 900));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick - Untitled"));
+    QVERIFY(!w.isWindowModified());
+    QVERIFY(w.acceptDrops());
+    QCOMPARE(T::statusText(w), QStringLiteral("就绪"));
+    QVERIFY(!T::isModified(w));
+    QVERIFY(T::showGenerateDialog(w));
+    QVERIFY(T::currentFilePath(w).isEmpty());
+    QCOMPARE(T::config(w)->parent(), &w);
+    QCOMPARE(T::cmakeGenerator(w)->parent(), &w);
+
+    // The fields start empty although the model holds its defaults.
+    for (QLineEdit *edit : {T::projectNameEdit(w), T::compilerPathEdit(w), T::assemblerPathEdit(w),
+                            T::linkerPathEdit(w)})
+        QVERIFY(edit->text().isEmpty());
+    QCOMPARE(T::config(w)->getProjectName(), QStringLiteral("Untitled"));
+    QCOMPARE(T::config(w)->getCompilerPath(), QStringLiteral("gcc"));
+    QCOMPARE(T::projectNameEdit(w)->placeholderText(), QStringLiteral("输入工程名称"));
+    QCOMPARE(T::linkerPathEdit(w)->placeholderText(), QStringLiteral("/usr/bin/gcc"));
+
+    QTreeWidget *tree = T::sourceTree(w);
+    QCOMPARE(tree->columnCount(), 1);
+    QCOMPARE(tree->headerItem()->text(0), QStringLiteral("📁 源文件 (虚拟目录)"));
+    QCOMPARE(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(tree->topLevelItemCount(), 0);
+    for (QListWidget *list :
+         {T::includeDirList(w), T::libraryList(w), T::defineList(w), T::compilerOptionList(w)}) {
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    }
+}
+
+void TestMainWindowLayout::groupsAndRows()
+{
+    MainWindow w;
+    QLayout *main = w.centralWidget()->layout();
+    QCOMPARE(main->count(), 4);
+    QCOMPARE(groupTitles(main),
+             (QStringList{QStringLiteral("⚡ 快捷操作"), QStringLiteral("📁 工程基本信息"),
+                          QStringLiteral("🔧 编译工具链")}));
+    auto *info = qobject_cast<QGroupBox *>(main->itemAt(1)->widget());
+    QCOMPARE(
+        rowTexts(info->layout()),
+        (QStringList{QStringLiteral("📁 工程名:"), QStringLiteral("[输入工程名称]"),
+                     QStringLiteral("|"), QStringLiteral("📂 工程路径：同 JSON 配置文件所在目录")}));
+    auto *tools = qobject_cast<QGroupBox *>(main->itemAt(2)->widget());
+    const QString gcc = QStringLiteral("[/usr/bin/gcc]");
+    const QString browse = QStringLiteral("浏览");
+    QCOMPARE(rowTexts(tools->layout()),
+             (QStringList{QStringLiteral("编译器:"), gcc, browse, QStringLiteral("汇编器:"), gcc,
+                          browse, QStringLiteral("链接器:"), gcc, browse}));
+
+    auto *splitter = qobject_cast<QSplitter *>(main->itemAt(3)->widget());
+    QVERIFY(splitter);
+    QCOMPARE(splitter->orientation(), Qt::Horizontal);
+    QCOMPARE(splitter->count(), 2);
+    QCOMPARE(groupTitles(splitter->widget(0)->layout()),
+             (QStringList{QStringLiteral("📄 源文件 (.c) - 虚拟目录"),
+                          QStringLiteral("📚 包含目录 (.h)")}));
+    // The two titles carry U+FE0F after their first symbol.
+    const QStringList right = groupTitles(splitter->widget(1)->layout());
+    QCOMPARE(right, (QStringList{QStringLiteral("📦 库文件 (.a/.so/.lib)"),
+                                 QString::fromUtf8("\xf0\x9f\x8f\xb7\xef\xb8\x8f 编译宏定义"),
+                                 QString::fromUtf8("\xe2\x9a\x99\xef\xb8\x8f 自定义编译选项")}));
+    QCOMPARE(splitter->widget(0)->layout()->contentsMargins(), QMargins());
+
+    // Each list group: a button row ending in a stretch, then its view.
+    auto *sources = qobject_cast<QGroupBox *>(splitter->widget(0)->layout()->itemAt(0)->widget());
+    QLayout *sourcesLayout = sources->layout();
+    QCOMPARE(rowTexts(sourcesLayout->itemAt(0)->layout()),
+             (QStringList{QStringLiteral("➕ 目录"), QStringLiteral("➕ 文件"),
+                          QStringLiteral("➖ 移除"), QStringLiteral("|")}));
+    QCOMPARE(sourcesLayout->itemAt(1)->widget(), T::sourceTree(w));
+    auto *defines = qobject_cast<QGroupBox *>(splitter->widget(1)->layout()->itemAt(1)->widget());
+    QCOMPARE(
+        rowTexts(defines->layout()->itemAt(0)->layout()),
+        (QStringList{QStringLiteral("➕ 添加"), QStringLiteral("➖ 移除"), QStringLiteral("|")}));
+    QCOMPARE(defines->layout()->itemAt(1)->widget(), T::defineList(w));
+}
+
+void TestMainWindowLayout::quickActionButtons_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("colour");
+    QTest::newRow("open") << 0 << QStringLiteral("📂 打开工程") << QStringLiteral("#2196F3");
+    QTest::newRow("new") << 1 << QStringLiteral("📄 新建工程") << QStringLiteral("#4CAF50");
+    QTest::newRow("save") << 2 << QStringLiteral("💾 保存工程 (Ctrl+S)")
+                          << QStringLiteral("#FF9800");
+    QTest::newRow("generate") << 3 << QStringLiteral("🔨 生成 CMake (Ctrl+G)")
+                              << QStringLiteral("#9C27B0");
+    QTest::newRow("debug") << 4 << QStringLiteral("🐛 编译 Debug") << QStringLiteral("#00BCD4");
+    QTest::newRow("release") << 5 << QStringLiteral("🚀 编译 Release") << QStringLiteral("#E91E63");
+}
+
+void TestMainWindowLayout::quickActionButtons()
+{
+    QFETCH(int, position);
+    QFETCH(QString, text);
+    QFETCH(QString, colour);
+    MainWindow w;
+    auto *group = qobject_cast<QGroupBox *>(w.centralWidget()->layout()->itemAt(0)->widget());
+    QLayout *row = group->layout();
+    QCOMPARE(row->count(), 7);
+    QVERIFY(row->itemAt(6)->spacerItem());
+    auto *button = qobject_cast<QPushButton *>(row->itemAt(position)->widget());
+    QVERIFY(button);
+    QCOMPARE(button->text(), text);
+    QCOMPARE(button->minimumHeight(), 35);
+    QCOMPARE(button->styleSheet(), QStringLiteral("QPushButton { background: ") + colour +
+                                       QStringLiteral("; color: white; font-weight: bold; }"));
+    if (position == 2)
+        QCOMPARE(button, T::saveButton(w));
+    if (position == 3)
+        QCOMPARE(button, T::generateButton(w));
+}
+
+// Clicking each button opens the dialog of its own command: the wiring is
+// checked through what the user sees, and the dialog is cancelled.
+void TestMainWindowLayout::buttonsReachTheirCommands_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("occurrence");
+    QTest::addColumn<QString>("dialogTitle");
+    const QString actions = QStringLiteral("⚡ 快捷操作");
+    const QString tools = QStringLiteral("🔧 编译工具链");
+    const QString sources = QStringLiteral("📄 源文件 (.c) - 虚拟目录");
+    const QString add = QStringLiteral("➕ 添加");
+    const QString browse = QStringLiteral("浏览");
+    const QString save = QStringLiteral("保存工程");
+    // clang-format off
+    QTest::newRow("open") << actions << QStringLiteral("📂 打开工程") << 0 << QStringLiteral("打开工程");
+    QTest::newRow("save") << actions << QStringLiteral("💾 保存工程 (Ctrl+S)") << 0 << save;
+    QTest::newRow("generate") << actions << QStringLiteral("🔨 生成 CMake (Ctrl+G)") << 0 << save;
+    QTest::newRow("debug") << actions << QStringLiteral("🐛 编译 Debug") << 0 << save;
+    QTest::newRow("release") << actions << QStringLiteral("🚀 编译 Release") << 0 << save;
+    QTest::newRow("compiler") << tools << browse << 0 << QStringLiteral("选择编译器");
+    QTest::newRow("assembler") << tools << browse << 1 << QStringLiteral("选择汇编器");
+    QTest::newRow("linker") << tools << browse << 2 << QStringLiteral("选择链接器");
+    QTest::newRow("dir") << sources << QStringLiteral("➕ 目录") << 0 << QStringLiteral("添加虚拟目录");
+    QTest::newRow("file") << sources << QStringLiteral("➕ 文件") << 0 << QStringLiteral("警告");
+    QTest::newRow("include") << QStringLiteral("📚 包含目录 (.h)") << add << 0 << QStringLiteral("选择包含目录");
+    QTest::newRow("library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << add << 0 << QStringLiteral("选择库文件");
+    QTest::newRow("define") << QStringLiteral("🏷️ 编译宏定义") << add << 0 << QStringLiteral("添加编译宏");
+    QTest::newRow("option") << QStringLiteral("⚙️ 自定义编译选项") << add << 0 << QStringLiteral("添加编译选项");
+    // clang-format on
+}
+
+void TestMainWindowLayout::buttonsReachTheirCommands()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, text);
+    QFETCH(int, occurrence);
+    QFETCH(QString, dialogTitle);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPushButton *button = fixture::groupButton(w, group, text);
+    QVERIFY(button);
+    if (occurrence > 0) // the three "浏览" of one row, left to right
+        button = T::buttons(w, text).value(occurrence);
+    QVERIFY(button);
+    ModalDialogs dialogs;
+    dialogs.cancel();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(dialogs.seen().size(), 1);
+    QCOMPARE(dialogs.last().title, dialogTitle);
+    QCOMPARE(dialogs.last().parent, &w);
+    QVERIFY(dialogs.unexpected().isEmpty());
+}
+
+void TestMainWindowLayout::slotTable()
+{
+    MainWindow w;
+    const QMetaObject *meta = w.metaObject();
+    QStringList names;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        QCOMPARE(method.methodType(), QMetaMethod::Slot);
+        QCOMPARE(method.access(), QMetaMethod::Private);
+        names << QString::fromLatin1(method.methodSignature());
+    }
+    const QStringList expected =
+        QString::fromLatin1("newProject() openProject() saveProject() saveProjectAs() "
+                            "generateCMake() compileDebug() compileRelease() "
+                            "compileProject(QString) onProjectNameChanged(QString) "
+                            "onCompilerPathChanged() onAssemblerPathChanged() "
+                            "onLinkerPathChanged() addVirtualDir() addSourceFile() "
+                            "removeSourceFile() addIncludeDir() removeIncludeDir() "
+                            "addLibrary() removeLibrary() addDefine() removeDefine() "
+                            "addCompilerOption() removeCompilerOption() "
+                            "browseCompilerPath() browseAssemblerPath() browseLinkerPath()")
+            .split(QLatin1Char(' '));
+    QCOMPARE(names, expected);
+    QCOMPARE(meta->propertyCount(), meta->propertyOffset());
+}
+
+void TestMainWindowLayout::splitterSharesExtraWidthEqually()
+{
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *splitter = w.findChild<QSplitter *>();
+    const QList<int> before = splitter->sizes();
+    w.resize(2000, 900);
+    QTRY_VERIFY(splitter->sizes() != before);
+    const QList<int> after = splitter->sizes();
+    const int leftGain = after.at(0) - before.at(0);
+    const int rightGain = after.at(1) - before.at(1);
+    QVERIFY2(leftGain > 200 && qAbs(leftGain - rightGain) <= 1,
+             qPrintable(QStringLiteral("gains %1 / %2").arg(leftGain).arg(rightGain)));
+    QVERIFY(splitter->handle(1)->isEnabled());
+}
+
+void TestMainWindowLayout::shortcutsInButtonTextsAreNotBound()
+{
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClicks(T::projectNameEdit(w), QStringLiteral("p"));
+    QVERIFY(T::isModified(w)); // a save would now have to ask for a file name
+    ModalDialogs dialogs;
+    QTest::keyClick(T::projectNameEdit(w), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(T::projectNameEdit(w), Qt::Key_G, Qt::ControlModifier);
+    QTest::qWait(100);
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QVERIFY(T::currentFilePath(w).isEmpty());
+    QCOMPARE(T::projectNameEdit(w)->text(), QStringLiteral("p"));
+}
+
+void TestMainWindowLayout::typingWritesTheModel_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("name") << 0;
+    QTest::newRow("compiler") << 1;
+    QTest::newRow("assembler") << 2;
+    QTest::newRow("linker") << 3;
+}
+
+void TestMainWindowLayout::typingWritesTheModel()
+{
+    QFETCH(int, field);
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QLineEdit *edits[] = {T::projectNameEdit(w), T::compilerPathEdit(w), T::assemblerPathEdit(w),
+                          T::linkerPathEdit(w)};
+    const auto modelValue = [&w, field] {
+        ProjectConfig *c = T::config(w);
+        const QString values[] = {c->getProjectName(), c->getCompilerPath(), c->getAssemblerPath(),
+                                  c->getLinkerPath()};
+        return values[field];
+    };
+    QSignalSpy changes(T::config(w), &ProjectConfig::configChanged);
+
+    QTest::keyClicks(edits[field], QStringLiteral("/o"));
+    QCOMPARE(modelValue(), QStringLiteral("/o")); // keystroke by keystroke, untrimmed
+    QCOMPARE(changes.count(), 2);
+    QVERIFY(T::isModified(w));
+    QVERIFY(w.isWindowModified());
+    const QString name = field == 0 ? QStringLiteral("/o") : QStringLiteral("Untitled");
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick - ") + name + QStringLiteral(" [*]"));
+
+    QTest::keyClicks(edits[field], QStringLiteral("  "));
+    QCOMPARE(modelValue(), QStringLiteral("/o  "));
+}
+
+void TestMainWindowLayout::settingTheHeldValueChangesNothing()
+{
+    MainWindow w;
+    QSignalSpy changes(T::config(w), &ProjectConfig::configChanged);
+    T::projectNameEdit(w)->setText(QStringLiteral("Untitled"));
+    T::compilerPathEdit(w)->setText(QStringLiteral("gcc"));
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(!T::isModified(w));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick - Untitled"));
+
+    // Set by program, a new value runs the same path as typing.
+    T::assemblerPathEdit(w)->setText(QStringLiteral("/opt/as"));
+    QCOMPARE(T::config(w)->getAssemblerPath(), QStringLiteral("/opt/as"));
+    QVERIFY(T::isModified(w));
+}
+
+void TestMainWindowLayout::clearedNameLeavesBareTitle()
+{
+    QTemporaryDir dir;
+    const QString path =
+        fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
+                           {{QStringLiteral("projectName"), QStringLiteral("Demo")}});
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ModalDialogs dialogs;
+    dialogs.chooseFile(path);
+    T::openProject(w);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick - Demo - ") + path);
+    QVERIFY(!w.isWindowModified());
+
+    T::projectNameEdit(w)->selectAll();
+    QTest::keyClick(T::projectNameEdit(w), Qt::Key_Backspace);
+    QCOMPARE(T::config(w)->getProjectName(), QString());
+    QVERIFY(T::isModified(w));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick -  [*] - ") + path);
+    QVERIFY(w.isWindowModified());
+}
+
+void TestMainWindowLayout::generationSuccessIsAnnounced()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("CMakeLists.txt"));
+    MainWindow w;
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    QVERIFY(T::cmakeGenerator(w)->generate(T::config(w), file));
+    QVERIFY(dialogs.allAnswered());
+    const SeenDialog box = dialogs.last();
+    QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.parent, &w);
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.title, QStringLiteral("✅ CMake 生成成功"));
+    QCOMPARE(box.text, QStringLiteral("CMakeLists.txt 已生成！\n\n📁 位置：") + file +
+                           QStringLiteral("\n\n🔨 编译方式：\n  cd build\n"
+                                          "  make debug      # 编译 Debug 版本\n"
+                                          "  make release    # 编译 Release 版本"));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(T::statusText(w), QStringLiteral("CMake 生成成功：") + file);
+    QVERIFY(T::showGenerateDialog(w));
+    QVERIFY(!T::isModified(w));
+}
+
+void TestMainWindowLayout::generationInsideBuildIsSilentAndRearms()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    ModalDialogs dialogs;
+    T::showGenerateDialog(w) = false;
+    QVERIFY(T::cmakeGenerator(w)->generate(T::config(w), dir.filePath(QStringLiteral("C.txt"))));
+    QTest::qWait(50);
+    QVERIFY(dialogs.seen().isEmpty());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(T::statusText(w), QStringLiteral("就绪"));
+    QVERIFY(T::showGenerateDialog(w));
+}
+
+void TestMainWindowLayout::generationErrorIsShown()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    QSignalSpy errors(T::cmakeGenerator(w), &CMakeGenerator::errorOccurred);
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    T::showGenerateDialog(w) = false; // errors are shown during builds too
+    // A regular file where the directory should be: nothing can be written.
+    const QString blocker = fixture::writeFile(dir.filePath(QStringLiteral("plain")), {});
+    const QString unwritable = blocker + QStringLiteral("/CMakeLists.txt");
+    QVERIFY(!T::cmakeGenerator(w)->generate(T::config(w), unwritable));
+    QCOMPARE(errors.count(), 1);
+    const QString error = errors.at(0).at(0).toString();
+    QVERIFY(!error.isEmpty());
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(dialogs.last().icon, QMessageBox::Critical);
+    QCOMPARE(dialogs.last().title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.last().text, error);
+    QCOMPARE(dialogs.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(T::statusText(w), QStringLiteral("错误：") + error);
+    QVERIFY(!T::showGenerateDialog(w));
+}
+
+// One 3000 ms and one 5000 ms message: each stays its time, then the bar is
+// empty ("就绪" does not come back).
+void TestMainWindowLayout::timedStatusMessagesExpire()
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    ModalDialogs dialogs;
+    dialogs.chooseFile(dir.filePath(QStringLiteral("p.json")));
+    QVERIFY(T::saveProject(w));
+    QVERIFY(T::statusText(w).startsWith(QStringLiteral("工程已保存：")));
+    QTest::qWait(2500);
+    QVERIFY(T::statusText(w).startsWith(QStringLiteral("工程已保存：")));
+    QTRY_VERIFY_WITH_TIMEOUT(T::statusText(w).isEmpty(), 2000);
+
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    const QString blocker = fixture::writeFile(dir.filePath(QStringLiteral("plain")), {});
+    T::cmakeGenerator(w)->generate(T::config(w), blocker + QStringLiteral("/C.txt"));
+    QVERIFY(T::statusText(w).startsWith(QStringLiteral("错误：")));
+    QTest::qWait(4500);
+    QVERIFY(T::statusText(w).startsWith(QStringLiteral("错误：")));
+    QTRY_VERIFY_WITH_TIMEOUT(T::statusText(w).isEmpty(), 2000);
+}
+
+QTEST_MAIN(TestMainWindowLayout)
+#include "test_mainwindow_layout.moc"

@@ -79,8 +79,8 @@ inline bool matchesGolden(const QByteArray &actual, const char *goldenName)
     const QByteArray expected = testData(goldenName);
     if (actual == expected)
         return true;
-    const QString actualPath = QDir::current().filePath(QString::fromUtf8(goldenName) +
-                                                        QStringLiteral(".actual.txt"));
+    const QString actualPath =
+        QDir::current().filePath(QString::fromUtf8(goldenName) + QStringLiteral(".actual.txt"));
     writeFile(actualPath, actual);
     const QList<QByteArray> want = expected.split('\n');
     const QList<QByteArray> got = actual.split('\n');

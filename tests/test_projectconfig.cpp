@@ -174,8 +174,7 @@ void ProjectConfigTest::mutators()
 
     // Receivers must already see the new content when the signal arrives.
     QStringList seenAtEmission;
-    connect(&config, &ProjectConfig::configChanged,
-            [&] { seenAtEmission << describe(config); });
+    connect(&config, &ProjectConfig::configChanged, [&] { seenAtEmission << describe(config); });
     operation(config);
 
     QCOMPARE(seenAtEmission.size(), emissions);

@@ -110,9 +110,9 @@ void ProjectFileTest::writesWhatTheJsonWriterWrites_data()
     QTest::newRow("control characters, quote, backslash, slash, DEL") << controls;
 
     QJsonObject surrogates;
-    surrogates.insert("defines", QJsonArray{units({0xD83D, 0xDE00}), units({0xD800}),
-                                            units({0xDC00, 'x'}), units({'a', 0xDBFF}),
-                                            units({0xDC00, 0xD800})});
+    surrogates.insert("defines",
+                      QJsonArray{units({0xD83D, 0xDE00}), units({0xD800}), units({0xDC00, 'x'}),
+                                 units({'a', 0xDBFF}), units({0xDC00, 0xD800})});
     QTest::newRow("pairs and lone surrogates") << surrogates;
 
     QJsonObject keys;
@@ -218,7 +218,8 @@ void ProjectFileTest::failedLoadLeavesModelAlone_data()
     QTest::newRow("empty file") << QByteArray("") << "empty.json";
     QTest::newRow("not JSON") << QByteArray("projectName = demo") << "text.json";
     QTest::newRow("cut short") << QByteArray(R"({"projectName": "de)") << "short.json";
-    QTest::newRow("text after the object") << QByteArray(R"({"projectName": "x"} x)") << "trail.json";
+    QTest::newRow("text after the object")
+        << QByteArray(R"({"projectName": "x"} x)") << "trail.json";
     QTest::newRow("scalar top level") << QByteArray(R"("demo")") << "scalar.json";
     QTest::newRow("a directory") << QByteArray() << "";
 }
@@ -248,7 +249,8 @@ void ProjectFileTest::roundTripKeepsModelAndBytes()
     // duplicate entries.
     QJsonObject json = original.toJson();
     QJsonObject dirs = json.value("virtualDirs").toObject();
-    dirs.insert("lib/third party", QJsonObject{{"name", "第三方"}, {"files", QJsonArray{"x.c", "x.c"}}});
+    dirs.insert("lib/third party",
+                QJsonObject{{"name", "第三方"}, {"files", QJsonArray{"x.c", "x.c"}}});
     json.insert("virtualDirs", dirs);
     json.insert("defines", QJsonArray{"D", "D", ""});
     original.fromJson(json);
@@ -315,9 +317,8 @@ void ProjectFileTest::fullDiskKeepsPreviousFile()
     constexpr rlim_t limit = 64 * 1024;
     QVERIFY(large.toFileText().size() > qsizetype(limit));
 
-    const int result = coretest::runWithFileSizeLimit(limit, [&] {
-        return large.saveConfig(path) ? 1 : 0;
-    });
+    const int result =
+        coretest::runWithFileSizeLimit(limit, [&] { return large.saveConfig(path) ? 1 : 0; });
     QCOMPARE(result, 0); // 1: the save claimed success
     QCOMPARE(readFile(path), before);
     QCOMPARE(coretest::strayFiles(own.path(), {"project.json"}), QStringList());

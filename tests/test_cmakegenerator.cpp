@@ -1,0 +1,549 @@
+// The generated CMakeLists.txt: whole files against golden files, each
+// section's edge cases as tables, the quoting of paths, and what generate
+// reports and leaves behind when it succeeds or fails.
+
+#include "cmakegenerator.h"
+#include "coretestsupport.h"
+#include "projectconfig.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+using coretest::readFile;
+using coretest::writeFile;
+
+Q_DECLARE_METATYPE(QJsonObject)
+
+namespace {
+
+const QString openFailed = QString::fromUtf8("无法创建 CMakeLists.txt: ");
+const QString writeFailed = QString::fromUtf8("无法写入 CMakeLists.txt: ");
+
+void buildWorkedExample(ProjectConfig &config)
+{
+    config.setProjectName("demo");
+    config.setCompilerPath("/usr/bin/gcc");
+    config.addVirtualDir("src");
+    config.addSourceFile("src", "/home/dev/demo/main.c");
+    config.addSourceFile("src", "/home/dev/demo/util.c");
+    config.addVirtualDir("lib/third party");
+    config.addSourceFile("lib/third party", "/home/dev/demo/lib/tp.c");
+    config.addIncludeDir("/home/dev/demo/include");
+    config.addDefine("VERSION=1");
+    config.addCompilerOption("-Wall");
+}
+
+// Checks the time stamp of line 4 and replaces it by the golden files' mask.
+QByteArray maskStamp(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 4)
+        return text;
+    const QString stampLine = QString::fromUtf8(lines.at(3));
+    static const QRegularExpression pattern(
+        QString::fromUtf8("^# 生成时间：(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})$"));
+    const QRegularExpressionMatch match = pattern.match(stampLine);
+    if (!match.hasMatch()) {
+        qWarning("line 4 is not a time stamp: %s", lines.at(3).constData());
+        return text;
+    }
+    const QDateTime stamp = QDateTime::fromString(match.captured(1), "yyyy-MM-dd HH:mm:ss");
+    if (!stamp.isValid() || qAbs(stamp.secsTo(QDateTime::currentDateTime())) > 300) {
+        qWarning("time stamp is not the local time of generation: %s", lines.at(3).constData());
+        return text;
+    }
+    lines[3] = QString::fromUtf8("# 生成时间：<masked>").toUtf8();
+    return lines.join('\n');
+}
+
+ProjectConfig *projectFrom(const QJsonObject &json, QObject *parent)
+{
+    auto *config = new ProjectConfig(parent);
+    config->fromJson(json);
+    return config;
+}
+
+using Builder = QString (CMakeGenerator::*)(const ProjectConfig *);
+const Builder targetBuilders[] = {
+    &CMakeGenerator::generateIncludeDirs, &CMakeGenerator::generateLibraries,
+    &CMakeGenerator::generateDefines, &CMakeGenerator::generateCompilerOptions};
+const char *const targetListKeys[] = {"includeDirs", "libraries", "defines", "compilerOptions"};
+
+} // namespace
+
+class CMakeGeneratorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void goldenFiles_data();
+    void goldenFiles();
+    void twoGenerationsDifferOnlyInStamp();
+    void headerNamesProject_data();
+    void headerNamesProject();
+    void projectSettings_data();
+    void projectSettings();
+    void sourceSection_data();
+    void sourceSection();
+    void targetSections_data();
+    void targetSections();
+    void buildTargetsAreFixed();
+    void cmakeArgument_data();
+    void cmakeArgument();
+    void pathsAreQuotedInTheFile();
+
+    void freshGenerator();
+    void nullProject();
+    void createsMissingDirectories();
+    void replacesExistingFile();
+    void unwritableTarget_data();
+    void unwritableTarget();
+    void fullDiskKeepsPreviousFile();
+
+private:
+    QTemporaryDir dir;
+    CMakeGenerator generator;
+};
+
+void CMakeGeneratorTest::goldenFiles_data()
+{
+    QTest::addColumn<bool>("workedExample");
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("worked example") << true << "worked_example.CMakeLists.txt";
+    QTest::newRow("fresh project") << false << "default_project.CMakeLists.txt";
+}
+
+void CMakeGeneratorTest::goldenFiles()
+{
+    QFETCH(bool, workedExample);
+    QFETCH(QString, golden);
+    ProjectConfig config;
+    if (workedExample)
+        buildWorkedExample(config);
+    const QString path = dir.filePath(golden);
+    QVERIFY(generator.generate(&config, path));
+    const QByteArray written = readFile(path);
+    QVERIFY(coretest::matchesGolden(maskStamp(written), qPrintable(golden)));
+    // The file is exactly the text, nothing added on the way to the disk.
+    QCOMPARE(maskStamp(generator.generateContent(&config).toUtf8()), maskStamp(written));
+}
+
+void CMakeGeneratorTest::twoGenerationsDifferOnlyInStamp()
+{
+    ProjectConfig config;
+    buildWorkedExample(config);
+    const QString first = dir.filePath("first.txt");
+    const QString second = dir.filePath("second.txt");
+    QVERIFY(generator.generate(&config, first));
+    QVERIFY(generator.generate(&config, second));
+    QList<QByteArray> a = readFile(first).split('\n');
+    QList<QByteArray> b = readFile(second).split('\n');
+    QCOMPARE(a.size(), b.size());
+    a.removeAt(3);
+    b.removeAt(3);
+    QCOMPARE(a, b);
+}
+
+void CMakeGeneratorTest::headerNamesProject_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("empty") << ""
+                           << "# 工程名称：";
+    QTest::newRow("two spaces") << "  "
+                                << "# 工程名称：  ";
+    QTest::newRow("Chinese") << "演示 工程"
+                             << "# 工程名称：演示 工程";
+}
+
+void CMakeGeneratorTest::headerNamesProject()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, line);
+    ProjectConfig config;
+    config.setProjectName(name);
+    const QStringList lines = generator.generateHeader(&config).split('\n');
+    QCOMPARE(lines.size(), 10); // nine lines, each ending in a line feed
+    QCOMPARE(lines.at(2), line);
+    QCOMPARE(lines.at(7), QString("cmake_minimum_required(VERSION 3.10)"));
+    QCOMPARE(lines.at(8), QString());
+    QCOMPARE(lines.at(9), QString());
+}
+
+void CMakeGeneratorTest::projectSettings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outputDir");
+    QTest::addColumn<QString>("compiler");
+    QTest::addColumn<QString>("projectLine");
+    QTest::addColumn<QString>("outputValue");
+    QTest::addColumn<QString>("compilerLines"); // between "# 编译器配置\n" and the final "\n"
+
+    // clang-format off
+    QTest::newRow("defaults") << "Untitled" << "./build" << "gcc"
+        << "project(Untitled C)" << "./build" << "";
+    QTest::newRow("empty name, dir and compiler") << "" << "" << ""
+        << "project(UntitledProject C)" << "./build" << "";
+    QTest::newRow("two-space name") << "  " << "out" << "/usr/bin/gcc"
+        << "project(   C)" << "out" << "set(CMAKE_C_COMPILER \"/usr/bin/gcc\")\n";
+    QTest::newRow("absolute dir, trailing slash") << "x" << "/tmp/out/" << "GCC"
+        << "project(x C)" << "/tmp/out/" << "set(CMAKE_C_COMPILER \"GCC\")\n";
+    QTest::newRow("compiler with space stays unescaped") << "x" << "b" << "/opt/my cc/gcc-12"
+        << "project(x C)" << "b" << "set(CMAKE_C_COMPILER \"/opt/my cc/gcc-12\")\n";
+    QTest::newRow("compiler of spaces is not empty") << "x" << "b" << " "
+        << "project(x C)" << "b" << "set(CMAKE_C_COMPILER \" \")\n";
+    // clang-format on
+}
+
+void CMakeGeneratorTest::projectSettings()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outputDir);
+    QFETCH(QString, compiler);
+    QFETCH(QString, projectLine);
+    QFETCH(QString, outputValue);
+    QFETCH(QString, compilerLines);
+    ProjectConfig config;
+    config.setProjectName(name);
+    config.setOutputDir(outputDir);
+    config.setCompilerPath(compiler);
+
+    const QString output = "${CMAKE_SOURCE_DIR}/" + outputValue + ")\n";
+    // clang-format off
+    const QString expected = "# 项目名称\n" + projectLine + "\n\n"
+        "# C 标准\n"
+        "set(CMAKE_C_STANDARD 11)\n"
+        "set(CMAKE_C_STANDARD_REQUIRED ON)\n\n"
+        "# 输出目录配置\n"
+        "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY " + output +
+        "set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY " + output +
+        "set(CMAKE_LIBRARY_OUTPUT_DIRECTORY " + output + "\n"
+        "# 编译器配置\n" + compilerLines + "\n";
+    // clang-format on
+    QCOMPARE(generator.generateProjectConfig(&config), expected);
+    QCOMPARE(config.getOutputDir(), outputDir); // fallbacks live in the text only
+}
+
+void CMakeGeneratorTest::sourceSection_data()
+{
+    QTest::addColumn<QJsonObject>("dirs");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("body"); // between the title block and "# 创建可执行文件"
+    QTest::addColumn<QString>("target");
+
+    const auto dir = [](const QJsonArray &files) { return QJsonObject{{"files", files}}; };
+    // clang-format off
+    QTest::newRow("no directory") << QJsonObject() << "demo"
+        << "# 无源文件\n" << "demo";
+    QTest::newRow("one empty directory") << QJsonObject{{"src", dir({})}} << "demo"
+        << "# 分组：src\nset(SRCS_src\n)\n\n# 合并所有源文件\nset(SOURCES\n)\n\n" << "demo";
+    QTest::newRow("worked example groups, key order")
+        << QJsonObject{{"src", dir({"/home/dev/demo/main.c", "/home/dev/demo/util.c"})},
+                       {"lib/third party", dir({"/home/dev/demo/lib/tp.c"})}} << "demo"
+        << "# 分组：lib/third party\nset(SRCS_lib_third_party\n    /home/dev/demo/lib/tp.c\n)\n\n"
+           "# 分组：src\nset(SRCS_src\n    /home/dev/demo/main.c\n    /home/dev/demo/util.c\n)\n\n"
+           "# 合并所有源文件\nset(SOURCES\n    /home/dev/demo/lib/tp.c\n"
+           "    /home/dev/demo/main.c\n    /home/dev/demo/util.c\n)\n\n" << "demo";
+    QTest::newRow("capitals and Chinese kept in the variable")
+        << QJsonObject{{"Core 模块", dir({"c.c"})}} << "demo"
+        << "# 分组：Core 模块\nset(SRCS_Core_模块\n    c.c\n)\n\n"
+           "# 合并所有源文件\nset(SOURCES\n    c.c\n)\n\n" << "demo";
+    QTest::newRow("keys that meet in one variable")
+        << QJsonObject{{"a b", dir({"1.c"})}, {"a/b", dir({"2.c"})}, {"a_b", dir({"3.c"})}} << "p"
+        << "# 分组：a b\nset(SRCS_a_b\n    1.c\n)\n\n# 分组：a/b\nset(SRCS_a_b\n    2.c\n)\n\n"
+           "# 分组：a_b\nset(SRCS_a_b\n    3.c\n)\n\n"
+           "# 合并所有源文件\nset(SOURCES\n    1.c\n    2.c\n    3.c\n)\n\n" << "p";
+    QTest::newRow("file in two directories, files unsorted")
+        << QJsonObject{{"B", dir({"z.c", "x.c"})}, {"a", dir({"x.c"})}} << "p"
+        << "# 分组：B\nset(SRCS_B\n    z.c\n    x.c\n)\n\n# 分组：a\nset(SRCS_a\n    x.c\n)\n\n"
+           "# 合并所有源文件\nset(SOURCES\n    z.c\n    x.c\n    x.c\n)\n\n" << "p";
+    QTest::newRow("empty name targets output") << QJsonObject() << ""
+        << "# 无源文件\n" << "output";
+    QTest::newRow("odd characters in keys stay in the variable")
+        << QJsonObject{{"x-1.2(#)", dir({})}} << "p"
+        << "# 分组：x-1.2(#)\nset(SRCS_x-1.2(#)\n)\n\n# 合并所有源文件\nset(SOURCES\n)\n\n" << "p";
+    // clang-format on
+}
+
+void CMakeGeneratorTest::sourceSection()
+{
+    QFETCH(QJsonObject, dirs);
+    QFETCH(QString, name);
+    QFETCH(QString, body);
+    QFETCH(QString, target);
+    QObject owner;
+    const ProjectConfig *config =
+        projectFrom(QJsonObject{{"projectName", name}, {"virtualDirs", dirs}}, &owner);
+    const QString expected = "# ========================================\n"
+                             "# 源文件配置（虚拟目录结构）\n"
+                             "# ========================================\n\n" +
+                             body + "# 创建可执行文件\nadd_executable(" + target +
+                             " ${SOURCES})\n\n";
+    QCOMPARE(generator.generateSourceFiles(config), expected);
+}
+
+void CMakeGeneratorTest::targetSections_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    // clang-format off
+    QTest::newRow("include dirs empty") << 0 << QStringList() << "demo"
+        << "# 包含目录\n# 无额外包含目录\n";
+    QTest::newRow("libraries empty") << 1 << QStringList() << "demo"
+        << "# 链接库\n# 无外部库文件\n";
+    QTest::newRow("defines empty") << 2 << QStringList() << "demo"
+        << "# 预编译宏定义\n# 无额外宏定义\n";
+    QTest::newRow("options empty") << 3 << QStringList() << "demo"
+        << "# 自定义编译选项\n# 无自定义编译选项\n";
+    QTest::newRow("include dirs") << 0 << QStringList{"/a/inc", "inc"} << "demo"
+        << "# 包含目录\ntarget_include_directories(demo PRIVATE\n    /a/inc\n    inc\n)\n";
+    QTest::newRow("libraries m pthread") << 1 << QStringList{"m", "pthread"} << "demo"
+        << "# 链接库\ntarget_link_libraries(demo PRIVATE\n    m\n    pthread\n)\n";
+    QTest::newRow("defines twice, quotes verbatim") << 2 << QStringList{"A=1", "A=1", "S=\"a b\""} << "demo"
+        << "# 预编译宏定义\ntarget_compile_definitions(demo PRIVATE\n    A=1\n    A=1\n    S=\"a b\"\n)\n";
+    QTest::newRow("options verbatim, empty name") << 3 << QStringList{"-Wall -Wextra", "-O2"} << ""
+        << "# 自定义编译选项\ntarget_compile_options(output PRIVATE\n    -Wall -Wextra\n    -O2\n)\n";
+    QTest::newRow("include dir with space quoted") << 0 << QStringList{"/my inc"} << "d"
+        << "# 包含目录\ntarget_include_directories(d PRIVATE\n    \"/my inc\"\n)\n";
+    QTest::newRow("library with parenthesis quoted") << 1 << QStringList{"/l/lib(x).a"} << "d"
+        << "# 链接库\ntarget_link_libraries(d PRIVATE\n    \"/l/lib(x).a\"\n)\n";
+    // clang-format on
+}
+
+void CMakeGeneratorTest::targetSections()
+{
+    QFETCH(int, section);
+    QFETCH(QStringList, items);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QObject owner;
+    const ProjectConfig *config =
+        projectFrom(QJsonObject{{"projectName", name},
+                                {targetListKeys[section], QJsonArray::fromStringList(items)}},
+                    &owner);
+    QCOMPARE((generator.*targetBuilders[section])(config), expected);
+    // Every other target section is unaffected by this list.
+    for (int other = 0; other < 4; ++other)
+        if (other != section)
+            QVERIFY((generator.*targetBuilders[other])(config).count('\n') == 2);
+}
+
+void CMakeGeneratorTest::buildTargetsAreFixed()
+{
+    ProjectConfig empty;
+    empty.fromJson(QJsonObject());
+    ProjectConfig full;
+    buildWorkedExample(full);
+    const QString section = generator.generateBuildTargets(&empty);
+    QCOMPARE(generator.generateBuildTargets(&full), section);
+    QCOMPARE(section.count('\n'), 40);
+    QVERIFY(section.endsWith("#   make release                # 编译 Release 版本\n"));
+    QVERIFY(!section.endsWith("\n\n"));
+}
+
+void CMakeGeneratorTest::cmakeArgument_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("argument");
+    // clang-format off
+    QTest::newRow("plain path") << "/home/dev/demo/main.c" << "/home/dev/demo/main.c";
+    QTest::newRow("Chinese path") << "/home/开发/主.c" << "/home/开发/主.c";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("dollar and brackets untouched") << "${X}/[a]" << "${X}/[a]";
+    QTest::newRow("space") << "/home/dev/my proj/a.c" << "\"/home/dev/my proj/a.c\"";
+    QTest::newRow("tab") << "a\tb.c" << "\"a\tb.c\"";
+    QTest::newRow("parentheses") << "/x/util(1).c" << "\"/x/util(1).c\"";
+    QTest::newRow("hash") << "/x/#1.c" << "\"/x/#1.c\"";
+    QTest::newRow("semicolon") << "/x/a;b.c" << "\"/x/a;b.c\"";
+    QTest::newRow("quote escaped") << "/x/a\"b.c" << "\"/x/a\\\"b.c\"";
+    QTest::newRow("backslash escaped") << "C:\\src\\a.c" << "\"C:\\\\src\\\\a.c\"";
+    QTest::newRow("ideographic space") << "/x/a\u3000b.c" << "\"/x/a\u3000b.c\"";
+    // clang-format on
+}
+
+void CMakeGeneratorTest::cmakeArgument()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, argument);
+    QCOMPARE(CMakeGenerator::cmakeArgument(value), argument);
+}
+
+void CMakeGeneratorTest::pathsAreQuotedInTheFile()
+{
+    ProjectConfig config;
+    config.setProjectName("p");
+    config.addVirtualDir("my src");
+    config.addSourceFile("my src", "/home/dev/my proj/main.c");
+    config.addSourceFile("my src", "/home/dev/plain.c");
+    config.addIncludeDir("/home/dev/my proj/include");
+    config.addLibrary("/home/dev/my proj/libx.a");
+    config.addDefine("GREETING=\"hi there\"");
+    config.addCompilerOption("-Wall -Wextra");
+    const QStringList lines = generator.generateContent(&config).split('\n');
+
+    const QString quotedMain = "    \"/home/dev/my proj/main.c\"";
+    QCOMPARE(lines.count(quotedMain), 2); // in its group and in SOURCES
+    QCOMPARE(lines.count("    /home/dev/plain.c"), 2);
+    QVERIFY(lines.contains("set(SRCS_my_src"));
+    QVERIFY(lines.contains("# 分组：my src"));
+    QVERIFY(lines.contains("    \"/home/dev/my proj/include\""));
+    QVERIFY(lines.contains("    \"/home/dev/my proj/libx.a\""));
+    QVERIFY(lines.contains("    GREETING=\"hi there\""));
+    QVERIFY(lines.contains("    -Wall -Wextra"));
+}
+
+void CMakeGeneratorTest::freshGenerator()
+{
+    QObject parent;
+    auto *fresh = new CMakeGenerator(&parent);
+    QCOMPARE(fresh->getLastGeneratedPath(), QString());
+    QCOMPARE(fresh->parent(), &parent);
+}
+
+void CMakeGeneratorTest::nullProject()
+{
+    CMakeGenerator fresh;
+    QSignalSpy generated(&fresh, &CMakeGenerator::cmakeGenerated);
+    QSignalSpy errors(&fresh, &CMakeGenerator::errorOccurred);
+    const QString target = dir.filePath("null/sub/CMakeLists.txt");
+    QVERIFY(!fresh.generate(nullptr, target));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QString::fromUtf8("配置对象为空"));
+    QCOMPARE(generated.count(), 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath("null")));
+    QCOMPARE(fresh.getLastGeneratedPath(), QString());
+}
+
+void CMakeGeneratorTest::createsMissingDirectories()
+{
+    ProjectConfig config;
+    CMakeGenerator fresh;
+    QSignalSpy generated(&fresh, &CMakeGenerator::cmakeGenerated);
+    QSignalSpy errors(&fresh, &CMakeGenerator::errorOccurred);
+    // Handlers run inside generate, after the file is complete.
+    QByteArray seenByHandler;
+    connect(&fresh, &CMakeGenerator::cmakeGenerated,
+            [&](const QString &path) { seenByHandler = readFile(path); });
+
+    const QString target = dir.filePath("new/deeper/CMakeLists.txt");
+    QVERIFY(fresh.generate(&config, target));
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(generated.count(), 1);
+    QCOMPARE(generated.at(0).at(0).toString(), target);
+    QCOMPARE(fresh.getLastGeneratedPath(), target);
+    QCOMPARE(seenByHandler, readFile(target));
+    QVERIFY(seenByHandler.endsWith("# 编译 Release 版本\n"));
+}
+
+void CMakeGeneratorTest::replacesExistingFile()
+{
+    const QString target = dir.filePath("replace/CMakeLists.txt");
+    QVERIFY(QDir().mkpath(dir.filePath("replace")));
+    QVERIFY(writeFile(target, QByteArray(200000, 'x')));
+    ProjectConfig config;
+    QVERIFY(generator.generate(&config, target));
+    const QByteArray written = readFile(target);
+    QVERIFY(!written.contains('x' + QByteArray(10, 'x')));
+    QVERIFY(written.startsWith("# ===="));
+    QVERIFY(!written.contains('\r'));
+}
+
+void CMakeGeneratorTest::unwritableTarget_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("blocker"); // a regular file that stands in the way
+    // Tests run as root, so permissions would not stop the write; these do.
+    QTest::newRow("parent is a regular file") << "file/CMakeLists.txt"
+                                              << "file";
+    QTest::newRow("target is a directory") << "isdir"
+                                           << "";
+    QTest::newRow("grandparent is a regular file") << "f2/sub/CMakeLists.txt"
+                                                   << "f2";
+}
+
+void CMakeGeneratorTest::unwritableTarget()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, blocker);
+    QTemporaryDir own;
+    if (blocker.isEmpty())
+        QVERIFY(QDir(own.path()).mkdir(relative));
+    else
+        QVERIFY(writeFile(own.filePath(blocker), "keep"));
+
+    ProjectConfig config;
+    CMakeGenerator fresh;
+    const QString earlier = own.filePath("ok/CMakeLists.txt");
+    QVERIFY(fresh.generate(&config, earlier));
+    QSignalSpy generated(&fresh, &CMakeGenerator::cmakeGenerated);
+    QSignalSpy errors(&fresh, &CMakeGenerator::errorOccurred);
+
+    QVERIFY(!fresh.generate(&config, own.filePath(relative)));
+    QCOMPARE(generated.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    const QString message = errors.at(0).at(0).toString();
+    QVERIFY2(message.startsWith(openFailed) && message.size() > openFailed.size(),
+             qPrintable(message));
+    QCOMPARE(fresh.getLastGeneratedPath(), earlier);
+    if (!blocker.isEmpty())
+        QCOMPARE(readFile(own.filePath(blocker)), QByteArray("keep"));
+    else
+        QVERIFY(QFileInfo(own.filePath(relative)).isDir());
+}
+
+void CMakeGeneratorTest::fullDiskKeepsPreviousFile()
+{
+    QTemporaryDir own;
+    const QString target = own.filePath("CMakeLists.txt");
+    QVERIFY(writeFile(target, "previous content\n"));
+
+    ProjectConfig small;
+    ProjectConfig large;
+    large.addVirtualDir("src");
+    for (int i = 0; i < 3000; ++i)
+        large.addSourceFile("src", QString("/home/dev/large/src/file_%1.c").arg(i));
+    constexpr rlim_t limit = 64 * 1024;
+    QVERIFY(generator.generateContent(&large).toUtf8().size() > qsizetype(limit));
+
+    // The child reports what it saw in a small file the limit still allows.
+    const QString report = own.filePath("report.txt");
+    const QString earlier = own.filePath("earlier/CMakeLists.txt");
+    const int exitCode = coretest::runWithFileSizeLimit(limit, [&] {
+        CMakeGenerator child;
+        QStringList seen;
+        connect(&child, &CMakeGenerator::errorOccurred,
+                [&](const QString &error) { seen << "error " + error; });
+        connect(&child, &CMakeGenerator::cmakeGenerated,
+                [&](const QString &path) { seen << "generated " + path; });
+        if (!child.generate(&small, earlier))
+            return 3;
+        seen.clear();
+        seen << QString("result %1").arg(child.generate(&large, target));
+        seen << "last " + child.getLastGeneratedPath();
+        return writeFile(report, seen.join('\n').toUtf8()) ? 0 : 4;
+    });
+    QCOMPARE(exitCode, 0);
+
+    const QStringList seen = QString::fromUtf8(readFile(report)).split('\n');
+    QCOMPARE(seen.size(), 3);
+    // The message names the cause the system gave for the refused write.
+    QCOMPARE(seen.at(0), "error " + writeFailed + QString::fromLocal8Bit(strerror(EFBIG)));
+    QCOMPARE(seen.at(1), QString("result 0"));
+    QCOMPARE(seen.at(2), "last " + earlier);
+    QCOMPARE(readFile(target), QByteArray("previous content\n"));
+    QCOMPARE(coretest::strayFiles(own.path(), {"CMakeLists.txt", "report.txt"}), QStringList());
+}
+
+QTEST_GUILESS_MAIN(CMakeGeneratorTest)
+#include "test_cmakegenerator.moc"

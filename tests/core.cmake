@@ -2,3 +2,4 @@
 tarnwick_add_test(test_projectconfig test_projectconfig.cpp coretestsupport.h)
 tarnwick_add_test(test_projectfile test_projectfile.cpp coretestsupport.h)
 tarnwick_add_test(test_cmakegenerator test_cmakegenerator.cpp coretestsupport.h)
+tarnwick_add_test(test_realbuild test_realbuild.cpp coretestsupport.h TIMEOUT 900)

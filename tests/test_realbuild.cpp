@@ -1,0 +1,146 @@
+// The generated CMakeLists.txt is only right if it builds: a small C program
+// in a folder whose path has spaces is generated, configured with the real
+// cmake, built with the real make through the file's own debug and release
+// targets and run.
+
+#include "cmakegenerator.h"
+#include "coretestsupport.h"
+#include "projectconfig.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct ToolRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun runTool(const QString &program, const QStringList &arguments, const QString &workDir,
+                int timeoutMs)
+{
+    QProcess process;
+    process.setWorkingDirectory(workDir);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    ToolRun run;
+    run.finished = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs) &&
+                   process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.output = QString::fromUtf8(process.readAll());
+    return run;
+}
+
+// clang-format off
+const char mainSource[] =
+    "#include <stdio.h>\n"
+    "#include <math.h>\n"
+    "#include \"greet.h\"\n"
+    "int main(int argc, char **argv) {\n"
+    "    (void)argv;\n"
+    "#ifdef DEBUG\n"
+    "    printf(\"mode=debug\\n\");\n"
+    "#else\n"
+    "    printf(\"mode=release\\n\");\n"
+    "#endif\n"
+    "    printf(\"version=%d greeting=%s root=%.1f\\n\", VERSION, greeting(), sqrt(16.0 * argc));\n"
+    "    return 0;\n"
+    "}\n";
+const char utilSource[] =
+    "#include \"greet.h\"\n"
+    "const char *greeting(void) { return \"你好\"; }\n";
+const char header[] =
+    "#ifndef GREET_H\n#define GREET_H\nconst char *greeting(void);\n#endif\n";
+// clang-format on
+
+} // namespace
+
+class RealBuildTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void buildsAndRuns_data();
+    void buildsAndRuns();
+
+private:
+    QTemporaryDir root;
+    QString projectDir;
+};
+
+void RealBuildTest::initTestCase()
+{
+    for (const char *tool : {"cmake", "make", "cc"})
+        if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromUtf8(tool))));
+
+    QVERIFY(root.isValid());
+    projectDir = root.filePath("my proj");
+    QDir project(projectDir);
+    QVERIFY(project.mkpath("src files"));
+    QVERIFY(project.mkpath("inc dir"));
+    QVERIFY(coretest::writeFile(project.filePath("src files/main file.c"), mainSource));
+    QVERIFY(coretest::writeFile(project.filePath("src files/util(1).c"), utilSource));
+    QVERIFY(coretest::writeFile(project.filePath("inc dir/greet.h"), header));
+
+    ProjectConfig config;
+    config.setProjectName("hello");
+    config.addVirtualDir("app main");
+    config.addSourceFile("app main", project.filePath("src files/main file.c"));
+    config.addVirtualDir("lib/util");
+    config.addSourceFile("lib/util", project.filePath("src files/util(1).c"));
+    config.addIncludeDir(project.filePath("inc dir"));
+    config.addLibrary("m");
+    config.addDefine("VERSION=3");
+    // One entry holding two options: both must reach the compiler apart.
+    config.addCompilerOption("-Wall -Werror");
+
+    CMakeGenerator generator;
+    QVERIFY(generator.generate(&config, project.filePath("CMakeLists.txt")));
+}
+
+void RealBuildTest::buildsAndRuns_data()
+{
+    QTest::addColumn<QString>("buildType");
+    QTest::addColumn<QString>("makeTarget");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("Debug") << "Debug"
+                           << "debug"
+                           << "mode=debug";
+    QTest::newRow("Release") << "Release"
+                             << "release"
+                             << "mode=release";
+}
+
+void RealBuildTest::buildsAndRuns()
+{
+    QFETCH(QString, buildType);
+    QFETCH(QString, makeTarget);
+    QFETCH(QString, mode);
+
+    // As the window does it: a fresh build folder for every build.
+    QDir buildDir(projectDir + "/build");
+    QVERIFY(buildDir.removeRecursively());
+    QVERIFY(QDir().mkpath(buildDir.path()));
+
+    const ToolRun configure =
+        runTool("cmake", {"-DCMAKE_BUILD_TYPE=" + buildType, ".."}, buildDir.path(), 120000);
+    QVERIFY2(configure.finished && configure.exitCode == 0, qPrintable(configure.output));
+    const ToolRun make = runTool("make", {makeTarget}, buildDir.path(), 600000);
+    QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
+
+    // The output directory "./build" puts the program into the build folder.
+    const ToolRun program = runTool(buildDir.filePath("hello"), {}, buildDir.path(), 30000);
+    QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
+    QCOMPARE(program.output, mode + QString::fromUtf8("\nversion=3 greeting=你好 root=4.0\n"));
+}
+
+QTEST_GUILESS_MAIN(RealBuildTest)
+#include "test_realbuild.moc"

@@ -1,0 +1,5 @@
+# The window's Debug compile on a real project, driven by compile_bench.sh,
+# which sets it against the same build run by hand. Run by hand, never by CTest.
+add_executable(bench_compile_window bench_compile_window.cpp)
+target_include_directories(bench_compile_window PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(bench_compile_window PRIVATE tarnwick_gui tarnwick_strict)

@@ -116,6 +116,7 @@ private slots:
     void generateReportsCmakeRejectingTheFile();
 
     // Stand-in tools
+    void compilePipelineTextAndArguments_data();
     void compilePipelineTextAndArguments();
     void userParallelLevelIsKept();
     void generateReportsToolFailures_data();
@@ -199,24 +200,27 @@ void TestBuildCommands::openProject(const QByteArray &source)
 
 void TestBuildCommands::compileBuildsTheBuildType_data()
 {
+    QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("buildType");
     QTest::addColumn<QByteArray>("programOutput");
-    QTest::newRow("Debug") << QStringLiteral("Debug") << QByteArray("debug build\n");
-    QTest::newRow("Release") << QStringLiteral("Release") << QByteArray("release build\n");
+    QTest::newRow("Debug") << QStringLiteral("🐛 编译 Debug") << QStringLiteral("Debug")
+                           << QByteArray("debug build\n");
+    QTest::newRow("Release") << QStringLiteral("🚀 编译 Release") << QStringLiteral("Release")
+                             << QByteArray("release build\n");
 }
 
 void TestBuildCommands::compileBuildsTheBuildType()
 {
+    QFETCH(QString, button);
     QFETCH(QString, buildType);
     QFETCH(QByteArray, programOutput);
     openProject();
     // A build tree left by an earlier build is replaced without a word.
     writeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale");
 
-    if (buildType == QLatin1String("Debug"))
-        MainWindowTester::compileDebug(*window);
-    else
-        MainWindowTester::compileRelease(*window);
+    QPushButton *compileButton = MainWindowTester::button(*window, button);
+    QVERIFY(compileButton);
+    QTest::mouseClick(compileButton, Qt::LeftButton);
 
     const OutputDialogView out = lastOutputDialog(*window);
     QVERIFY(out.dialog);
@@ -298,7 +302,7 @@ void TestBuildCommands::generateAnnouncesBeforeCmakeRuns()
         buildDirEmptyAtBox = QFileInfo(buildDir()).isDir() && QDir(buildDir()).isEmpty();
         qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
     });
-    MainWindowTester::generateCMake(*window);
+    QTest::mouseClick(MainWindowTester::generateButton(*window), Qt::LeftButton);
 
     QVERIFY(dialogs->allAnswered());
     QCOMPARE(dialogs->seen().value(0).title, QStringLiteral("✅ CMake 生成成功"));
@@ -352,13 +356,28 @@ void TestBuildCommands::generateReportsCmakeRejectingTheFile()
     QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置失败"));
 }
 
+void TestBuildCommands::compilePipelineTextAndArguments_data()
+{
+    QTest::addColumn<QByteArray>("cmakeScript");
+    QTest::addColumn<QString>("cmakePieces"); // what the view shows of cmake's run
+
+    // Output that looks like HTML is still shown as the tool wrote it.
+    QTest::newRow("both channels")
+        << QByteArray("printf '<b>cmake</b> %s %s\\n' \"$1\" \"$2\"\nprintf 'careful\\n' >&2\n")
+        << QStringLiteral("<b>cmake</b> -DCMAKE_BUILD_TYPE=MinSizeRel ..\n\n"
+                          "⚠️ CMake 警告/错误:\ncareful\n\n");
+    // Empty standard output is still a paragraph; no error block without errors.
+    QTest::newRow("silent") << QByteArray("exit 0\n") << QStringLiteral("\n");
+}
+
 void TestBuildCommands::compilePipelineTextAndArguments()
 {
+    QFETCH(QByteArray, cmakeScript);
+    QFETCH(QString, cmakePieces);
     openProject();
     useOnlyStandInTools();
     qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
-    writeTool(toolsDir(), QStringLiteral("cmake"),
-              "printf '<b>cmake</b> %s %s\\n' \"$1\" \"$2\"\nprintf 'careful\\n' >&2\n");
+    writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript);
     writeTool(toolsDir(), QStringLiteral("make"),
               "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
               "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n");
@@ -371,8 +390,7 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     const QString where = QDir(buildDir()).canonicalPath();
     // clang-format off
     const QString expected = QStringLiteral("📋 正在配置 CMake...\n\n")
-        + QStringLiteral("<b>cmake</b> -DCMAKE_BUILD_TYPE=MinSizeRel ..\n\n")
-        + QStringLiteral("⚠️ CMake 警告/错误:\ncareful\n\n")
+        + cmakePieces
         + QStringLiteral("\n🔨 正在编译 MinSizeRel...\n\n")
         + QStringLiteral("make minsizerel in ") + where + QStringLiteral(" with ")
             + QString::number(QThread::idealThreadCount()) + QStringLiteral("\n\n")

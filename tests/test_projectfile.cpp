@@ -68,6 +68,7 @@ private slots:
     void roundTripKeepsModelAndBytes();
     void saveDoesNotTouchModelOrPath();
     void saveToMissingDirectoryCreatesNothing();
+    void saveThroughSymlinkKeepsLink();
     void fullDiskKeepsPreviousFile();
 
 private:
@@ -299,6 +300,20 @@ void ProjectFileTest::saveToMissingDirectoryCreatesNothing()
     // So does a path that names a directory; the directory stays one.
     QVERIFY(!config.saveConfig(dir.path()));
     QVERIFY(QFileInfo(dir.path()).isDir());
+}
+
+// The atomic replace must not swap a linked project file for a plain copy.
+void ProjectFileTest::saveThroughSymlinkKeepsLink()
+{
+    const QString target = dir.filePath("real.json");
+    const QString link = dir.filePath("link.json");
+    QVERIFY(writeFile(target, "old"));
+    QVERIFY(QFile::link(target, link));
+    ProjectConfig config;
+    config.setProjectName("linked");
+    QVERIFY(config.saveConfig(link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(target), config.toFileText());
 }
 
 void ProjectFileTest::fullDiskKeepsPreviousFile()

@@ -69,6 +69,7 @@ private slots:
     void initTestCase();
     void buildsAndRuns_data();
     void buildsAndRuns();
+    void buildsEveryQuotedPath();
 
 private:
     QTemporaryDir root;
@@ -140,6 +141,39 @@ void RealBuildTest::buildsAndRuns()
     const ToolRun program = runTool(buildDir.filePath("hello"), {}, buildDir.path(), 30000);
     QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
     QCOMPARE(program.output, mode + QString::fromUtf8("\nversion=3 greeting=你好 root=4.0\n"));
+}
+
+// Each of these names is one existing file only if the generated quoting
+// survives CMake's parser: a wrong quote splits, comments out or loses it.
+void RealBuildTest::buildsEveryQuotedPath()
+{
+    QTemporaryDir own;
+    const QString projectDir = own.filePath("odd (dir)");
+    QDir project(projectDir);
+    QVERIFY(project.mkpath("build"));
+    ProjectConfig config;
+    config.setProjectName("odd");
+    config.addVirtualDir("src");
+    // Left out: a backslash and a semicolon, which CMake itself cannot take in
+    // a source name however it is quoted, a tab, which make cannot take, and
+    // "#" in the folder, which CMake refuses in a custom target's output path.
+    const QStringList names{"main.c", "quote\"d.c", "hash#1.c", "a (1).c"};
+    for (const QString &name : names) {
+        const QByteArray body =
+            name == "main.c" ? "int main(void) { return 0; }\n"
+                             : "int unused_" + QByteArray::number(names.indexOf(name)) + ";\n";
+        QVERIFY(coretest::writeFile(project.filePath(name), body));
+        config.addSourceFile("src", project.filePath(name));
+    }
+    CMakeGenerator generator;
+    QVERIFY(generator.generate(&config, project.filePath("CMakeLists.txt")));
+
+    const ToolRun configure = runTool("cmake", {".."}, project.filePath("build"), 120000);
+    QVERIFY2(configure.finished && configure.exitCode == 0, qPrintable(configure.output));
+    QVERIFY2(!configure.output.contains("Cannot find source file"), qPrintable(configure.output));
+    const ToolRun make = runTool("make", {}, project.filePath("build"), 600000);
+    QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
+    QVERIFY(QFileInfo(project.filePath("build/odd")).isExecutable());
 }
 
 QTEST_GUILESS_MAIN(RealBuildTest)

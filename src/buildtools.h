@@ -47,7 +47,6 @@ public:
     // is killed, so nothing outlives the command that started it.
     ToolOutcome waitForOutcome(int timeoutMs);
 
-    QString program() const { return process.program(); }
     QString takeStandardOutput();
     QString takeStandardError();
 

@@ -34,8 +34,7 @@ QString failureLine(const Tool &tool, const ToolOutcome &outcome, int timeoutMs)
 
 // Configures for buildType and builds its target, reporting every step into the
 // dialog; true only for a make that finished with exit code 0. A cmake that
-// never ran or was killed is not followed by make: make would only rebuild
-// from whatever the missing configure left behind.
+// never ran or was killed leaves no build tree worth running make in.
 bool configureAndBuild(BuildOutputDialog *dialog, const QString &buildType,
                        const QString &buildDirectory, const BuildTimeouts &timeouts)
 {

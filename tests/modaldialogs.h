@@ -17,17 +17,20 @@
 // File dialogs are driven through their API (file name, then accept): keystroke
 // driving needs a window manager for focus and hangs under a bare X server.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -67,10 +70,13 @@ public:
 
     explicit ModalDialogs(QObject *parent = nullptr) : QObject(parent)
     {
+        answering().append(this);
         poll.setInterval(5);
         connect(&poll, &QTimer::timeout, this, &ModalDialogs::check);
         poll.start();
     }
+
+    ~ModalDialogs() override { answering().removeAll(this); }
 
     // Queues a free-form answer for the next new modal dialog.
     void expect(const Answer &answer) { answers.append(answer); }
@@ -105,11 +111,18 @@ public:
                 for (const QString &p : paths)
                     text += QLatin1Char('"') + p + QLatin1String("\" ");
             }
+            // Typing would select the listed files that match, and a selection
+            // wins over the typed names (files hidden by the filter are not
+            // listed): so no selection, and the names set without that echo.
+            if (auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView")))
+                view->clearSelection();
             auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (nameEdit)
+            if (nameEdit) {
+                const QSignalBlocker quiet(nameEdit);
                 nameEdit->setText(text);
-            else
+            } else {
                 dialog->selectFile(text);
+            }
             // QFileDialog::accept is protected; through QDialog it still runs
             // the file dialog's own checks.
             static_cast<QDialog *>(dialog)->accept();
@@ -192,8 +205,18 @@ private:
             w->close();
     }
 
+    // Only the newest instance answers, so a helper may bring its own while
+    // the test's instance is alive.
+    static QList<ModalDialogs *> &answering()
+    {
+        static QList<ModalDialogs *> instances;
+        return instances;
+    }
+
     void check()
     {
+        if (answering().isEmpty() || answering().last() != this)
+            return;
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
@@ -214,8 +237,9 @@ private:
             return;
         }
         seenDialogs.append(describe(modal));
-        const Answer answer = answers.takeFirst();
-        answer(modal);
+        // Answered from its own event: a timer is not re-entered while its
+        // handler runs, and an answer may bring up a further modal dialog.
+        QTimer::singleShot(0, modal, [modal, answer = answers.takeFirst()] { answer(modal); });
     }
 
     QTimer poll;

@@ -3,6 +3,9 @@
 // Small fixtures shared by the window tests: real files in a temporary
 // directory and readable views of the window's lists and tree.
 
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -106,6 +109,17 @@ inline QPushButton *groupButton(QWidget &window, const QString &groupTitle, cons
         }
     }
     return nullptr;
+}
+
+// Opens the project file through the window's own open command, answering its
+// file dialog; true when the window now holds that file.
+inline bool openThroughDialog(MainWindow &window, const QString &path)
+{
+    ModalDialogs dialogs;
+    dialogs.chooseFile(path);
+    MainWindowTester::openProject(window);
+    return dialogs.allAnswered() && dialogs.unexpected().isEmpty() &&
+           MainWindowTester::currentFilePath(window) == path;
 }
 
 } // namespace fixture

@@ -1,0 +1,714 @@
+// The list editors, the tool-path browsers and the source tree, driven through
+// the real buttons and dialogs of a shown window.
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
+#include "test_mainwindow_fixture.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using T = MainWindowTester;
+
+namespace {
+
+enum class Ask
+{
+    Directory,
+    Files,
+    Text
+};
+
+struct ListCase
+{
+    QString group;
+    QString key; // the list's key in the project file
+    QListWidget *(*widget)(MainWindow &);
+    QStringList (ProjectConfig::*entries)() const;
+};
+
+const ListCase &listCase(const QString &key)
+{
+    // clang-format off
+    static const QList<ListCase> cases = {
+        {QStringLiteral("📚 包含目录 (.h)"), QStringLiteral("includeDirs"), &T::includeDirList, &ProjectConfig::getIncludeDirs},
+        {QStringLiteral("📦 库文件 (.a/.so/.lib)"), QStringLiteral("libraries"), &T::libraryList, &ProjectConfig::getLibraries},
+        {QStringLiteral("🏷️ 编译宏定义"), QStringLiteral("defines"), &T::defineList, &ProjectConfig::getDefines},
+        {QStringLiteral("⚙️ 自定义编译选项"), QStringLiteral("compilerOptions"), &T::compilerOptionList, &ProjectConfig::getCompilerOptions},
+    };
+    // clang-format on
+    for (const ListCase &c : cases) {
+        if (c.key == key)
+            return c;
+    }
+    qFatal("no list %s", qPrintable(key));
+}
+
+// A shown window, with what a test of one list needs at hand.
+class ListWindow
+{
+public:
+    explicit ListWindow(const QString &key) : list(listCase(key))
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void clickAdd() { click(QStringLiteral("➕ 添加")); }
+    void clickRemove() { click(QStringLiteral("➖ 移除")); }
+    QStringList model() { return (T::config(window)->*list.entries)(); }
+    QListWidget *widget() { return list.widget(window); }
+
+    // A value of the list's own kind: a real directory or file in dir, or a text.
+    static QString value(Ask ask, const QDir &dir, const QString &name)
+    {
+        if (ask == Ask::Directory) {
+            dir.mkpath(name);
+            return dir.absoluteFilePath(name);
+        }
+        if (ask == Ask::Files)
+            return fixture::touch(dir, {name}).first();
+        return name;
+    }
+    static void answer(ModalDialogs &dialogs, Ask ask, const QStringList &values)
+    {
+        if (ask == Ask::Text)
+            dialogs.enterText(values.first());
+        else
+            dialogs.chooseFiles(values);
+    }
+
+    MainWindow window;
+    const ListCase &list;
+
+private:
+    void click(const QString &text)
+    {
+        QPushButton *button = fixture::groupButton(window, list.group, text);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+};
+
+QString titleOf(MainWindow &w)
+{
+    return w.windowTitle();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ask)
+
+class TestMainWindowEditors : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { fixture::prepareWindowTests(); }
+
+private slots:
+    void addEntry_data();
+    void addEntry();
+    void heldEntryIsRefused_data();
+    void heldEntryIsRefused();
+    void removeTakesEveryEqualRow_data();
+    void removeTakesEveryEqualRow();
+    void librariesKeepDialogOrder();
+    void listDialogsStartInProjectDirectory_data();
+    void listDialogsStartInProjectDirectory();
+    void textIsTakenAsTyped_data();
+    void textIsTakenAsTyped();
+    void browseWritesField_data();
+    void browseWritesField();
+
+    void addDirectories();
+    void addFilesNeedsCurrentItem();
+    void addFilesToDirectory();
+    void fileItemStandsForItsDirectory();
+    void sameFileInTwoDirectories();
+    void removeFileHeldTwice();
+    void removeDirectoryKeepsTheOthers();
+    void removeTakesOnlyCurrentItem();
+    void removeWithoutCurrentItem();
+};
+
+void TestMainWindowEditors::addEntry_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<Ask>("ask");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("labelOrFilter");
+    QTest::addColumn<QString>("name");
+    // clang-format off
+    QTest::newRow("include") << QStringLiteral("includeDirs") << Ask::Directory << QStringLiteral("选择包含目录") << QString() << QStringLiteral("inc");
+    QTest::newRow("library") << QStringLiteral("libraries") << Ask::Files << QStringLiteral("选择库文件") << QStringLiteral("库文件 (*.a *.so *.lib *.dll);;所有文件 (*)") << QStringLiteral("libz.a");
+    QTest::newRow("define") << QStringLiteral("defines") << Ask::Text << QStringLiteral("添加编译宏") << QStringLiteral("宏定义 (例如 DEBUG):") << QStringLiteral("VERSION=2");
+    QTest::newRow("option") << QStringLiteral("compilerOptions") << Ask::Text << QStringLiteral("添加编译选项") << QStringLiteral("编译选项 (例如 -Wall):") << QStringLiteral("-O2 -g");
+    // clang-format on
+}
+
+void TestMainWindowEditors::addEntry()
+{
+    QFETCH(QString, key);
+    QFETCH(Ask, ask);
+    QFETCH(QString, title);
+    QFETCH(QString, labelOrFilter);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    ListWindow t(key);
+    const QString value = ListWindow::value(ask, QDir(dir.path()), name);
+    ModalDialogs dialogs;
+    ListWindow::answer(dialogs, ask, {value});
+    t.clickAdd();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+
+    const SeenDialog seen = dialogs.last();
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.parent, &t.window);
+    switch (ask) {
+    case Ask::Directory:
+        QVERIFY(seen.fileMode != QFileDialog::ExistingFile &&
+                seen.fileMode != QFileDialog::ExistingFiles &&
+                seen.fileMode != QFileDialog::AnyFile);
+        QVERIFY(seen.options.testFlag(QFileDialog::ShowDirsOnly));
+        break;
+    case Ask::Files:
+        QCOMPARE(seen.fileMode, QFileDialog::ExistingFiles);
+        QCOMPARE(seen.nameFilters.join(QStringLiteral(";;")), labelOrFilter);
+        break;
+    case Ask::Text:
+        QCOMPARE(seen.className, QStringLiteral("QInputDialog"));
+        QCOMPARE(seen.label, labelOrFilter);
+        QCOMPARE(seen.echoMode, QLineEdit::Normal);
+        QCOMPARE(seen.initialText, QString());
+        break;
+    }
+
+    QCOMPARE(t.model(), QStringList{value});
+    QCOMPARE(fixture::texts(t.widget()), QStringList{value});
+    QVERIFY(!t.widget()->item(0)->flags().testFlag(Qt::ItemIsEditable));
+    QVERIFY(T::isModified(t.window));
+    QCOMPARE(titleOf(t.window), QStringLiteral("Tarnwick - Untitled [*]"));
+
+    // A cancelled dialog adds nothing.
+    dialogs.cancel();
+    t.clickAdd();
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(t.model(), QStringList{value});
+    QCOMPARE(t.widget()->count(), 1);
+}
+
+void TestMainWindowEditors::heldEntryIsRefused_data()
+{
+    addEntry_data();
+}
+
+void TestMainWindowEditors::heldEntryIsRefused()
+{
+    QFETCH(QString, key);
+    QFETCH(Ask, ask);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString value = ListWindow::value(ask, QDir(dir.path()), name);
+    const QString project =
+        fixture::writeJson(dir.filePath(QStringLiteral("p.json")), {{key, QJsonArray{value}}});
+    ListWindow t(key);
+    QVERIFY(fixture::openThroughDialog(t.window, project));
+    QSignalSpy changes(T::config(t.window), &ProjectConfig::configChanged);
+
+    ModalDialogs dialogs;
+    ListWindow::answer(dialogs, ask, {value});
+    t.clickAdd();
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(t.model(), QStringList{value});
+    QCOMPARE(fixture::texts(t.widget()), QStringList{value});
+    QVERIFY(!T::isModified(t.window));
+    QVERIFY(!titleOf(t.window).contains(QStringLiteral("[*]")));
+}
+
+void TestMainWindowEditors::removeTakesEveryEqualRow_data()
+{
+    addEntry_data();
+}
+
+// A hand-edited file may hold a value twice; one removal takes both rows.
+void TestMainWindowEditors::removeTakesEveryEqualRow()
+{
+    QFETCH(QString, key);
+    QTemporaryDir dir;
+    const QString project =
+        fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
+                           {{key, QJsonArray{QStringLiteral("twice"), QStringLiteral("once"),
+                                             QStringLiteral("twice")}}});
+    ListWindow t(key);
+    QVERIFY(fixture::openThroughDialog(t.window, project));
+
+    t.widget()->setCurrentRow(-1);
+    t.clickRemove();
+    QCOMPARE(t.widget()->count(), 3);
+    QVERIFY(!T::isModified(t.window));
+
+    t.widget()->setCurrentRow(2);
+    t.clickRemove();
+    QCOMPARE(fixture::texts(t.widget()), QStringList{QStringLiteral("once")});
+    QCOMPARE(t.model(), QStringList{QStringLiteral("once")});
+    QVERIFY(T::isModified(t.window));
+    QVERIFY(titleOf(t.window).contains(QStringLiteral("[*]")));
+}
+
+void TestMainWindowEditors::librariesKeepDialogOrder()
+{
+    QTemporaryDir dir;
+    const QStringList files =
+        fixture::touch(QDir(dir.path()), {QStringLiteral("libc.so"), QStringLiteral("liba.a"),
+                                          QStringLiteral("libb.lib")});
+    const QString project =
+        fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
+                           {{QStringLiteral("libraries"), QJsonArray{files.at(1)}}});
+    ListWindow t(QStringLiteral("libraries"));
+    QVERIFY(fixture::openThroughDialog(t.window, project));
+    ModalDialogs dialogs;
+    dialogs.chooseFiles(files);
+    t.clickAdd();
+    QVERIFY(dialogs.allAnswered());
+    const QStringList expected{files.at(1), files.at(0), files.at(2)};
+    QCOMPARE(t.model(), expected);
+    QCOMPARE(fixture::texts(t.widget()), expected);
+    QVERIFY(T::isModified(t.window));
+}
+
+void TestMainWindowEditors::listDialogsStartInProjectDirectory_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("followsProject");
+    const QString add = QStringLiteral("➕ 添加");
+    // clang-format off
+    QTest::newRow("include") << QStringLiteral("📚 包含目录 (.h)") << add << true;
+    QTest::newRow("library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << add << true;
+    QTest::newRow("sources") << QStringLiteral("📄 源文件 (.c) - 虚拟目录") << QStringLiteral("➕ 文件") << true;
+    QTest::newRow("compiler") << QStringLiteral("🔧 编译工具链") << QStringLiteral("浏览") << false;
+    // clang-format on
+}
+
+// Without a start directory a file dialog opens where the last one was; the
+// test points that memory elsewhere to tell the two apart.
+void TestMainWindowEditors::listDialogsStartInProjectDirectory()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, button);
+    QFETCH(bool, followsProject);
+    QTemporaryDir projectDir;
+    QTemporaryDir elsewhere;
+    const QString project = fixture::writeJson(
+        projectDir.filePath(QStringLiteral("p.json")),
+        {{QStringLiteral("virtualDirs"),
+          QJsonObject{{QStringLiteral("src"),
+                       QJsonObject{{QStringLiteral("name"), QStringLiteral("src")}}}}}});
+    // Where the dialog behind the button opens; the tree gets a current
+    // directory first, or "➕ 文件" would only warn.
+    const auto openedAt = [&](MainWindow &w) {
+        ModalDialogs dialogs;
+        if (T::sourceTree(w)->topLevelItemCount() == 0) {
+            dialogs.enterText(QStringLiteral("src"));
+            T::addVirtualDir(w);
+        }
+        T::sourceTree(w)->setCurrentItem(T::sourceTree(w)->topLevelItem(0));
+        ModalDialogs::setDefaultDirectory(elsewhere.path());
+        dialogs.cancel();
+        QPushButton *target = fixture::groupButton(w, group, button);
+        if (target)
+            QTest::mouseClick(target, Qt::LeftButton);
+        return dialogs.allAnswered() ? dialogs.last().directory : QStringLiteral("(no dialog)");
+    };
+
+    MainWindow unsaved;
+    unsaved.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&unsaved));
+    QCOMPARE(openedAt(unsaved), QDir(elsewhere.path()).absolutePath());
+
+    MainWindow loaded;
+    loaded.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&loaded));
+    QVERIFY(fixture::openThroughDialog(loaded, project));
+    QCOMPARE(openedAt(loaded),
+             QDir(followsProject ? projectDir.path() : elsewhere.path()).absolutePath());
+}
+
+void TestMainWindowEditors::textIsTakenAsTyped_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("stored");
+    const QString defines = QStringLiteral("defines");
+    const QString options = QStringLiteral("compilerOptions");
+    // clang-format off
+    QTest::newRow("blanks kept") << defines << QStringList{QStringLiteral(" DEBUG "), QStringLiteral("DEBUG")} << QStringList{QStringLiteral(" DEBUG "), QStringLiteral("DEBUG")};
+    QTest::newRow("only blanks") << defines << QStringList{QStringLiteral("  ")} << QStringList{QStringLiteral("  ")};
+    QTest::newRow("empty ok") << defines << QStringList{QString()} << QStringList();
+    QTest::newRow("two options one entry") << options << QStringList{QStringLiteral("-Wall -Wextra")} << QStringList{QStringLiteral("-Wall -Wextra")};
+    QTest::newRow("empty option") << options << QStringList{QString()} << QStringList();
+    // clang-format on
+}
+
+void TestMainWindowEditors::textIsTakenAsTyped()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, stored);
+    ListWindow t(key);
+    ModalDialogs dialogs;
+    for (const QString &text : typed) {
+        dialogs.enterText(text);
+        t.clickAdd();
+    }
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(t.model(), stored);
+    QCOMPARE(fixture::texts(t.widget()), stored);
+    QCOMPARE(T::isModified(t.window), !stored.isEmpty());
+}
+
+void TestMainWindowEditors::browseWritesField_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("compiler") << 0 << QStringLiteral("选择编译器")
+                              << QStringLiteral("compilerPath");
+    QTest::newRow("assembler") << 1 << QStringLiteral("选择汇编器")
+                               << QStringLiteral("assemblerPath");
+    QTest::newRow("linker") << 2 << QStringLiteral("选择链接器") << QStringLiteral("linkerPath");
+}
+
+void TestMainWindowEditors::browseWritesField()
+{
+    QFETCH(int, index);
+    QFETCH(QString, title);
+    QFETCH(QString, key);
+    QTemporaryDir dir;
+    const QStringList tools =
+        fixture::touch(QDir(dir.path()), {QStringLiteral("held-gcc"), QStringLiteral("new-gcc")});
+    const QString project =
+        fixture::writeJson(dir.filePath(QStringLiteral("p.json")), {{key, tools.at(0)}});
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(fixture::openThroughDialog(w, project));
+    QLineEdit *fields[] = {T::compilerPathEdit(w), T::assemblerPathEdit(w), T::linkerPathEdit(w)};
+    const auto modelValue = [&w, index] {
+        const ProjectConfig *c = T::config(w);
+        const QString values[] = {c->getCompilerPath(), c->getAssemblerPath(), c->getLinkerPath()};
+        return values[index];
+    };
+    QPushButton *browse = T::buttons(w, QStringLiteral("浏览")).value(index);
+    QVERIFY(browse);
+
+    ModalDialogs dialogs;
+    dialogs.chooseFile(tools.at(0)); // what the field already shows
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(dialogs.last().title, title);
+    QCOMPARE(dialogs.last().nameFilters, QStringList{QStringLiteral("可执行文件 (*)")});
+    QCOMPARE(dialogs.last().fileMode, QFileDialog::ExistingFile);
+    QVERIFY(!T::isModified(w));
+
+    dialogs.chooseFile(tools.at(1));
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(fields[index]->text(), tools.at(1));
+    QCOMPARE(modelValue(), tools.at(1));
+    QVERIFY(T::isModified(w));
+
+    dialogs.cancel();
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QCOMPARE(fields[index]->text(), tools.at(1));
+}
+
+// ---- source tree ----------------------------------------------------------
+
+namespace {
+
+class TreeWindow
+{
+public:
+    TreeWindow()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    void click(const QString &text)
+    {
+        QPushButton *button =
+            fixture::groupButton(window, QStringLiteral("📄 源文件 (.c) - 虚拟目录"), text);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void addDir(ModalDialogs &dialogs, const QString &name)
+    {
+        dialogs.enterText(name);
+        click(QStringLiteral("➕ 目录"));
+    }
+    void addFiles(ModalDialogs &dialogs, const QStringList &paths)
+    {
+        dialogs.chooseFiles(paths);
+        click(QStringLiteral("➕ 文件"));
+    }
+    void remove() { click(QStringLiteral("➖ 移除")); }
+    QTreeWidget *tree() { return T::sourceTree(window); }
+    QTreeWidgetItem *dir(const QString &name) { return fixture::topLevel(tree(), name); }
+    QStringList modelFiles(const QString &name)
+    {
+        return T::config(window)->getVirtualDirs().value(name).files;
+    }
+    QStringList modelDirs() { return T::config(window)->getVirtualDirs().keys(); }
+
+    MainWindow window;
+};
+
+QJsonObject dirsProject(const QJsonObject &dirs)
+{
+    return {{QStringLiteral("virtualDirs"), dirs}};
+}
+QJsonObject dirEntry(const QString &name, const QStringList &files)
+{
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+}
+
+} // namespace
+
+void TestMainWindowEditors::addDirectories()
+{
+    QTemporaryDir dir;
+    TreeWindow t;
+    ModalDialogs dialogs;
+    t.addDir(dialogs, QStringLiteral("zeta"));
+    QCOMPARE(dialogs.last().title, QStringLiteral("添加虚拟目录"));
+    QCOMPARE(dialogs.last().label, QStringLiteral("目录名称:"));
+    QCOMPARE(dialogs.last().initialText, QString());
+    QCOMPARE(dialogs.last().echoMode, QLineEdit::Normal);
+    QVERIFY(T::isModified(t.window));
+
+    const QString file = fixture::touch(QDir(dir.path()), {QStringLiteral("m.c")}).first();
+    t.tree()->setCurrentItem(t.dir(QStringLiteral("zeta")));
+    t.addFiles(dialogs, {file});
+    t.dir(QStringLiteral("zeta"))->setExpanded(false);
+    t.addDir(dialogs, QStringLiteral("Alpha"));
+    t.addDir(dialogs, QStringLiteral(" zeta")); // not trimmed: a name of its own
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(
+        fixture::topLevelTexts(t.tree()),
+        (QStringList{QStringLiteral("zeta"), QStringLiteral("Alpha"), QStringLiteral(" zeta")}));
+    QVERIFY(t.dir(QStringLiteral("zeta"))->isExpanded()); // every directory is expanded again
+
+    // Saved, the directories come back by name: capitals first.
+    dialogs.chooseFile(dir.filePath(QStringLiteral("p.json")));
+    QVERIFY(T::saveProject(t.window));
+    QSignalSpy changes(T::config(t.window), &ProjectConfig::configChanged);
+    t.addDir(dialogs, QStringLiteral("zeta"));
+    dialogs.cancel();
+    t.click(QStringLiteral("➕ 目录"));
+    t.addDir(dialogs, QString());
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(!T::isModified(t.window));
+    QCOMPARE(t.tree()->topLevelItemCount(), 3);
+
+    t.addDir(dialogs, QStringLiteral("ZETA"));
+    QCOMPARE(t.modelDirs().size(), 4);
+    QVERIFY(T::saveProject(t.window));
+    QVERIFY(fixture::openThroughDialog(t.window, dir.filePath(QStringLiteral("p.json"))));
+    QCOMPARE(fixture::topLevelTexts(t.tree()),
+             (QStringList{QStringLiteral(" zeta"), QStringLiteral("Alpha"), QStringLiteral("ZETA"),
+                          QStringLiteral("zeta")}));
+    QVERIFY(!t.dir(QStringLiteral("zeta"))->isExpanded());
+    QCOMPARE(fixture::childTexts(t.dir(QStringLiteral("zeta"))), QStringList{file});
+}
+
+void TestMainWindowEditors::addFilesNeedsCurrentItem()
+{
+    TreeWindow t;
+    ModalDialogs dialogs;
+    t.addDir(dialogs, QStringLiteral("src"));
+    t.tree()->setCurrentItem(nullptr);
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    t.click(QStringLiteral("➕ 文件"));
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty()); // no file dialog followed
+    const SeenDialog box = dialogs.last();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, QStringLiteral("警告"));
+    QCOMPARE(box.text, QStringLiteral("请先选择虚拟目录"));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.parent, &t.window);
+    QVERIFY(t.modelFiles(QStringLiteral("src")).isEmpty());
+}
+
+void TestMainWindowEditors::addFilesToDirectory()
+{
+    QTemporaryDir dir;
+    const QStringList files = fixture::touch(
+        QDir(dir.path()), {QStringLiteral("c.c"), QStringLiteral("a.c"), QStringLiteral("b.h")});
+    const QString project = fixture::writeJson(
+        dir.filePath(QStringLiteral("p.json")),
+        dirsProject({{QStringLiteral("src"), dirEntry(QStringLiteral("src"), {files.at(1)})}}));
+    TreeWindow t;
+    QVERIFY(fixture::openThroughDialog(t.window, project));
+    QTreeWidgetItem *src = t.dir(QStringLiteral("src"));
+    QVERIFY(!src->isExpanded());
+    t.tree()->setCurrentItem(src);
+
+    ModalDialogs dialogs;
+    t.addFiles(dialogs, files);
+    QVERIFY(dialogs.allAnswered());
+    const SeenDialog seen = dialogs.last();
+    QCOMPARE(seen.title, QStringLiteral("选择源文件"));
+    QCOMPARE(seen.nameFilters,
+             (QStringList{QStringLiteral("C 源文件 (*.c)"), QStringLiteral("所有文件 (*)")}));
+    QCOMPARE(seen.fileMode, QFileDialog::ExistingFiles);
+    QCOMPARE(seen.directory, QDir(dir.path()).absolutePath());
+
+    const QStringList expected{files.at(1), files.at(0), files.at(2)};
+    QCOMPARE(t.modelFiles(QStringLiteral("src")), expected);
+    QCOMPARE(fixture::childTexts(src), expected);
+    QVERIFY(!src->isExpanded()); // the added files wait until the user opens it
+    QVERIFY(T::isModified(t.window));
+}
+
+void TestMainWindowEditors::fileItemStandsForItsDirectory()
+{
+    QTemporaryDir dir;
+    const QStringList files =
+        fixture::touch(QDir(dir.path()), {QStringLiteral("a.c"), QStringLiteral("b.c")});
+    TreeWindow t;
+    ModalDialogs dialogs;
+    t.addDir(dialogs, QStringLiteral("lib"));
+    t.addDir(dialogs, QStringLiteral("src"));
+    t.tree()->setCurrentItem(t.dir(QStringLiteral("src")));
+    t.addFiles(dialogs, {files.at(0)});
+    t.tree()->setCurrentItem(t.dir(QStringLiteral("src"))->child(0));
+    t.addFiles(dialogs, {files.at(1)});
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(t.modelFiles(QStringLiteral("src")), files);
+    QCOMPARE(fixture::childTexts(t.dir(QStringLiteral("src"))), files);
+    QCOMPARE(t.dir(QStringLiteral("src"))->child(0)->childCount(), 0); // no third level
+    QVERIFY(t.modelFiles(QStringLiteral("lib")).isEmpty());
+}
+
+void TestMainWindowEditors::sameFileInTwoDirectories()
+{
+    QTemporaryDir dir;
+    const QString file = fixture::touch(QDir(dir.path()), {QStringLiteral("shared.c")}).first();
+    TreeWindow t;
+    ModalDialogs dialogs;
+    for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
+        t.addDir(dialogs, name);
+        t.tree()->setCurrentItem(t.dir(name));
+        t.addFiles(dialogs, {file});
+    }
+    QCOMPARE(t.modelFiles(QStringLiteral("A")), QStringList{file});
+    QCOMPARE(t.modelFiles(QStringLiteral("B")), QStringList{file});
+
+    t.tree()->setCurrentItem(t.dir(QStringLiteral("A"))->child(0));
+    t.remove();
+    QVERIFY(t.modelFiles(QStringLiteral("A")).isEmpty());
+    QCOMPARE(t.dir(QStringLiteral("A"))->childCount(), 0);
+    QCOMPARE(t.modelDirs(), (QStringList{QStringLiteral("A"), QStringLiteral("B")})); // A stays
+    QCOMPARE(t.modelFiles(QStringLiteral("B")), QStringList{file});
+    QCOMPARE(fixture::childTexts(t.dir(QStringLiteral("B"))), QStringList{file});
+}
+
+void TestMainWindowEditors::removeFileHeldTwice()
+{
+    QTemporaryDir dir;
+    const QString project = fixture::writeJson(
+        dir.filePath(QStringLiteral("p.json")),
+        dirsProject(
+            {{QStringLiteral("src"),
+              dirEntry(QStringLiteral("src"), {QStringLiteral("/x.c"), QStringLiteral("/y.c"),
+                                               QStringLiteral("/x.c")})}}));
+    TreeWindow t;
+    QVERIFY(fixture::openThroughDialog(t.window, project));
+    t.tree()->setCurrentItem(t.dir(QStringLiteral("src"))->child(2));
+    t.remove();
+    QCOMPARE(fixture::childTexts(t.dir(QStringLiteral("src"))),
+             QStringList{QStringLiteral("/y.c")});
+    QCOMPARE(t.modelFiles(QStringLiteral("src")), QStringList{QStringLiteral("/y.c")});
+    QVERIFY(T::isModified(t.window));
+}
+
+// A directory whose key and name differ (a hand-edited file) survives the
+// removal of its neighbour exactly, name included.
+void TestMainWindowEditors::removeDirectoryKeepsTheOthers()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.json"));
+    fixture::writeJson(
+        path,
+        dirsProject(
+            {{QStringLiteral("a"), dirEntry(QStringLiteral("a"), {QStringLiteral("/a.c")})},
+             {QStringLiteral("b"), dirEntry(QStringLiteral("other"), {QStringLiteral("/b.c")})},
+             {QStringLiteral("c"), dirEntry(QStringLiteral("c"), {})}}));
+    TreeWindow t;
+    QVERIFY(fixture::openThroughDialog(t.window, path));
+    t.tree()->setCurrentItem(t.dir(QStringLiteral("a")));
+    t.remove();
+    QCOMPARE(fixture::topLevelTexts(t.tree()),
+             (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    QCOMPARE(t.modelDirs(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    QVERIFY(T::isModified(t.window));
+
+    QVERIFY(T::saveProject(t.window));
+    const QJsonObject dirs =
+        fixture::readJson(path).value(QStringLiteral("virtualDirs")).toObject();
+    QCOMPARE(dirs.keys(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    QCOMPARE(dirs.value(QStringLiteral("b")).toObject(),
+             dirEntry(QStringLiteral("other"), {QStringLiteral("/b.c")}));
+    QCOMPARE(dirs.value(QStringLiteral("c")).toObject(), dirEntry(QStringLiteral("c"), {}));
+}
+
+void TestMainWindowEditors::removeTakesOnlyCurrentItem()
+{
+    QTemporaryDir dir;
+    const QString project = fixture::writeJson(
+        dir.filePath(QStringLiteral("p.json")),
+        dirsProject(
+            {{QStringLiteral("src"),
+              dirEntry(QStringLiteral("src"), {QStringLiteral("/1.c"), QStringLiteral("/2.c"),
+                                               QStringLiteral("/3.c")})}}));
+    TreeWindow t;
+    QVERIFY(fixture::openThroughDialog(t.window, project));
+    QTreeWidgetItem *src = t.dir(QStringLiteral("src"));
+    src->setExpanded(true);
+    t.tree()->setCurrentItem(src->child(1));
+    src->child(0)->setSelected(true);
+    src->child(2)->setSelected(true);
+    QCOMPARE(t.tree()->selectedItems().size(), 3);
+    t.remove();
+    QCOMPARE(fixture::childTexts(src),
+             (QStringList{QStringLiteral("/1.c"), QStringLiteral("/3.c")}));
+    QCOMPARE(t.modelFiles(QStringLiteral("src")),
+             (QStringList{QStringLiteral("/1.c"), QStringLiteral("/3.c")}));
+}
+
+void TestMainWindowEditors::removeWithoutCurrentItem()
+{
+    QTemporaryDir dir;
+    const QString project = fixture::writeJson(
+        dir.filePath(QStringLiteral("p.json")),
+        dirsProject(
+            {{QStringLiteral("src"), dirEntry(QStringLiteral("src"), {QStringLiteral("/1.c")})}}));
+    TreeWindow t;
+    QVERIFY(fixture::openThroughDialog(t.window, project));
+    t.tree()->setCurrentItem(nullptr);
+    t.remove();
+    QCOMPARE(t.modelFiles(QStringLiteral("src")), QStringList{QStringLiteral("/1.c")});
+    QCOMPARE(t.tree()->topLevelItemCount(), 1);
+    QVERIFY(!T::isModified(t.window));
+}
+
+QTEST_MAIN(TestMainWindowEditors)
+#include "test_mainwindow_editors.moc"

@@ -1,0 +1,586 @@
+// New, open, save, the unsaved-changes question, drag and drop of a project
+// file and closing the window, with real files and the real dialogs.
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
+#include "test_mainwindow_fixture.h"
+
+#include <QJsonArray>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+using T = MainWindowTester;
+
+namespace {
+
+// What the escape key does to the prompt, as opposed to its Cancel button.
+void pressEscape(ModalDialogs &dialogs)
+{
+    dialogs.expect([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+}
+
+QJsonObject fullProject()
+{
+    // clang-format off
+    return {
+        {QStringLiteral("projectName"), QStringLiteral("Demo")},
+        {QStringLiteral("compilerPath"), QStringLiteral("/opt/cc")},
+        {QStringLiteral("assemblerPath"), QStringLiteral("/opt/as")},
+        {QStringLiteral("linkerPath"), QStringLiteral("/opt/ld")},
+        {QStringLiteral("virtualDirs"), QJsonObject{
+            {QStringLiteral("src"), QJsonObject{{QStringLiteral("name"), QStringLiteral("src")},
+                                               {QStringLiteral("files"), QJsonArray{QStringLiteral("/p/main.c"), QStringLiteral("/p/a.c")}}}},
+            {QStringLiteral("Empty"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Empty")}}}}},
+        {QStringLiteral("includeDirs"), QJsonArray{QStringLiteral("/p/include")}},
+        {QStringLiteral("libraries"), QJsonArray{QStringLiteral("/p/libm.a")}},
+        {QStringLiteral("defines"), QJsonArray{QStringLiteral("DEBUG"), QStringLiteral("V=1")}},
+        {QStringLiteral("compilerOptions"), QJsonArray{QStringLiteral("-Wall")}},
+    };
+    // clang-format on
+}
+
+class ShownWindow
+{
+public:
+    ShownWindow()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    // A modified project: something typed after the project was set up.
+    void edit() { QTest::keyClicks(T::projectNameEdit(window), QStringLiteral("X")); }
+    void click(const QString &text)
+    {
+        QPushButton *button = T::button(window, text);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QStringList fields()
+    {
+        return {T::projectNameEdit(window)->text(), T::compilerPathEdit(window)->text(),
+                T::assemblerPathEdit(window)->text(), T::linkerPathEdit(window)->text()};
+    }
+    QStringList modelTexts()
+    {
+        const ProjectConfig *c = T::config(window);
+        return {c->getProjectName(), c->getCompilerPath(), c->getAssemblerPath(),
+                c->getLinkerPath()};
+    }
+
+    MainWindow window;
+};
+
+void checkPrompt(const SeenDialog &prompt, const QWidget *window)
+{
+    QCOMPARE(prompt.className, QStringLiteral("QMessageBox"));
+    QCOMPARE(prompt.parent, window);
+    QCOMPARE(prompt.icon, QMessageBox::Warning);
+    QCOMPARE(prompt.title, QStringLiteral("Tarnwick"));
+    QCOMPARE(prompt.text, QStringLiteral("工程已修改，是否保存？"));
+    QCOMPARE(prompt.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+}
+
+const QStringList projectFilters{QStringLiteral("JSON 配置文件 (*.json)"),
+                                 QStringLiteral("所有文件 (*)")};
+
+// Drag and drop events as the desktop delivers them.
+std::unique_ptr<QMimeData> urlsData(const QList<QUrl> &urls)
+{
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls(urls);
+    return mime;
+}
+bool sendDragEnter(QWidget &target, const QMimeData *mime)
+{
+    QDragEnterEvent event(QPoint(100, 100), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+    return event.isAccepted();
+}
+bool sendDrop(QWidget &target, const QMimeData *mime)
+{
+    QDropEvent event(QPointF(100, 100), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+    return event.isAccepted();
+}
+
+} // namespace
+
+class TestMainWindowFiles : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { fixture::prepareWindowTests(); }
+
+private slots:
+    void unmodifiedWindowIsNotAsked();
+    void promptAnswers_data();
+    void promptAnswers();
+    void newAfterFilledProject();
+    void newOnUntouchedWindowKeepsDefaults();
+    void saveAsWritesFieldsAndExactName();
+    void saveFailureKeepsNameAndMark();
+    void openShowsTheProject();
+    void openWithMissingKeys();
+    void failedOpenKeepsEverything();
+    void cancelledPromptOpensNothing();
+
+    void dragEnter_data();
+    void dragEnter();
+    void dropOpensFirstUrlExpanded();
+    void dropOnModifiedWindow_data();
+    void dropOnModifiedWindow();
+    void dropOfUnreadableFile();
+
+    void closing_data();
+    void closing();
+};
+
+void TestMainWindowFiles::unmodifiedWindowIsNotAsked()
+{
+    ShownWindow t;
+    ModalDialogs dialogs;
+    QVERIFY(T::maybeSave(t.window));
+    QTest::qWait(50);
+    QVERIFY(dialogs.unexpected().isEmpty());
+}
+
+void TestMainWindowFiles::promptAnswers_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save") << QStringLiteral("save") << true << true << true;
+    QTest::newRow("save, no file, dialog cancelled")
+        << QStringLiteral("save") << false << false << false;
+    QTest::newRow("discard") << QStringLiteral("discard") << true << true << false;
+    QTest::newRow("cancel") << QStringLiteral("cancel") << true << false << false;
+    QTest::newRow("escape") << QStringLiteral("escape") << true << false << false;
+}
+
+void TestMainWindowFiles::promptAnswers()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, hasFile);
+    QFETCH(bool, result);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ShownWindow t;
+    if (hasFile)
+        QVERIFY(fixture::openThroughDialog(t.window, path));
+    t.edit();
+
+    ModalDialogs dialogs;
+    if (answer == QLatin1String("save"))
+        dialogs.answerMessageBox(QMessageBox::Save);
+    else if (answer == QLatin1String("discard"))
+        dialogs.answerMessageBox(QMessageBox::Discard);
+    else if (answer == QLatin1String("cancel"))
+        dialogs.answerMessageBox(QMessageBox::Cancel);
+    else
+        pressEscape(dialogs);
+    if (!hasFile)
+        dialogs.cancel(); // the save dialog that Save brings up
+    QCOMPARE(T::maybeSave(t.window), result);
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    checkPrompt(dialogs.seen().first(), &t.window);
+    if (!hasFile)
+        QCOMPARE(dialogs.seen().at(1).title, QStringLiteral("保存工程"));
+
+    const QString savedName =
+        fixture::readJson(path).value(QStringLiteral("projectName")).toString();
+    QCOMPARE(savedName, saved ? QStringLiteral("DemoX") : QStringLiteral("Demo"));
+    QCOMPARE(T::isModified(t.window), !saved);
+}
+
+void TestMainWindowFiles::newAfterFilledProject()
+{
+    QTemporaryDir dir;
+    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ShownWindow t;
+    QVERIFY(fixture::openThroughDialog(t.window, path));
+    t.edit();
+    ProjectConfig *previous = T::config(t.window);
+
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(QMessageBox::Discard);
+    t.click(QStringLiteral("📄 新建工程"));
+    QVERIFY(dialogs.allAnswered());
+
+    QVERIFY(T::config(t.window) != previous);
+    QCOMPARE(previous->parent(), &t.window); // left behind, still owned by the window
+    QCOMPARE(T::config(t.window)->parent(), &t.window);
+    const QStringList empty{QString(), QString(), QString(), QString()};
+    QCOMPARE(t.fields(), empty);
+    QCOMPARE(t.modelTexts(), empty); // the cleared fields wrote "" into the new model
+    QCOMPARE(T::sourceTree(t.window)->topLevelItemCount(), 0);
+    for (QListWidget *list : {T::includeDirList(t.window), T::libraryList(t.window),
+                              T::defineList(t.window), T::compilerOptionList(t.window)})
+        QCOMPARE(list->count(), 0);
+    QVERIFY(T::config(t.window)->getVirtualDirs().isEmpty());
+    QVERIFY(T::currentFilePath(t.window).isEmpty());
+    QVERIFY(!T::isModified(t.window));
+    QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick - "));
+    QCOMPARE(T::statusText(t.window), QStringLiteral("已创建新工程"));
+
+    // The new model is wired: the next edit marks the window again.
+    dialogs.enterText(QStringLiteral("NDEBUG"));
+    T::addDefine(t.window);
+    QCOMPARE(T::config(t.window)->getDefines(), QStringList{QStringLiteral("NDEBUG")});
+    QVERIFY(T::isModified(t.window));
+    QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick -  [*]"));
+}
+
+void TestMainWindowFiles::newOnUntouchedWindowKeepsDefaults()
+{
+    ShownWindow t;
+    ModalDialogs dialogs;
+    t.click(QStringLiteral("📄 新建工程"));
+    QTest::qWait(50);
+    QVERIFY(dialogs.unexpected().isEmpty()); // nothing to save, nothing asked
+    QCOMPARE(t.modelTexts(), (QStringList{QStringLiteral("Untitled"), QStringLiteral("gcc"),
+                                          QStringLiteral("gcc"), QStringLiteral("gcc")}));
+    QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick - Untitled"));
+    QCOMPARE(t.fields(), (QStringList{QString(), QString(), QString(), QString()}));
+}
+
+void TestMainWindowFiles::saveAsWritesFieldsAndExactName()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project")); // no suffix is added
+    ShownWindow t;
+    ModalDialogs dialogs;
+    dialogs.chooseFile(path);
+    t.click(QStringLiteral("💾 保存工程 (Ctrl+S)"));
+    QVERIFY(dialogs.allAnswered());
+    const SeenDialog seen = dialogs.last();
+    QCOMPARE(seen.title, QStringLiteral("保存工程"));
+    QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(seen.nameFilters, projectFilters);
+
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".json")));
+    const QJsonObject saved = fixture::readJson(path);
+    // Empty fields are saved as empty strings, not as the model's defaults.
+    for (const char *key : {"projectName", "compilerPath", "assemblerPath", "linkerPath"})
+        QCOMPARE(saved.value(QLatin1String(key)), QJsonValue(QString()));
+    QCOMPARE(T::currentFilePath(t.window), path);
+    QVERIFY(!T::isModified(t.window));
+    QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick -  - ") + path);
+    QCOMPARE(T::statusText(t.window), QStringLiteral("工程已保存：") + path);
+
+    // With a file, saving asks nothing and writes what the fields show.
+    QTest::keyClicks(T::compilerPathEdit(t.window), QStringLiteral("/usr/bin/cc"));
+    QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick -  [*] - ") + path);
+    t.click(QStringLiteral("💾 保存工程 (Ctrl+S)"));
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(fixture::readJson(path).value(QStringLiteral("compilerPath")).toString(),
+             QStringLiteral("/usr/bin/cc"));
+    QVERIFY(!T::isModified(t.window));
+}
+
+void TestMainWindowFiles::saveFailureKeepsNameAndMark()
+{
+    QTemporaryDir dir;
+    const QString blocker = fixture::writeFile(dir.filePath(QStringLiteral("plain")), {});
+    const QString path = blocker + QStringLiteral("/p.json");
+    ShownWindow t;
+    ModalDialogs dialogs;
+    dialogs.chooseFile(path);
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    QVERIFY(!T::saveProject(t.window));
+    QVERIFY(dialogs.allAnswered());
+    const SeenDialog box = dialogs.last();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QCOMPARE(box.text, QStringLiteral("无法保存工程文件"));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(T::currentFilePath(t.window), path);
+    QVERIFY(T::isModified(t.window)); // the copied empty fields changed the model
+    QVERIFY(t.window.windowTitle().contains(QStringLiteral("[*]")));
+}
+
+void TestMainWindowFiles::openShowsTheProject()
+{
+    QTemporaryDir dir;
+    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ShownWindow t;
+    ModalDialogs dialogs;
+    dialogs.chooseFile(path);
+    t.click(QStringLiteral("📂 打开工程"));
+    QVERIFY(dialogs.allAnswered());
+    const SeenDialog seen = dialogs.last();
+    QCOMPARE(seen.title, QStringLiteral("打开工程"));
+    QCOMPARE(seen.acceptMode, QFileDialog::AcceptOpen);
+    QCOMPARE(seen.fileMode, QFileDialog::ExistingFile);
+    QCOMPARE(seen.nameFilters, projectFilters);
+
+    QCOMPARE(t.fields(), (QStringList{QStringLiteral("Demo"), QStringLiteral("/opt/cc"),
+                                      QStringLiteral("/opt/as"), QStringLiteral("/opt/ld")}));
+    QTreeWidget *tree = T::sourceTree(t.window);
+    QCOMPARE(fixture::topLevelTexts(tree),
+             (QStringList{QStringLiteral("Empty"), QStringLiteral("src")}));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(fixture::childTexts(tree->topLevelItem(1)),
+             (QStringList{QStringLiteral("/p/main.c"), QStringLiteral("/p/a.c")}));
+    QVERIFY(!tree->topLevelItem(1)->isExpanded());
+    QCOMPARE(fixture::texts(T::includeDirList(t.window)),
+             QStringList{QStringLiteral("/p/include")});
+    QCOMPARE(fixture::texts(T::libraryList(t.window)), QStringList{QStringLiteral("/p/libm.a")});
+    QCOMPARE(fixture::texts(T::defineList(t.window)),
+             (QStringList{QStringLiteral("DEBUG"), QStringLiteral("V=1")}));
+    QCOMPARE(fixture::texts(T::compilerOptionList(t.window)), QStringList{QStringLiteral("-Wall")});
+    QCOMPARE(T::currentFilePath(t.window), path);
+    QVERIFY(!T::isModified(t.window));
+    QVERIFY(!t.window.isWindowModified());
+    QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick - Demo - ") + path);
+    QCOMPARE(T::statusText(t.window), QStringLiteral("工程已加载：") + path);
+}
+
+void TestMainWindowFiles::openWithMissingKeys()
+{
+    QTemporaryDir dir;
+    const QString path =
+        fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
+                           {{QStringLiteral("projectName"), QStringLiteral("Only")}});
+    ShownWindow t;
+    QVERIFY(fixture::openThroughDialog(t.window, path));
+    QCOMPARE(t.fields(), (QStringList{QStringLiteral("Only"), QString(), QString(), QString()}));
+    QCOMPARE(t.modelTexts(),
+             (QStringList{QStringLiteral("Only"), QString(), QString(), QString()}));
+    QCOMPARE(T::sourceTree(t.window)->topLevelItemCount(), 0);
+    QCOMPARE(T::defineList(t.window)->count(), 0);
+    QVERIFY(!T::isModified(t.window));
+}
+
+void TestMainWindowFiles::failedOpenKeepsEverything()
+{
+    QTemporaryDir dir;
+    const QString good = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    const QString broken =
+        fixture::writeFile(dir.filePath(QStringLiteral("broken.json")), "{ nope");
+    ShownWindow t;
+    QVERIFY(fixture::openThroughDialog(t.window, good));
+    t.edit();
+    const QString title = t.window.windowTitle();
+
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(QMessageBox::Discard);
+    dialogs.chooseFile(broken);
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    t.click(QStringLiteral("📂 打开工程"));
+    QVERIFY(dialogs.allAnswered());
+    const SeenDialog box = dialogs.last();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QCOMPARE(box.text, QStringLiteral("无法加载工程文件：") + broken);
+
+    QCOMPARE(T::currentFilePath(t.window), good);
+    QVERIFY(T::isModified(t.window));
+    QCOMPARE(t.window.windowTitle(), title);
+    QCOMPARE(t.fields().first(), QStringLiteral("DemoX"));
+    QCOMPARE(T::config(t.window)->getProjectName(), QStringLiteral("DemoX"));
+    QCOMPARE(T::sourceTree(t.window)->topLevelItemCount(), 2);
+    QCOMPARE(T::defineList(t.window)->count(), 2);
+}
+
+void TestMainWindowFiles::cancelledPromptOpensNothing()
+{
+    ShownWindow t;
+    t.edit();
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(QMessageBox::Cancel);
+    t.click(QStringLiteral("📂 打开工程"));
+    dialogs.answerMessageBox(QMessageBox::Save);
+    dialogs.cancel(); // Save, but the save dialog is cancelled
+    t.click(QStringLiteral("📄 新建工程"));
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty()); // no open dialog followed the Cancel
+    QCOMPARE(dialogs.seen().size(), 3);
+    QCOMPARE(t.fields().first(), QStringLiteral("X"));
+    QVERIFY(T::isModified(t.window));
+}
+
+// ---- drag and drop ---------------------------------------------------------
+
+void TestMainWindowFiles::dragEnter_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("noUrls");
+    QTest::addColumn<QString>("candidate"); // empty: refused
+    const auto file = [](const char *path) { return QUrl::fromLocalFile(QLatin1String(path)); };
+    // clang-format off
+    QTest::newRow("json first of three") << QList<QUrl>{file("/d/p.json"), file("/d/a.txt"), file("/d/b.c")} << false << QStringLiteral("/d/p.json");
+    QTest::newRow("txt before json") << QList<QUrl>{file("/d/a.txt"), file("/d/p.json")} << false << QString();
+    QTest::newRow("upper-case suffix") << QList<QUrl>{file("/d/P.JSON")} << false << QStringLiteral("/d/P.JSON");
+    QTest::newRow("mixed-case suffix") << QList<QUrl>{file("/d/p.Json")} << false << QStringLiteral("/d/p.Json");
+    QTest::newRow("web link") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/p.json"))} << false << QString();
+    QTest::newRow("directory named .json") << QList<QUrl>{file("/d/dir.json")} << false << QStringLiteral("/d/dir.json");
+    QTest::newRow("json in the middle") << QList<QUrl>{file("/d/p.json.bak")} << false << QString();
+    QTest::newRow("plain text") << QList<QUrl>{} << true << QString();
+    QTest::newRow("empty url list") << QList<QUrl>{} << false << QString();
+    // clang-format on
+}
+
+void TestMainWindowFiles::dragEnter()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, noUrls);
+    QFETCH(QString, candidate);
+    MainWindow w;
+    QMimeData plain;
+    plain.setText(QStringLiteral("/d/p.json"));
+    const auto mime = urlsData(urls);
+    const bool accepted = sendDragEnter(w, noUrls ? &plain : mime.get());
+    QCOMPARE(accepted, !candidate.isEmpty());
+    QCOMPARE(T::statusText(w), candidate.isEmpty()
+                                   ? QStringLiteral("就绪")
+                                   : QStringLiteral("📂 释放鼠标打开工程：") + candidate);
+}
+
+void TestMainWindowFiles::dropOpensFirstUrlExpanded()
+{
+    QTemporaryDir dir;
+    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    const QString other =
+        fixture::writeJson(dir.filePath(QStringLiteral("q.json")),
+                           {{QStringLiteral("projectName"), QStringLiteral("Q")}});
+    ShownWindow t;
+    const auto mime = urlsData({QUrl::fromLocalFile(path), QUrl::fromLocalFile(other)});
+    ModalDialogs dialogs;
+    QVERIFY(sendDragEnter(t.window, mime.get()));
+    QVERIFY(!sendDrop(t.window, mime.get())); // never accepted, whatever the outcome
+    QVERIFY(dialogs.unexpected().isEmpty());
+
+    QCOMPARE(T::currentFilePath(t.window), path);
+    QCOMPARE(T::config(t.window)->getProjectName(), QStringLiteral("Demo"));
+    QVERIFY(!T::isModified(t.window));
+    QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick - Demo - ") + path);
+    QCOMPARE(T::statusText(t.window), QStringLiteral("✅ 工程已加载：") + path);
+    QTreeWidget *tree = T::sourceTree(t.window);
+    QCOMPARE(fixture::topLevelTexts(tree),
+             (QStringList{QStringLiteral("Empty"), QStringLiteral("src")}));
+    QTreeWidgetItem *src = tree->topLevelItem(1);
+    QVERIFY(src->isExpanded());
+    QCOMPARE(fixture::texts(T::defineList(t.window)),
+             (QStringList{QStringLiteral("DEBUG"), QStringLiteral("V=1")}));
+
+    // The expanded items are the editors' own: removing one reaches the model.
+    tree->setCurrentItem(src->child(0));
+    QTest::mouseClick(fixture::groupButton(t.window, QStringLiteral("📄 源文件 (.c) - 虚拟目录"),
+                                           QStringLiteral("➖ 移除")),
+                      Qt::LeftButton);
+    QCOMPARE(T::config(t.window)->getVirtualDirs().value(QStringLiteral("src")).files,
+             QStringList{QStringLiteral("/p/a.c")});
+    QVERIFY(T::isModified(t.window));
+}
+
+void TestMainWindowFiles::dropOnModifiedWindow_data()
+{
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("discard") << true;
+}
+
+void TestMainWindowFiles::dropOnModifiedWindow()
+{
+    QFETCH(bool, discard);
+    QTemporaryDir dir;
+    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ShownWindow t;
+    t.edit();
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(discard ? QMessageBox::Discard : QMessageBox::Cancel);
+    const auto mime = urlsData({QUrl::fromLocalFile(path)});
+    QVERIFY(sendDragEnter(t.window, mime.get()));
+    sendDrop(t.window, mime.get());
+    QVERIFY(dialogs.allAnswered());
+    checkPrompt(dialogs.last(), &t.window);
+    QCOMPARE(T::currentFilePath(t.window), discard ? path : QString());
+    QCOMPARE(t.fields().first(), discard ? QStringLiteral("Demo") : QStringLiteral("X"));
+    QCOMPARE(T::isModified(t.window), !discard);
+}
+
+void TestMainWindowFiles::dropOfUnreadableFile()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("folder.json"));
+    QVERIFY(QDir().mkpath(folder));
+    ShownWindow t;
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    const auto mime = urlsData({QUrl::fromLocalFile(folder)});
+    QVERIFY(sendDragEnter(t.window, mime.get())); // only the name is judged on entry
+    sendDrop(t.window, mime.get());
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(dialogs.last().icon, QMessageBox::Critical);
+    QCOMPARE(dialogs.last().title, QStringLiteral("错误"));
+    QCOMPARE(dialogs.last().text, QStringLiteral("无法加载工程文件：") + folder);
+    QVERIFY(T::currentFilePath(t.window).isEmpty());
+    QVERIFY(!T::isModified(t.window));
+    QCOMPARE(T::config(t.window)->getProjectName(), QStringLiteral("Untitled"));
+}
+
+// ---- closing ---------------------------------------------------------------
+
+void TestMainWindowFiles::closing_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<QString>("answer"); // "" when no question is expected
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("unmodified") << false << true << QString() << true << false;
+    QTest::newRow("cancel") << true << true << QStringLiteral("cancel") << false << false;
+    QTest::newRow("escape") << true << true << QStringLiteral("escape") << false << false;
+    QTest::newRow("discard") << true << true << QStringLiteral("discard") << true << false;
+    QTest::newRow("save") << true << true << QStringLiteral("save") << true << true;
+    QTest::newRow("save, dialog cancelled")
+        << true << false << QStringLiteral("save") << false << false;
+}
+
+void TestMainWindowFiles::closing()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, hasFile);
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ShownWindow t;
+    if (hasFile)
+        QVERIFY(fixture::openThroughDialog(t.window, path));
+    if (modified)
+        t.edit();
+
+    ModalDialogs dialogs;
+    if (answer == QLatin1String("cancel"))
+        dialogs.answerMessageBox(QMessageBox::Cancel);
+    else if (answer == QLatin1String("escape"))
+        pressEscape(dialogs);
+    else if (answer == QLatin1String("discard"))
+        dialogs.answerMessageBox(QMessageBox::Discard);
+    else if (answer == QLatin1String("save"))
+        dialogs.answerMessageBox(QMessageBox::Save);
+    if (!hasFile)
+        dialogs.cancel();
+    QCOMPARE(t.window.close(), closes);
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(dialogs.seen().isEmpty(), answer.isEmpty());
+    if (!answer.isEmpty())
+        checkPrompt(dialogs.seen().first(), &t.window);
+    QCOMPARE(t.window.isVisible(), !closes);
+    QCOMPARE(fixture::readJson(path).value(QStringLiteral("projectName")).toString(),
+             saved ? QStringLiteral("DemoX") : QStringLiteral("Demo"));
+}
+
+QTEST_MAIN(TestMainWindowFiles)
+#include "test_mainwindow_files.moc"

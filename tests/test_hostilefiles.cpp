@@ -5,6 +5,8 @@
 // one must survive a save and a reload unchanged.
 
 #include "cmakegenerator.h"
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
 #include "projectconfig.h"
 
 #include <QFile>
@@ -226,6 +228,43 @@ void compareModels(const ProjectConfig &actual, const ProjectConfig &expected)
     QCOMPARE(actual.getCompilerOptions(), expected.getCompilerOptions());
 }
 
+// The editors must show exactly what the model holds, entry for entry.
+void compareWidgets(MainWindow &window, const ProjectConfig &model)
+{
+    QCOMPARE(MainWindowTester::projectNameEdit(window)->text(), model.getProjectName());
+    QCOMPARE(MainWindowTester::compilerPathEdit(window)->text(), model.getCompilerPath());
+    QCOMPARE(MainWindowTester::assemblerPathEdit(window)->text(), model.getAssemblerPath());
+    QCOMPARE(MainWindowTester::linkerPathEdit(window)->text(), model.getLinkerPath());
+
+    const QTreeWidget *tree = MainWindowTester::sourceTree(window);
+    const auto dirs = model.getVirtualDirs();
+    QCOMPARE(tree->topLevelItemCount(), dirs.size());
+    int row = 0;
+    for (auto it = dirs.cbegin(); it != dirs.cend(); ++it, ++row) {
+        const QTreeWidgetItem *dirItem = tree->topLevelItem(row);
+        QStringList shownFiles;
+        for (int child = 0; child < dirItem->childCount(); ++child)
+            shownFiles.append(dirItem->child(child)->text(0));
+        if (dirItem->text(0) != it.key() || shownFiles != it->files)
+            QFAIL(qPrintable(QStringLiteral("tree row %1 does not show directory %2")
+                                 .arg(row)
+                                 .arg(it.key().left(40))));
+    }
+
+    const std::pair<QListWidget *, QStringList> lists[] = {
+        {MainWindowTester::includeDirList(window), model.getIncludeDirs()},
+        {MainWindowTester::libraryList(window), model.getLibraries()},
+        {MainWindowTester::defineList(window), model.getDefines()},
+        {MainWindowTester::compilerOptionList(window), model.getCompilerOptions()},
+    };
+    for (const auto &list : lists) {
+        QStringList shown;
+        for (int i = 0; i < list.first->count(); ++i)
+            shown.append(list.first->item(i)->text());
+        QVERIFY2(shown == list.second, qPrintable(list.first->objectName()));
+    }
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -282,6 +321,15 @@ class HostileFilesTest : public QObject
 {
     Q_OBJECT
 
+public:
+    // Before the application exists: Qt's own dialogs, not a desktop's native
+    // ones that no test can answer, and no dialog state written to $HOME.
+    static void initMain()
+    {
+        qunsetenv("QT_QPA_PLATFORMTHEME");
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
 private slots:
     void load_data();
     void load();
@@ -294,67 +342,111 @@ void HostileFilesTest::load_data()
     QTest::addColumn<Builder>("builder");
     // nullptr: the file must be refused and the open project kept.
     QTest::addColumn<Expectation>("expectation");
+    // Set where the program is known to fall short, so the row reports it.
+    QTest::addColumn<QString>("knownFault");
+
+    const QString lineEditLimitFault = QStringLiteral(
+        "the name field cuts the name to 32767 characters and writes the cut name into the model");
 
     // clang-format off
-    QTest::newRow("invalid UTF-8 in a string") << &invalidUtf8 << Expectation();
-    QTest::newRow("overlong UTF-8 sequence") << &overlongUtf8 << Expectation();
-    QTest::newRow("escaped lone surrogates") << &loneSurrogateEscape << &expectLoneSurrogates;
-    QTest::newRow("UTF-8 byte-order mark") << &withBom << &expectBom;
-    QTest::newRow("nesting of 1025 levels") << &nesting1025 << Expectation();
-    QTest::newRow("nesting of 1024 levels") << &nesting1024 << &expectDeepDefine;
-    QTest::newRow("100 MB file") << &file100MB << &expectHugeDefines;
-    QTest::newRow("100 MB file cut short") << &truncated100MB << Expectation();
-    QTest::newRow("NUL byte after the object") << &nulAfterObject << Expectation();
-    QTest::newRow("raw NUL byte in a string") << &nulRawInString << &expectNulInName;
-    QTest::newRow("escaped NUL in strings") << &nulEscapedInString << &expectEscapedNul;
-    QTest::newRow("10 MB project name") << &name10MB << &expectLongName;
-    QTest::newRow("100000 virtual directories") << &dirs100000 << &expectManyDirs;
-    QTest::newRow("keys differing only in case") << &keysDifferingInCase << &expectCaseKeys;
-    QTest::newRow("duplicate keys") << &duplicateKeys << &expectLastDuplicateWins;
-    QTest::newRow("line feed in a directory name") << &lineFeedDirName << &expectLineFeedDir;
-    QTest::newRow("top-level number") << &topLevelNumber << Expectation();
-    QTest::newRow("top-level string") << &topLevelString << Expectation();
-    QTest::newRow("top-level array") << &topLevelArray << &expectEmptyProject;
+    QTest::newRow("invalid UTF-8 in a string") << &invalidUtf8 << Expectation() << QString();
+    QTest::newRow("overlong UTF-8 sequence") << &overlongUtf8 << Expectation() << QString();
+    QTest::newRow("escaped lone surrogates") << &loneSurrogateEscape << &expectLoneSurrogates << QString();
+    QTest::newRow("UTF-8 byte-order mark") << &withBom << &expectBom << QString();
+    QTest::newRow("nesting of 1025 levels") << &nesting1025 << Expectation() << QString();
+    QTest::newRow("nesting of 1024 levels") << &nesting1024 << &expectDeepDefine << QString();
+    QTest::newRow("100 MB file") << &file100MB << &expectHugeDefines << QString();
+    QTest::newRow("100 MB file cut short") << &truncated100MB << Expectation() << QString();
+    QTest::newRow("NUL byte after the object") << &nulAfterObject << Expectation() << QString();
+    QTest::newRow("raw NUL byte in a string") << &nulRawInString << &expectNulInName << QString();
+    QTest::newRow("escaped NUL in strings") << &nulEscapedInString << &expectEscapedNul << QString();
+    QTest::newRow("10 MB project name") << &name10MB << &expectLongName << lineEditLimitFault;
+    QTest::newRow("100000 virtual directories") << &dirs100000 << &expectManyDirs << QString();
+    QTest::newRow("keys differing only in case") << &keysDifferingInCase << &expectCaseKeys << QString();
+    QTest::newRow("duplicate keys") << &duplicateKeys << &expectLastDuplicateWins << QString();
+    QTest::newRow("line feed in a directory name") << &lineFeedDirName << &expectLineFeedDir << QString();
+    QTest::newRow("top-level number") << &topLevelNumber << Expectation() << QString();
+    QTest::newRow("top-level string") << &topLevelString << Expectation() << QString();
+    QTest::newRow("top-level array") << &topLevelArray << &expectEmptyProject << QString();
     // clang-format on
+}
+
+// Opens path through the window's open command, its file dialog answered and,
+// for a refused file, its error box acknowledged.
+void openInWindow(MainWindow &window, const QString &path, bool refused)
+{
+    ModalDialogs dialogs;
+    dialogs.chooseFile(path);
+    if (refused)
+        dialogs.answerMessageBox(QMessageBox::Ok);
+    MainWindowTester::openProject(window);
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    if (refused) {
+        QCOMPARE(dialogs.last().title, QStringLiteral("错误"));
+        QCOMPARE(dialogs.last().text, QStringLiteral("无法加载工程文件：") + path);
+    }
 }
 
 void HostileFilesTest::load()
 {
     QFETCH(Builder, builder);
     QFETCH(Expectation, expectation);
+    QFETCH(QString, knownFault);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString hostilePath = dir.filePath(QStringLiteral("hostile.json"));
     QVERIFY(writeAll(hostilePath, builder()));
 
-    ProjectConfig config;
-    fillPrevious(config);
+    // The project that is open in the window when the hostile file comes.
     ProjectConfig previous;
     fillPrevious(previous);
-    QSignalSpy changed(&config, &ProjectConfig::configChanged);
-
-    const bool loaded = config.loadConfig(hostilePath);
-    if (!expectation) {
-        QVERIFY(!loaded);
-        QCOMPARE(changed.count(), 0);
-        compareModels(config, previous);
-        return;
-    }
-    QVERIFY(loaded);
-    QCOMPARE(changed.count(), 1);
-    expectation(config);
+    const QString previousPath = dir.filePath(QStringLiteral("previous.json"));
+    QVERIFY(previous.saveConfig(previousPath));
+    MainWindow window;
+    openInWindow(window, previousPath, false);
     if (QTest::currentTestFailed())
         return;
+    ProjectConfig *config = MainWindowTester::config(window);
+    QSignalSpy changed(config, &ProjectConfig::configChanged);
 
-    // What the program accepts it must also keep: save, reload, save again.
-    const QString savedPath = dir.filePath(QStringLiteral("saved.json"));
-    QVERIFY(config.saveConfig(savedPath));
-    const QByteArray saved = readAll(savedPath);
+    // What loadConfig alone makes of the file, before the window is involved.
+    ProjectConfig direct;
+    fillPrevious(direct);
+    const bool accepted = direct.loadConfig(hostilePath);
+    QCOMPARE(accepted, expectation != nullptr);
+
+    openInWindow(window, hostilePath, !accepted);
+    if (QTest::currentTestFailed())
+        return;
+    if (!accepted) {
+        QCOMPARE(changed.count(), 0);
+        compareModels(*config, previous);
+        compareModels(direct, previous);
+        compareWidgets(window, previous);
+        QCOMPARE(MainWindowTester::currentFilePath(window), previousPath);
+        return;
+    }
+    expectation(direct);
+    if (QTest::currentTestFailed())
+        return;
+    // Showing the project in the editors must not change it.
+    if (!knownFault.isEmpty())
+        QEXPECT_FAIL("", qPrintable(knownFault), Abort);
+    QCOMPARE(changed.count(), 1);
+    compareModels(*config, direct);
+    compareWidgets(window, direct);
+    QCOMPARE(MainWindowTester::isModified(window), false);
+
+    // What the program accepts it must also keep: save from the window,
+    // reload, save again.
+    QVERIFY(MainWindowTester::saveProject(window));
+    const QByteArray saved = readAll(hostilePath);
     QVERIFY(!saved.startsWith(byteOrderMark));
     ProjectConfig reloaded;
-    QVERIFY(reloaded.loadConfig(savedPath));
-    compareModels(reloaded, config);
+    QVERIFY(reloaded.loadConfig(hostilePath));
+    compareModels(reloaded, direct);
     const QString resavedPath = dir.filePath(QStringLiteral("resaved.json"));
     QVERIFY(reloaded.saveConfig(resavedPath));
     QVERIFY(readAll(resavedPath) == saved);
@@ -363,13 +455,13 @@ void HostileFilesTest::load()
     QSignalSpy generated(&generator, &CMakeGenerator::cmakeGenerated);
     QSignalSpy failed(&generator, &CMakeGenerator::errorOccurred);
     const QString cmakePath = dir.filePath(QStringLiteral("CMakeLists.txt"));
-    QVERIFY(generator.generate(&config, cmakePath));
+    QVERIFY(generator.generate(&direct, cmakePath));
     QCOMPARE(generated.count(), 1);
     QCOMPARE(failed.count(), 0);
     const QByteArray written = readAll(cmakePath);
     checkGeneratedShape(written);
     QVERIFY(withoutTimeStamp(written) ==
-            withoutTimeStamp(generator.generateContent(&config).toUtf8()));
+            withoutTimeStamp(generator.generateContent(&direct).toUtf8()));
 }
 
 void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid_data()
@@ -413,5 +505,5 @@ void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid()
              output.constData());
 }
 
-QTEST_GUILESS_MAIN(HostileFilesTest)
+QTEST_MAIN(HostileFilesTest)
 #include "test_hostilefiles.moc"

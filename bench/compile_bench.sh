@@ -6,6 +6,9 @@
 #   serial   cmake -DCMAKE_BUILD_TYPE=Debug .. && make debug, by hand, with no
 #            parallel level set: the debug target builds on one core
 #   limit    cmake -S . -B build && cmake --build build -j<cores>
+# and, to split the gap, the window's own pipeline typed by hand with the same
+# parallel level (the design: two configures and the custom target around the
+# build) and the second configure alone.
 # Each from no build folder, median of RUNS interleaved rounds (default 5).
 # Usage: bench/compile_bench.sh [tarnwick build folder]
 set -euo pipefail
@@ -69,6 +72,15 @@ serial_run() {
     (cd "$project/build" && cmake -DCMAKE_BUILD_TYPE=Debug .. >/dev/null && make debug >/dev/null)
     seconds_since "$start"
 }
+pipeline_run() {
+    fresh
+    mkdir "$project/build"
+    local start
+    start=$(now)
+    (cd "$project/build" && cmake -DCMAKE_BUILD_TYPE=Debug .. >/dev/null &&
+        CMAKE_BUILD_PARALLEL_LEVEL=$cores make debug >/dev/null)
+    seconds_since "$start"
+}
 limit_run() {
     fresh
     local start
@@ -86,26 +98,31 @@ reconfigure_run() {
 
 # Rounds interleave the three, so a busy moment of the machine is shared out
 # instead of landing on one of them.
-: >"$work/window" && : >"$work/serial" && : >"$work/limit" && : >"$work/reconfigure"
+: >"$work/window" && : >"$work/serial" && : >"$work/pipeline" && : >"$work/limit" &&
+    : >"$work/reconfigure"
 window_run >/dev/null # the window writes CMakeLists.txt, which the runs by hand build from
 for round in $(seq 1 "$runs"); do
     echo "round $round of $runs..." >&2
     window_run >>"$work/window"
     serial_run >>"$work/serial"
+    pipeline_run >>"$work/pipeline"
     limit_run >>"$work/limit"
     reconfigure_run >>"$work/reconfigure"
 done
 window=$(median <"$work/window")
 serial=$(median <"$work/serial")
+pipeline=$(median <"$work/pipeline")
 limit=$(median <"$work/limit")
 reconfigure=$(median <"$work/reconfigure")
 
-awk -v w="$window" -v s="$serial" -v l="$limit" -v r="$reconfigure" -v n="$files" \
-    -v c="$cores" -v runs="$runs" 'BEGIN {
+awk -v w="$window" -v s="$serial" -v p="$pipeline" -v l="$limit" -v r="$reconfigure" \
+    -v n="$files" -v c="$cores" -v runs="$runs" 'BEGIN {
     printf "%d files, %d cores, median of %d runs\n", n, c, runs
     printf "window Debug compile  %7.2f s   %.2fx the limit (goal 1.3x)\n", w, w / l
     printf "make debug by hand    %7.2f s   %.2fx the limit, %.1fx the window\n", s, s / l, s / w
     printf "limit (-j%d)           %7.2f s\n", c, l
-    printf "second configure      %7.2f s   run by the debug target itself: %.0f%% of the gap\n", \
-        r, (w > l ? 100 * r / (w - l) : 0)
+    printf "of the gap, %.2f s:\n", w - l
+    printf "  the pipeline by hand  %7.2f s   the design costs %.2fx the limit\n", p, p / l
+    printf "  the window itself     %7.2f s   over the pipeline by hand\n", w - p
+    printf "  second configure      %7.2f s   inside the debug target\n", r
 }'

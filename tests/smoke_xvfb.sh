@@ -21,7 +21,7 @@ done
 
 # Runs inside the virtual server's session.
 inside() {
-    local program=$1 screenshot=$2 log pid window colours
+    local program=$1 screenshot=$2 log pid window colours size
     log=$(mktemp)
     QT_QPA_PLATFORM=xcb "$program" >"$log" 2>&1 &
     pid=$!
@@ -48,7 +48,12 @@ inside() {
     wait "$pid" || true
 
     colours=$(identify -format '%k' "$screenshot")
-    echo "screenshot $screenshot: $(identify -format '%wx%h' "$screenshot"), $colours colours"
+    size=$(identify -format '%wx%h' "$screenshot")
+    echo "screenshot $screenshot: $size, $colours colours"
+    if [ "$size" != 1400x900 ]; then
+        echo "FAIL: the window is $size, not 1400x900" >&2
+        return 1
+    fi
     if [ "$colours" -le 16 ]; then
         echo "FAIL: the screen looks blank ($colours colours)" >&2
         return 1

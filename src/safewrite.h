@@ -9,7 +9,12 @@
 // point leaves the previous file as it was.
 struct SafeWriteResult
 {
-    enum Status { Written, OpenFailed, WriteFailed };
+    enum Status
+    {
+        Written,
+        OpenFailed,
+        WriteFailed
+    };
     Status status = Written;
     QString errorString; // the file's own description of what went wrong
 

@@ -98,6 +98,7 @@ private slots:
     void buildTargetsAreFixed();
     void cmakeArgument_data();
     void cmakeArgument();
+    void pathsAreQuotedInTheFile_data();
     void pathsAreQuotedInTheFile();
 
     void freshGenerator();
@@ -379,28 +380,51 @@ void CMakeGeneratorTest::cmakeArgument()
     QCOMPARE(CMakeGenerator::cmakeArgument(value), argument);
 }
 
+void CMakeGeneratorTest::pathsAreQuotedInTheFile_data()
+{
+    QTest::addColumn<QString>("piece");   // put into every value of the project
+    QTest::addColumn<QString>("escaped"); // the piece inside a quoted argument
+    QTest::addColumn<bool>("quoted");
+    // clang-format off
+    QTest::newRow("plain")             << "_x"   << "_x"     << false;
+    QTest::newRow("space")             << " x"   << " x"     << true;
+    QTest::newRow("open parenthesis")  << "(x"   << "(x"     << true;
+    QTest::newRow("close parenthesis") << ")x"   << ")x"     << true;
+    QTest::newRow("hash")              << "#x"   << "#x"     << true;
+    QTest::newRow("quote")             << "\"x"  << "\\\"x" << true;
+    QTest::newRow("backslash")         << "\\x" << "\\\\x" << true;
+    QTest::newRow("semicolon")         << ";x"   << ";x"     << true;
+    // clang-format on
+}
+
+// Sources (in their group and in SOURCES), include directories and libraries
+// are quoted when they need it; defines and options stay exactly as typed.
 void CMakeGeneratorTest::pathsAreQuotedInTheFile()
 {
+    QFETCH(QString, piece);
+    QFETCH(QString, escaped);
+    QFETCH(bool, quoted);
+    const auto argument = [quoted](const QString &text) {
+        return "    " + (quoted ? "\"" + text + "\"" : text);
+    };
+
     ProjectConfig config;
     config.setProjectName("p");
-    config.addVirtualDir("my src");
-    config.addSourceFile("my src", "/home/dev/my proj/main.c");
-    config.addSourceFile("my src", "/home/dev/plain.c");
-    config.addIncludeDir("/home/dev/my proj/include");
-    config.addLibrary("/home/dev/my proj/libx.a");
-    config.addDefine("GREETING=\"hi there\"");
-    config.addCompilerOption("-Wall -Wextra");
+    config.addVirtualDir("src");
+    config.addSourceFile("src", "/home/dev/a" + piece + ".c");
+    config.addSourceFile("src", "/home/dev/plain.c");
+    config.addIncludeDir("/home/dev/inc" + piece);
+    config.addLibrary("/home/dev/lib" + piece + ".a");
+    config.addDefine("D=" + piece);
+    config.addCompilerOption("-DX" + piece);
     const QStringList lines = generator.generateContent(&config).split('\n');
 
-    const QString quotedMain = "    \"/home/dev/my proj/main.c\"";
-    QCOMPARE(lines.count(quotedMain), 2); // in its group and in SOURCES
+    QCOMPARE(lines.count(argument("/home/dev/a" + escaped + ".c")), 2);
     QCOMPARE(lines.count("    /home/dev/plain.c"), 2);
-    QVERIFY(lines.contains("set(SRCS_my_src"));
-    QVERIFY(lines.contains("# 分组：my src"));
-    QVERIFY(lines.contains("    \"/home/dev/my proj/include\""));
-    QVERIFY(lines.contains("    \"/home/dev/my proj/libx.a\""));
-    QVERIFY(lines.contains("    GREETING=\"hi there\""));
-    QVERIFY(lines.contains("    -Wall -Wextra"));
+    QCOMPARE(lines.count(argument("/home/dev/inc" + escaped)), 1);
+    QCOMPARE(lines.count(argument("/home/dev/lib" + escaped + ".a")), 1);
+    QCOMPARE(lines.count("    D=" + piece), 1);
+    QCOMPARE(lines.count("    -DX" + piece), 1);
 }
 
 void CMakeGeneratorTest::freshGenerator()

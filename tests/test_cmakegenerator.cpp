@@ -157,12 +157,11 @@ void CMakeGeneratorTest::headerNamesProject_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("line");
-    QTest::newRow("empty") << ""
-                           << "# 工程名称：";
-    QTest::newRow("two spaces") << "  "
-                                << "# 工程名称：  ";
-    QTest::newRow("Chinese") << "演示 工程"
-                             << "# 工程名称：演示 工程";
+    // clang-format off
+    QTest::newRow("empty")      << ""          << "# 工程名称：";
+    QTest::newRow("two spaces") << "  "        << "# 工程名称：  ";
+    QTest::newRow("Chinese")    << "演示 工程" << "# 工程名称：演示 工程";
+    // clang-format on
 }
 
 void CMakeGeneratorTest::headerNamesProject()

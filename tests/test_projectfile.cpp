@@ -213,7 +213,7 @@ void ProjectFileTest::readerRules()
 
 void ProjectFileTest::failedLoadLeavesModelAlone_data()
 {
-    QTest::addColumn<QByteArray>("text"); // empty name: no file is written
+    QTest::addColumn<QByteArray>("text"); // null: no file is written
     QTest::addColumn<QString>("name");
     QTest::newRow("missing file") << QByteArray() << "missing.json";
     QTest::newRow("empty file") << QByteArray("") << "empty.json";

@@ -71,10 +71,20 @@ ProjectConfig *projectFrom(const QJsonObject &json, QObject *parent)
     return config;
 }
 
-using Builder = QString (CMakeGenerator::*)(const ProjectConfig *);
-const Builder targetBuilders[] = {
-    &CMakeGenerator::generateIncludeDirs, &CMakeGenerator::generateLibraries,
-    &CMakeGenerator::generateDefines, &CMakeGenerator::generateCompilerOptions};
+// The four target sections in file order.
+QString targetSection(CMakeGenerator &generator, int section, const ProjectConfig *config)
+{
+    switch (section) {
+    case 0:
+        return generator.generateIncludeDirs(config);
+    case 1:
+        return generator.generateLibraries(config);
+    case 2:
+        return generator.generateDefines(config);
+    default:
+        return generator.generateCompilerOptions(config);
+    }
+}
 const char *const targetListKeys[] = {"includeDirs", "libraries", "defines", "compilerOptions"};
 
 } // namespace
@@ -332,11 +342,11 @@ void CMakeGeneratorTest::targetSections()
         projectFrom(QJsonObject{{"projectName", name},
                                 {targetListKeys[section], QJsonArray::fromStringList(items)}},
                     &owner);
-    QCOMPARE((generator.*targetBuilders[section])(config), expected);
+    QCOMPARE(targetSection(generator, section, config), expected);
     // Every other target section is unaffected by this list.
     for (int other = 0; other < 4; ++other)
         if (other != section)
-            QVERIFY((generator.*targetBuilders[other])(config).count('\n') == 2);
+            QCOMPARE(targetSection(generator, other, config).count('\n'), 2);
 }
 
 void CMakeGeneratorTest::buildTargetsAreFixed()

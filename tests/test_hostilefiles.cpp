@@ -251,17 +251,23 @@ void compareWidgets(MainWindow &window, const ProjectConfig &model)
                                  .arg(it.key().left(40))));
     }
 
-    const std::pair<QListWidget *, QStringList> lists[] = {
-        {MainWindowTester::includeDirList(window), model.getIncludeDirs()},
-        {MainWindowTester::libraryList(window), model.getLibraries()},
-        {MainWindowTester::defineList(window), model.getDefines()},
-        {MainWindowTester::compilerOptionList(window), model.getCompilerOptions()},
+    const struct
+    {
+        const char *name;
+        QListWidget *widget;
+        QStringList entries;
+    } lists[] = {
+        {"include directories", MainWindowTester::includeDirList(window), model.getIncludeDirs()},
+        {"libraries", MainWindowTester::libraryList(window), model.getLibraries()},
+        {"defines", MainWindowTester::defineList(window), model.getDefines()},
+        {"compiler options", MainWindowTester::compilerOptionList(window),
+         model.getCompilerOptions()},
     };
     for (const auto &list : lists) {
         QStringList shown;
-        for (int i = 0; i < list.first->count(); ++i)
-            shown.append(list.first->item(i)->text());
-        QVERIFY2(shown == list.second, qPrintable(list.first->objectName()));
+        for (int i = 0; i < list.widget->count(); ++i)
+            shown.append(list.widget->item(i)->text());
+        QVERIFY2(shown == list.entries, list.name);
     }
 }
 

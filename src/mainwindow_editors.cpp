@@ -1,7 +1,12 @@
 // The editors of the window: the four lists, the tool paths and the source tree.
 // Each keeps its widget showing exactly what the model holds.
+//
+// Duplicate checks: a refused add must leave the modified mark alone, so the
+// window asks what the model already holds before it calls the model. It asks
+// once per command, through an index, so that adding many files stays linear.
 #include "mainwindow.h"
 
+#include "indexedstringlist.h"
 #include "projectconfig.h"
 
 #include <QFileDialog>
@@ -10,22 +15,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTreeWidget>
-
-namespace {
-
-// The one place where the window asks whether the model already holds a
-// value; a refused add must leave the modified mark alone, so it is asked
-// before the model is called.
-bool isHeld(const QStringList &entries, const QString &value)
-{
-    return entries.contains(value);
-}
-bool isHeld(const QMap<QString, VirtualDir> &dirs, const QString &key)
-{
-    return dirs.contains(key);
-}
-
-} // namespace
 
 // Everything in which the four list editors differ.
 struct MainWindow::ListEditor
@@ -89,8 +78,9 @@ void MainWindow::addListEntries(const ListEditor &editor)
     }
     }
     QListWidget *list = this->*editor.list;
+    IndexedStringList held((config->*editor.entries)());
     for (const QString &value : qAsConst(values)) {
-        if (value.isEmpty() || isHeld((config->*editor.entries)(), value))
+        if (value.isEmpty() || !held.appendIfAbsent(value))
             continue;
         (config->*editor.add)(value);
         list->addItem(value);
@@ -174,7 +164,7 @@ void MainWindow::addVirtualDir()
     const QString name =
         QInputDialog::getText(this, QStringLiteral("添加虚拟目录"), QStringLiteral("目录名称:"),
                               QLineEdit::Normal, QString(), &ok);
-    if (!ok || name.isEmpty() || isHeld(config->getVirtualDirs(), name))
+    if (!ok || name.isEmpty() || config->getVirtualDirs().contains(name))
         return;
     config->addVirtualDir(name);
     sourceTree->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
@@ -195,9 +185,10 @@ void MainWindow::addSourceFile()
     const QStringList paths =
         QFileDialog::getOpenFileNames(this, QStringLiteral("选择源文件"), projectDirectory(),
                                       QStringLiteral("C 源文件 (*.c);;所有文件 (*)"));
+    IndexedStringList held(config->getVirtualDirs().value(dirName).files);
     QList<QTreeWidgetItem *> added;
     for (const QString &path : paths) {
-        if (isHeld(config->getVirtualDirs().value(dirName).files, path))
+        if (!held.appendIfAbsent(path))
             continue;
         config->addSourceFile(dirName, path);
         added.append(new QTreeWidgetItem(QStringList{path}));

@@ -4,6 +4,7 @@
 // model) and turns into a CMakeLists.txt with all eight sections in order.
 
 #include "cmakegenerator.h"
+#include "generatedshape.h"
 #include "projectconfig.h"
 
 #include <QDir>
@@ -44,29 +45,12 @@ void fillPrevious(ProjectConfig &config)
     config.addLibrary(QStringLiteral("m"));
 }
 
-const char *const sectionTitles[] = {
-    "# CMakeLists.txt - Tarnwick 自动生成\n",
-    "# 项目名称\n",
-    "# 源文件配置（虚拟目录结构）\n",
-    "# 包含目录\n",
-    "# 链接库\n",
-    "# 预编译宏定义\n",
-    "# 自定义编译选项\n",
-    "# 构建类型配置\n",
-};
-
 void checkGenerated(const ProjectConfig &config)
 {
     CMakeGenerator generator;
-    const QString text = generator.generateContent(&config);
-    int from = 0;
-    for (const char *title : sectionTitles) {
-        from = text.indexOf(QString::fromUtf8(title), from);
-        check(from >= 0, "a section title is missing or out of order");
-        ++from;
-    }
-    check(text.endsWith(QStringLiteral("#   make release                # 编译 Release 版本\n")),
-          "the generated text does not end with the last usage line");
+    const QString problem = generatedShapeProblem(generator.generateContent(&config));
+    if (!problem.isEmpty())
+        fail(qPrintable(QStringLiteral("generated text ") + problem));
 }
 
 struct Workspace

@@ -5,6 +5,7 @@
 // one must survive a save and a reload unchanged.
 
 #include "cmakegenerator.h"
+#include "generatedshape.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
 #include "projectconfig.h"
@@ -295,29 +296,6 @@ QByteArray withoutTimeStamp(QByteArray text)
     return text.remove(start, end - start);
 }
 
-const char *const sectionTitles[] = {
-    "# CMakeLists.txt - Tarnwick 自动生成\n",
-    "# 项目名称\n",
-    "# 源文件配置（虚拟目录结构）\n",
-    "# 包含目录\n",
-    "# 链接库\n",
-    "# 预编译宏定义\n",
-    "# 自定义编译选项\n",
-    "# 构建类型配置\n",
-};
-const QByteArray lastUsageLine = "#   make release                # 编译 Release 版本\n";
-
-void checkGeneratedShape(const QByteArray &text)
-{
-    int from = 0;
-    for (const char *title : sectionTitles) {
-        const int at = text.indexOf(title, from);
-        QVERIFY2(at >= 0, title);
-        from = at + 1;
-    }
-    QVERIFY(text.endsWith(lastUsageLine));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Builder)
@@ -465,7 +443,9 @@ void HostileFilesTest::load()
     QCOMPARE(generated.count(), 1);
     QCOMPARE(failed.count(), 0);
     const QByteArray written = readAll(cmakePath);
-    checkGeneratedShape(written);
+    const QString shapeProblem = generatedShapeProblem(
+        QString::fromUtf8(written.constData(), written.size())); // NULs included
+    QVERIFY2(shapeProblem.isEmpty(), qPrintable(shapeProblem));
     QVERIFY(withoutTimeStamp(written) ==
             withoutTimeStamp(generator.generateContent(&direct).toUtf8()));
 }

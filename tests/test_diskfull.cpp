@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>

@@ -41,13 +41,18 @@ inside() {
         kill "$pid"
         return 1
     fi
-    sleep 1 # first paint, fonts
     window=$(xwininfo -root -tree | grep '"Tarnwick - Untitled"' | awk '{print $1}' | head -n 1)
-    import -window "$window" "$screenshot"
+    # Mapped is not yet painted: shoot until the picture has content, or give up.
+    colours=0
+    for _ in $(seq 1 40); do
+        import -window "$window" "$screenshot"
+        colours=$(identify -format '%k' "$screenshot")
+        [ "$colours" -gt 16 ] && break
+        sleep 0.5
+    done
     kill -TERM "$pid"
     wait "$pid" || true
 
-    colours=$(identify -format '%k' "$screenshot")
     size=$(identify -format '%wx%h' "$screenshot")
     echo "screenshot $screenshot: $size, $colours colours"
     if [ "$size" != 1400x900 ]; then
@@ -65,5 +70,5 @@ if [ -n "${inside_session:-}" ]; then
 else
     # Without a desktop's platform theme, as on a bare X server.
     env -u QT_QPA_PLATFORMTHEME -u QT_QPA_PLATFORM \
-        xvfb-run -a -s "-screen 0 1440x940x24" bash "$0" --inside "$program" "$screenshot"
+        xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1440x940x24" bash "$0" --inside "$program" "$screenshot"
 fi

@@ -45,14 +45,21 @@ inside() {
     # Mapped is not yet painted: shoot until the picture has content, or give up.
     colours=0
     for _ in $(seq 1 40); do
-        import -window "$window" "$screenshot"
-        colours=$(identify -format '%k' "$screenshot")
-        [ "$colours" -gt 16 ] && break
+        # A window that is mapped but not yet drawn cannot be read either
+        # ("Resource temporarily unavailable"): that is a retry, not a failure.
+        if import -window "$window" "$screenshot" 2>/dev/null; then
+            colours=$(identify -format '%k' "$screenshot")
+            [ "$colours" -gt 16 ] && break
+        fi
         sleep 0.5
     done
     kill -TERM "$pid"
     wait "$pid" || true
 
+    if [ ! -s "$screenshot" ]; then
+        echo "FAIL: the window could not be read within 20 s" >&2
+        return 1
+    fi
     size=$(identify -format '%wx%h' "$screenshot")
     echo "screenshot $screenshot: $size, $colours colours"
     if [ "$size" != 1400x900 ]; then

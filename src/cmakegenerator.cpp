@@ -228,17 +228,21 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
         outputDir = QStringLiteral("./build");
     const QString compiler = config->getCompilerPath();
 
+    // One append per line: a single long builder chain trips a false
+    // -Wstringop-overflow in GCC 12 at -O2.
+    const QString outputLine = QStringLiteral("${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n");
+    QString text;
     // clang-format off
-    QString text = QStringLiteral("# 项目名称\n")
-         + QStringLiteral("project(") + name + QStringLiteral(" C)\n\n")
-         + QStringLiteral("# C 标准\n")
-         + QStringLiteral("set(CMAKE_C_STANDARD 11)\n")
-         + QStringLiteral("set(CMAKE_C_STANDARD_REQUIRED ON)\n\n")
-         + QStringLiteral("# 输出目录配置\n")
-         + QStringLiteral("set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n")
-         + QStringLiteral("set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n")
-         + QStringLiteral("set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n\n")
-         + QStringLiteral("# 编译器配置\n");
+    text += QStringLiteral("# 项目名称\n");
+    text += QStringLiteral("project(") + name + QStringLiteral(" C)\n\n");
+    text += QStringLiteral("# C 标准\n");
+    text += QStringLiteral("set(CMAKE_C_STANDARD 11)\n");
+    text += QStringLiteral("set(CMAKE_C_STANDARD_REQUIRED ON)\n\n");
+    text += QStringLiteral("# 输出目录配置\n");
+    text += QStringLiteral("set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ") + outputLine;
+    text += QStringLiteral("set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ") + outputLine;
+    text += QStringLiteral("set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ") + outputLine + QLatin1Char('\n');
+    text += QStringLiteral("# 编译器配置\n");
     // clang-format on
     // Plain "gcc" is what CMake would pick anyway, so only another choice is written.
     if (!compiler.isEmpty() && compiler != QLatin1String("gcc"))

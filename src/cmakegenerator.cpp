@@ -230,7 +230,8 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
 
     // One append per line: a single long builder chain trips a false
     // -Wstringop-overflow in GCC 12 at -O2.
-    const QString outputLine = QStringLiteral("${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n");
+    const QString outputLine =
+        QStringLiteral("${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n");
     QString text;
     // clang-format off
     text += QStringLiteral("# 项目名称\n");

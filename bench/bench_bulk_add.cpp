@@ -1,29 +1,143 @@
-// Adds 50 000 source files to one directory through the model and sets the
-// time against the same number of bare QSet inserts.
+// Adds 50 000 source files to one directory, through the model and through
+// the window's add command, and sets each against the same number of bare
+// QSet inserts.
 #include "benchsupport.h"
+#include "mainwindow.h"
 #include "projectconfig.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QSet>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
+
+// This benchmark's own view of the window's private parts.
+class MainWindowTester
+{
+public:
+    static void drop(MainWindow &window, QDropEvent *event) { window.dropEvent(event); }
+    static QTreeWidget *sourceTree(MainWindow &window) { return window.sourceTree; }
+    static ProjectConfig *config(MainWindow &window) { return window.config; }
+    static void addSourceFile(MainWindow &window) { window.addSourceFile(); }
+    static bool &isModified(MainWindow &window) { return window.isModified; }
+};
 
 namespace {
 
 constexpr int fileCount = 50000;
 constexpr int runs = 7;
+const QString dirKey = QStringLiteral("drivers");
+
+QtMessageHandler defaultMessageHandler = nullptr;
+
+void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (!text.contains(QLatin1String("propagateSizeHints")))
+        defaultMessageHandler(type, context, text);
+}
+
+// The file dialog checks that chosen files exist, so they are real (empty).
+QStringList createSourceFiles(const QString &dir)
+{
+    QStringList paths;
+    paths.reserve(fileCount);
+    for (int i = 0; i < fileCount; ++i) {
+        const QString path =
+            QStringLiteral("%1/file_%2.c").arg(dir).arg(i, 5, 10, QLatin1Char('0'));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        paths.append(path);
+    }
+    return paths;
+}
+
+// Chooses all paths in the next file dialog, typed the way the dialog lists a
+// multiple selection. The add is timed from the dialog's end: what the dialog
+// itself does with 50 000 names is not the add command's cost.
+class FilesAnswerer : public QObject
+{
+public:
+    explicit FilesAnswerer(const QStringList &paths)
+    {
+        for (const QString &path : paths)
+            typed += QLatin1Char('"') + path + QLatin1String("\" ");
+        qApp->installEventFilter(this);
+    }
+    QElapsedTimer sinceDialogGone;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            connect(dialog, &QObject::destroyed, this, [this] { sinceDialogGone.start(); });
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                // A line edit holds 32767 characters by default.
+                nameEdit->setMaxLength(std::numeric_limits<int>::max());
+                // Unblocked, the dialog would select every typed name in its
+                // view as the text changes, which takes minutes for 50 000.
+                const QSignalBlocker quiet(nameEdit);
+                nameEdit->setText(typed);
+                static_cast<QDialog *>(dialog)->accept();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString typed;
+};
+
+void openProjectWithOneDirectory(MainWindow &window, const QString &file)
+{
+    // The previous run's files are not to be saved: no prompt.
+    MainWindowTester::isModified(window) = false;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    MainWindowTester::drop(window, &drop);
+    QTreeWidget *tree = MainWindowTester::sourceTree(window);
+    if (tree->topLevelItemCount() != 1 || tree->topLevelItem(0)->childCount() != 0) {
+        std::fprintf(stderr, "the small project did not open\n");
+        std::exit(1);
+    }
+    tree->setCurrentItem(tree->topLevelItem(0));
+}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList paths;
-    paths.reserve(fileCount);
-    for (int i = 0; i < fileCount; ++i)
-        paths.append(
-            Bench::largeFilePath(i / Bench::largeFilesPerDir, i % Bench::largeFilesPerDir));
-    const QString dirKey = QStringLiteral("drivers");
+    QApplication app(argc, argv);
+    defaultMessageHandler = qInstallMessageHandler(quietOffscreenWarnings);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QTemporaryDir temp;
+    QDir(temp.path()).mkdir(QStringLiteral("src"));
+    const QStringList paths = createSourceFiles(temp.filePath(QStringLiteral("src")));
+    const QString projectFile = temp.filePath(QStringLiteral("small.json"));
+    {
+        QFile file(projectFile);
+        file.open(QIODevice::WriteOnly);
+        file.write(R"({"virtualDirs": {"drivers": {"name": "drivers", "files": []}}})");
+    }
 
     const Bench::Timing bare = Bench::measure(runs, [&] {
         QSet<QString> set;
@@ -40,7 +154,7 @@ int main(int argc, char *argv[])
         config.addVirtualDir(dirKey);
         for (const QString &path : paths)
             config.addSourceFile(dirKey, path);
-        if (config.getVirtualDirs().value(dirKey).files.size() != fileCount)
+        if (config.getVirtualDirs().value(dirKey).files != paths)
             std::exit(1);
     });
     if (emissions != runs * (fileCount + 1)) {
@@ -48,8 +162,26 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    FilesAnswerer answerer(paths);
+    std::vector<double> windowMs;
+    for (int i = 0; i < runs; ++i) {
+        openProjectWithOneDirectory(window, projectFile);
+        MainWindowTester::addSourceFile(window);
+        windowMs.push_back(double(answerer.sinceDialogGone.nsecsElapsed()) / 1e6);
+    }
+    std::sort(windowMs.begin(), windowMs.end());
+
     std::printf("%d files into one directory\n", fileCount);
-    Bench::printRatio("model addSourceFile (median)", model.medianMs, "bare QSet inserts (median)",
+    Bench::printRatio("model addSourceFile, fastest", model.minMs, "bare QSet inserts, fastest",
+                      bare.minMs, 10.0);
+    Bench::printRatio("model addSourceFile, median", model.medianMs, "bare QSet inserts, median",
                       bare.medianMs, 10.0);
+    Bench::printRatio("window add command, fastest", windowMs.front(), "bare QSet inserts, fastest",
+                      bare.minMs, 10.0);
+    Bench::printRatio("window add command, median", windowMs[windowMs.size() / 2],
+                      "bare QSet inserts, median", bare.medianMs, 10.0);
     return 0;
 }

@@ -4,6 +4,7 @@
 // peak resident memory with the project open.
 #include "benchsupport.h"
 #include "mainwindow.h"
+#include "projectconfig.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,12 +25,31 @@
 
 #include <cstdio>
 
+// This benchmark's own window of the window: the drop handler is protected,
+// and a synthetic drop event is not routed to it outside a real drag.
+class MainWindowTester
+{
+public:
+    static void drop(MainWindow &window, QDropEvent *event) { window.dropEvent(event); }
+    static QTreeWidget *sourceTree(MainWindow &window) { return window.sourceTree; }
+};
+
 namespace {
 
-constexpr int runs = 7;
+constexpr int runs = 9;
 
-// Answers the program's own file dialog with the project file and notes the
-// moment the dialog is accepted, so the open is timed without the user.
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// The offscreen platform warns on every dialog about a feature it lacks.
+void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (!text.contains(QLatin1String("propagateSizeHints")))
+        defaultMessageHandler(type, context, text);
+}
+
+// Answers the program's own file dialog with the project file. The open is
+// timed from the moment the dialog is gone (its teardown is the dialog's,
+// not the open's) to the return of the command.
 class DialogAnswerer : public QObject
 {
 public:
@@ -36,16 +57,16 @@ public:
     {
         qApp->installEventFilter(this);
     }
-    QElapsedTimer sinceAccept;
+    QElapsedTimer sinceDialogGone;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show) {
             if (auto *dialog = qobject_cast<QFileDialog *>(watched)) {
+                connect(dialog, &QObject::destroyed, this, [this] { sinceDialogGone.start(); });
                 QTimer::singleShot(0, dialog, [this, dialog] {
                     dialog->selectFile(file);
-                    sinceAccept.start();
                     static_cast<QDialog *>(dialog)->accept();
                 });
             }
@@ -66,12 +87,17 @@ QPushButton *buttonWithText(QWidget *window, const QString &text)
     std::exit(1);
 }
 
-void dropFile(QWidget *window, const QString &file)
+void dropFile(MainWindow &window, const QString &file)
 {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(file)});
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &drop);
+    window.statusBar()->clearMessage();
+    MainWindowTester::drop(window, &drop);
+    if (!window.statusBar()->currentMessage().endsWith(file)) {
+        std::fprintf(stderr, "the drop did not open the project\n");
+        std::exit(1);
+    }
 }
 
 // The least any open must do: parse the file and put the same items into a
@@ -112,6 +138,7 @@ int itemCount(const QTreeWidget *tree)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    defaultMessageHandler = qInstallMessageHandler(quietOffscreenWarnings);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const bool memoryOnly = app.arguments().contains(QStringLiteral("--memory"));
 
@@ -125,11 +152,11 @@ int main(int argc, char *argv[])
     MainWindow window;
     window.show();
     QCoreApplication::processEvents();
-    auto *sourceTree = window.findChild<QTreeWidget *>();
+    QTreeWidget *sourceTree = MainWindowTester::sourceTree(window);
 
     if (memoryOnly) {
         const double before = Bench::peakResidentMb();
-        dropFile(&window, file);
+        dropFile(window, file);
         QCoreApplication::processEvents();
         if (itemCount(sourceTree) != expectedItems) {
             std::fprintf(stderr, "the project did not open\n");
@@ -152,19 +179,13 @@ int main(int argc, char *argv[])
         runs, [&] { floorOpen(file, &floorTree); },
         [&] { qDeleteAll(floorTree.invisibleRootItem()->takeChildren()); });
 
-    // The dialog's own teardown runs between its accept and the slot's
-    // return; timed alone it shows how much of the open it is.
     DialogAnswerer answerer(file);
-    const Bench::Timing dialogOnly = Bench::measure(runs, [&] {
-        QFileDialog::getOpenFileName(&window, QString(), QString(), QStringLiteral("*"));
-    });
-
     QPushButton *openButton = buttonWithText(&window, QStringLiteral("📂 打开工程"));
     double firstOpenMs = 0;
     std::vector<double> reopenMs;
     for (int i = 0; i <= runs; ++i) {
         openButton->click();
-        const double ms = double(answerer.sinceAccept.nsecsElapsed()) / 1e6;
+        const double ms = double(answerer.sinceDialogGone.nsecsElapsed()) / 1e6;
         if (itemCount(sourceTree) != expectedItems) {
             std::fprintf(stderr, "the open command did not show the project\n");
             return 1;
@@ -176,20 +197,21 @@ int main(int argc, char *argv[])
     }
     std::sort(reopenMs.begin(), reopenMs.end());
 
-    const Bench::Timing drop = Bench::measure(runs, [&] { dropFile(&window, file); });
+    const Bench::Timing drop = Bench::measure(runs, [&] { dropFile(window, file); });
     if (itemCount(sourceTree) != expectedItems) {
         std::fprintf(stderr, "the drop did not show the project\n");
         return 1;
     }
 
-    Bench::printRatio("open (first, into an empty window)", firstOpenMs, "floor (median)",
+    const double reopenMin = reopenMs.front();
+    const double reopenMedian = reopenMs[reopenMs.size() / 2];
+    Bench::printRatio("open, cold, into an empty window", firstOpenMs, "floor, cold run",
+                      floor.firstMs, 2.0);
+    Bench::printRatio("reopen, fastest run", reopenMin, "floor, fastest run", floor.minMs, 2.0);
+    Bench::printRatio("reopen, median", reopenMedian, "floor, median", floor.medianMs, 2.0);
+    Bench::printRatio("drop reopen incl. expandAll, fastest", drop.minMs, "floor, fastest run",
+                      floor.minMs, 2.0);
+    Bench::printRatio("drop reopen incl. expandAll, median", drop.medianMs, "floor, median",
                       floor.medianMs, 2.0);
-    Bench::printRatio("reopen (median)", reopenMs[reopenMs.size() / 2], "floor (median)",
-                      floor.medianMs, 2.0);
-    Bench::printRatio("drop reopen, with expandAll (median)", drop.medianMs, "floor (median)",
-                      floor.medianMs, 2.0);
-    std::printf(
-        "the open times include the file dialog's teardown after accept: %.2f ms (median)\n",
-        dialogOnly.medianMs);
     return 0;
 }

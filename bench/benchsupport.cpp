@@ -67,8 +67,9 @@ Timing measure(int runs, const std::function<void()> &step, const std::function<
         step();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    const double first = times.front();
     std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
+    return {first, times.front(), times[times.size() / 2]};
 }
 
 double peakResidentMb()

@@ -19,6 +19,7 @@ qint64 writeLargeProject(const QString &path);
 
 struct Timing
 {
+    double firstMs; // the cold run: fresh memory, empty caches
     double minMs;
     double medianMs;
 };

@@ -13,6 +13,18 @@ namespace {
 
 const QString separatorLine = QStringLiteral("# ========================================\n");
 
+// A value inside a "# ..." comment line. A line feed would end the comment and
+// leave the rest of the value as CMake code, so each further line of the value
+// becomes a comment line of its own.
+QString commentText(const QString &value)
+{
+    if (!value.contains(QLatin1Char('\n')))
+        return value;
+    QString text = value;
+    text.replace(QLatin1Char('\n'), QLatin1String("\n# "));
+    return text;
+}
+
 // The executable target; also the target of every target_* command.
 QString targetName(const ProjectConfig *config)
 {
@@ -111,7 +123,7 @@ void appendSourceSection(QString &text, const ProjectConfig *config)
             QString suffix = it.key();
             suffix.replace(QLatin1Char(' '), QLatin1Char('_'));
             suffix.replace(QLatin1Char('/'), QLatin1Char('_'));
-            text += QStringLiteral("# 分组：") + it.key() + QLatin1Char('\n');
+            text += QStringLiteral("# 分组：") + commentText(it.key()) + QLatin1Char('\n');
             text += QStringLiteral("set(SRCS_") + suffix + QLatin1Char('\n');
             const qsizetype begin = text.size();
             for (const QString &file : it->files) {
@@ -210,7 +222,7 @@ QString CMakeGenerator::generateHeader(const ProjectConfig *config)
     // clang-format off
     return separatorLine
          + QStringLiteral("# CMakeLists.txt - Tarnwick 自动生成\n")
-         + QStringLiteral("# 工程名称：") + config->getProjectName() + QLatin1Char('\n')
+         + QStringLiteral("# 工程名称：") + commentText(config->getProjectName()) + QLatin1Char('\n')
          + QStringLiteral("# 生成时间：") + stamp + QLatin1Char('\n')
          + QStringLiteral("# 跨平台支持：Windows (MinGW) / Linux (GCC) / macOS (Clang)\n")
          + separatorLine + QLatin1Char('\n')

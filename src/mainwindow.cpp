@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -81,6 +82,9 @@ QLineEdit *lineEdit(const QString &placeholder)
 {
     auto *edit = new QLineEdit;
     edit->setPlaceholderText(placeholder);
+    // The default limit of 32767 characters would cut a longer value from a
+    // project file, and the cut text would flow back into the model and be saved.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     return edit;
 }
 

@@ -98,6 +98,7 @@ private slots:
     void goldenFiles();
     void twoGenerationsDifferOnlyInStamp();
     void headerNamesProject_data();
+    void headerKeepsMultiLineNameInComments();
     void headerNamesProject();
     void projectSettings_data();
     void projectSettings();
@@ -172,6 +173,17 @@ void CMakeGeneratorTest::headerNamesProject_data()
     QTest::newRow("two spaces") << "  "        << "# 工程名称：  ";
     QTest::newRow("Chinese")    << "演示 工程" << "# 工程名称：演示 工程";
     // clang-format on
+}
+
+void CMakeGeneratorTest::headerKeepsMultiLineNameInComments()
+{
+    ProjectConfig config;
+    config.setProjectName("first\nsecond\n");
+    const QStringList lines = generator.generateHeader(&config).split('\n');
+    QCOMPARE(lines.at(2), QString("# 工程名称：first"));
+    QCOMPARE(lines.at(3), QString("# second"));
+    QCOMPARE(lines.at(4), QString("# "));
+    QVERIFY(lines.at(5).startsWith("# 生成时间："));
 }
 
 void CMakeGeneratorTest::headerNamesProject()
@@ -280,6 +292,10 @@ void CMakeGeneratorTest::sourceSection_data()
     QTest::newRow("odd characters in keys stay in the variable")
         << QJsonObject{{"x-1.2(#)", dir({})}} << "p"
         << "# 分组：x-1.2(#)\nset(SRCS_x-1.2(#)\n)\n\n# 合并所有源文件\nset(SOURCES\n)\n\n" << "p";
+    // A line feed must not end the comment and leave the rest as CMake code.
+    QTest::newRow("line feed in a key continues the comment")
+        << QJsonObject{{"a\nb", dir({})}} << "p"
+        << "# 分组：a\n# b\nset(SRCS_a\nb\n)\n\n# 合并所有源文件\nset(SOURCES\n)\n\n" << "p";
     // clang-format on
 }
 

@@ -326,32 +326,27 @@ void HostileFilesTest::load_data()
     QTest::addColumn<Builder>("builder");
     // nullptr: the file must be refused and the open project kept.
     QTest::addColumn<Expectation>("expectation");
-    // Set where the program is known to fall short, so the row reports it.
-    QTest::addColumn<QString>("knownFault");
-
-    const QString lineEditLimitFault = QStringLiteral(
-        "the name field cuts the name to 32767 characters and writes the cut name into the model");
 
     // clang-format off
-    QTest::newRow("invalid UTF-8 in a string") << &invalidUtf8 << Expectation() << QString();
-    QTest::newRow("overlong UTF-8 sequence") << &overlongUtf8 << Expectation() << QString();
-    QTest::newRow("escaped lone surrogates") << &loneSurrogateEscape << &expectLoneSurrogates << QString();
-    QTest::newRow("UTF-8 byte-order mark") << &withBom << &expectBom << QString();
-    QTest::newRow("nesting of 1025 levels") << &nesting1025 << Expectation() << QString();
-    QTest::newRow("nesting of 1024 levels") << &nesting1024 << &expectDeepDefine << QString();
-    QTest::newRow("100 MB file") << &file100MB << &expectHugeDefines << QString();
-    QTest::newRow("100 MB file cut short") << &truncated100MB << Expectation() << QString();
-    QTest::newRow("NUL byte after the object") << &nulAfterObject << Expectation() << QString();
-    QTest::newRow("raw NUL byte in a string") << &nulRawInString << &expectNulInName << QString();
-    QTest::newRow("escaped NUL in strings") << &nulEscapedInString << &expectEscapedNul << QString();
-    QTest::newRow("10 MB project name") << &name10MB << &expectLongName << lineEditLimitFault;
-    QTest::newRow("100000 virtual directories") << &dirs100000 << &expectManyDirs << QString();
-    QTest::newRow("keys differing only in case") << &keysDifferingInCase << &expectCaseKeys << QString();
-    QTest::newRow("duplicate keys") << &duplicateKeys << &expectLastDuplicateWins << QString();
-    QTest::newRow("line feed in a directory name") << &lineFeedDirName << &expectLineFeedDir << QString();
-    QTest::newRow("top-level number") << &topLevelNumber << Expectation() << QString();
-    QTest::newRow("top-level string") << &topLevelString << Expectation() << QString();
-    QTest::newRow("top-level array") << &topLevelArray << &expectEmptyProject << QString();
+    QTest::newRow("invalid UTF-8 in a string") << &invalidUtf8 << Expectation();
+    QTest::newRow("overlong UTF-8 sequence") << &overlongUtf8 << Expectation();
+    QTest::newRow("escaped lone surrogates") << &loneSurrogateEscape << &expectLoneSurrogates;
+    QTest::newRow("UTF-8 byte-order mark") << &withBom << &expectBom;
+    QTest::newRow("nesting of 1025 levels") << &nesting1025 << Expectation();
+    QTest::newRow("nesting of 1024 levels") << &nesting1024 << &expectDeepDefine;
+    QTest::newRow("100 MB file") << &file100MB << &expectHugeDefines;
+    QTest::newRow("100 MB file cut short") << &truncated100MB << Expectation();
+    QTest::newRow("NUL byte after the object") << &nulAfterObject << Expectation();
+    QTest::newRow("raw NUL byte in a string") << &nulRawInString << &expectNulInName;
+    QTest::newRow("escaped NUL in strings") << &nulEscapedInString << &expectEscapedNul;
+    QTest::newRow("10 MB project name") << &name10MB << &expectLongName;
+    QTest::newRow("100000 virtual directories") << &dirs100000 << &expectManyDirs;
+    QTest::newRow("keys differing only in case") << &keysDifferingInCase << &expectCaseKeys;
+    QTest::newRow("duplicate keys") << &duplicateKeys << &expectLastDuplicateWins;
+    QTest::newRow("line feed in a directory name") << &lineFeedDirName << &expectLineFeedDir;
+    QTest::newRow("top-level number") << &topLevelNumber << Expectation();
+    QTest::newRow("top-level string") << &topLevelString << Expectation();
+    QTest::newRow("top-level array") << &topLevelArray << &expectEmptyProject;
     // clang-format on
 }
 
@@ -376,7 +371,6 @@ void HostileFilesTest::load()
 {
     QFETCH(Builder, builder);
     QFETCH(Expectation, expectation);
-    QFETCH(QString, knownFault);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -416,8 +410,6 @@ void HostileFilesTest::load()
     if (QTest::currentTestFailed())
         return;
     // Showing the project in the editors must not change it.
-    if (!knownFault.isEmpty())
-        QEXPECT_FAIL("", qPrintable(knownFault), Abort);
     QCOMPARE(changed.count(), 1);
     compareModels(*config, direct);
     compareWidgets(window, direct);
@@ -453,10 +445,9 @@ void HostileFilesTest::load()
 void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid_data()
 {
     QTest::addColumn<QString>("dirName");
-    QTest::addColumn<bool>("knownFault");
-    QTest::newRow("plain name") << QStringLiteral("app") << false;
-    QTest::newRow("name with a line feed") << QStringLiteral("a\nb") << true;
-    QTest::newRow("name with a carriage return") << QStringLiteral("a\rb") << false;
+    QTest::newRow("plain name") << QStringLiteral("app");
+    QTest::newRow("name with a line feed") << QStringLiteral("a\nb");
+    QTest::newRow("name with a carriage return") << QStringLiteral("a\rb");
 }
 
 // The comment line naming a group must stay one line: a name that breaks it
@@ -464,7 +455,6 @@ void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid_data()
 void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid()
 {
     QFETCH(QString, dirName);
-    QFETCH(bool, knownFault);
     const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
     if (cmake.isEmpty())
         QSKIP("cmake is not installed");
@@ -485,8 +475,6 @@ void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid()
                           dir.filePath(QStringLiteral("build"))});
     QVERIFY(process.waitForFinished(120000));
     const QByteArray output = process.readAll();
-    if (knownFault)
-        QEXPECT_FAIL("", "the group comment line is written with the raw directory name", Abort);
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
              output.constData());
 }

@@ -219,21 +219,20 @@ void ProjectConfig::setText(QString &member, const QString &value)
     emit configChanged();
 }
 
-void ProjectConfig::addUnique(QStringList &list, const QString &value)
+void ProjectConfig::addUnique(IndexedStringList &list, const QString &value)
 {
-    if (list.contains(value))
+    if (!list.appendIfAbsent(value))
         return;
-    list.append(value);
     emit configChanged();
 }
 
-void ProjectConfig::removeAll(QStringList &list, const QString &value)
+void ProjectConfig::removeAll(IndexedStringList &list, const QString &value)
 {
     list.removeAll(value);
     emit configChanged();
 }
 
-void ProjectConfig::clearList(QStringList &list)
+void ProjectConfig::clearList(IndexedStringList &list)
 {
     list.clear();
     emit configChanged();
@@ -321,6 +320,7 @@ void ProjectConfig::addVirtualDir(const QString &name)
     if (virtualDirs.contains(name))
         return;
     virtualDirs.insert(name, VirtualDir{name, {}});
+    fileIndex.insert(name, {});
     emit configChanged();
 }
 
@@ -328,6 +328,7 @@ void ProjectConfig::removeVirtualDir(const QString &key)
 {
     if (virtualDirs.remove(key) == 0)
         return;
+    fileIndex.remove(key);
     emit configChanged();
 }
 
@@ -336,7 +337,9 @@ void ProjectConfig::addSourceFile(const QString &dirKey, const QString &path)
     const auto it = virtualDirs.find(dirKey);
     if (it == virtualDirs.end())
         return;
-    addUnique(it->files, path);
+    if (!StringIndex::appendIfAbsent(it->files, fileIndex[dirKey], path))
+        return;
+    emit configChanged();
 }
 
 void ProjectConfig::removeSourceFile(const QString &dirKey, const QString &path)
@@ -344,12 +347,14 @@ void ProjectConfig::removeSourceFile(const QString &dirKey, const QString &path)
     const auto it = virtualDirs.find(dirKey);
     if (it == virtualDirs.end())
         return;
-    removeAll(it->files, path);
+    StringIndex::removeAll(it->files, fileIndex[dirKey], path);
+    emit configChanged();
 }
 
 void ProjectConfig::clearVirtualDirs()
 {
     virtualDirs.clear();
+    fileIndex.clear();
     emit configChanged();
 }
 
@@ -372,10 +377,10 @@ QJsonObject ProjectConfig::toJson() const
     }
     json.insert(keyVirtualDirs, dirs);
 
-    json.insert(keyIncludeDirs, toArray(includeDirs));
-    json.insert(keyLibraries, toArray(libraries));
-    json.insert(keyDefines, toArray(defines));
-    json.insert(keyCompilerOptions, toArray(compilerOptions));
+    json.insert(keyIncludeDirs, toArray(includeDirs.list()));
+    json.insert(keyLibraries, toArray(libraries.list()));
+    json.insert(keyDefines, toArray(defines.list()));
+    json.insert(keyCompilerOptions, toArray(compilerOptions.list()));
     return json;
 }
 
@@ -391,18 +396,20 @@ void ProjectConfig::fromJson(const QJsonObject &json)
     linkerPath = json.value(keyLinkerPath).toString();
 
     virtualDirs.clear();
+    fileIndex.clear();
     const QJsonObject dirs = json.value(keyVirtualDirs).toObject();
     for (auto it = dirs.constBegin(); it != dirs.constEnd(); ++it) {
         const QJsonObject dir = it.value().toObject();
         // The key, not "name", identifies the directory; both are kept.
-        virtualDirs.insert(
-            it.key(), VirtualDir{dir.value(keyName).toString(), toStringList(dir.value(keyFiles))});
+        const QStringList files = toStringList(dir.value(keyFiles));
+        virtualDirs.insert(it.key(), VirtualDir{dir.value(keyName).toString(), files});
+        fileIndex.insert(it.key(), StringIndex::build(files));
     }
 
-    includeDirs = toStringList(json.value(keyIncludeDirs));
-    libraries = toStringList(json.value(keyLibraries));
-    defines = toStringList(json.value(keyDefines));
-    compilerOptions = toStringList(json.value(keyCompilerOptions));
+    includeDirs.assign(toStringList(json.value(keyIncludeDirs)));
+    libraries.assign(toStringList(json.value(keyLibraries)));
+    defines.assign(toStringList(json.value(keyDefines)));
+    compilerOptions.assign(toStringList(json.value(keyCompilerOptions)));
 
     emit configChanged();
 }
@@ -430,19 +437,19 @@ QByteArray ProjectConfig::toFileText() const
         for (const QString &file : dir.files)
             expected += file.size() + 24;
     }
-    for (const QStringList *list : {&includeDirs, &libraries, &defines, &compilerOptions})
-        for (const QString &entry : *list)
+    for (const IndexedStringList *list : {&includeDirs, &libraries, &defines, &compilerOptions})
+        for (const QString &entry : list->list())
             expected += entry.size() + 16;
 
     // The members in the order in which the JSON object sorts its keys.
     ProjectFileWriter writer(expected);
     writer.open('{');
     writer.textMember(keyAssemblerPath, assemblerPath);
-    writer.listMember(keyCompilerOptions, compilerOptions);
+    writer.listMember(keyCompilerOptions, compilerOptions.list());
     writer.textMember(keyCompilerPath, compilerPath);
-    writer.listMember(keyDefines, defines);
-    writer.listMember(keyIncludeDirs, includeDirs);
-    writer.listMember(keyLibraries, libraries);
+    writer.listMember(keyDefines, defines.list());
+    writer.listMember(keyIncludeDirs, includeDirs.list());
+    writer.listMember(keyLibraries, libraries.list());
     writer.textMember(keyLinkerPath, linkerPath);
     writer.textMember(keyOutputDir, outputDir);
     writer.textMember(keyProjectName, projectName);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "indexedstringlist.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
@@ -50,22 +53,22 @@ public:
     void addIncludeDir(const QString &dir);
     void removeIncludeDir(const QString &dir);
     void clearIncludeDirs();
-    QStringList getIncludeDirs() const { return includeDirs; }
+    QStringList getIncludeDirs() const { return includeDirs.list(); }
 
     void addLibrary(const QString &library);
     void removeLibrary(const QString &library);
     void clearLibraries();
-    QStringList getLibraries() const { return libraries; }
+    QStringList getLibraries() const { return libraries.list(); }
 
     void addDefine(const QString &define);
     void removeDefine(const QString &define);
     void clearDefines();
-    QStringList getDefines() const { return defines; }
+    QStringList getDefines() const { return defines.list(); }
 
     void addCompilerOption(const QString &option);
     void removeCompilerOption(const QString &option);
     void clearCompilerOptions();
-    QStringList getCompilerOptions() const { return compilerOptions; }
+    QStringList getCompilerOptions() const { return compilerOptions.list(); }
 
     void addVirtualDir(const QString &name);
     // Removes exactly the directory under this key; the others, their names
@@ -88,9 +91,9 @@ signals:
 
 private:
     void setText(QString &member, const QString &value);
-    void addUnique(QStringList &list, const QString &value);
-    void removeAll(QStringList &list, const QString &value);
-    void clearList(QStringList &list);
+    void addUnique(IndexedStringList &list, const QString &value);
+    void removeAll(IndexedStringList &list, const QString &value);
+    void clearList(IndexedStringList &list);
 
     QString projectName;
     QString projectPath;
@@ -99,8 +102,11 @@ private:
     QString linkerPath;
     QString outputDir;
     QMap<QString, VirtualDir> virtualDirs;
-    QStringList includeDirs;
-    QStringList libraries;
-    QStringList defines;
-    QStringList compilerOptions;
+    // The files of each directory by key, kept in step with virtualDirs so that
+    // the duplicate check of addSourceFile does not scan the directory.
+    QHash<QString, QSet<QString>> fileIndex;
+    IndexedStringList includeDirs;
+    IndexedStringList libraries;
+    IndexedStringList defines;
+    IndexedStringList compilerOptions;
 };

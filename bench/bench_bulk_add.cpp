@@ -32,6 +32,11 @@ public:
     static QTreeWidget *sourceTree(MainWindow &window) { return window.sourceTree; }
     static ProjectConfig *config(MainWindow &window) { return window.config; }
     static void addSourceFile(MainWindow &window) { window.addSourceFile(); }
+    static void addSourceFiles(MainWindow &window, QTreeWidgetItem *dirItem,
+                               const QStringList &paths)
+    {
+        window.addSourceFiles(dirItem, paths);
+    }
     static bool &isModified(MainWindow &window) { return window.isModified; }
 };
 
@@ -174,11 +179,29 @@ int main(int argc, char *argv[])
     }
     std::sort(windowMs.begin(), windowMs.end());
 
+    // The add loop alone, without what the file dialog's return costs.
+    QTreeWidget *tree = MainWindowTester::sourceTree(window);
+    std::vector<double> loopMs;
+    for (int i = 0; i < runs; ++i) {
+        openProjectWithOneDirectory(window, projectFile);
+        QElapsedTimer timer;
+        timer.start();
+        MainWindowTester::addSourceFiles(window, tree->topLevelItem(0), paths);
+        loopMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (tree->topLevelItem(0)->childCount() != fileCount)
+            std::exit(1);
+    }
+    std::sort(loopMs.begin(), loopMs.end());
+
     std::printf("%d files into one directory\n", fileCount);
     Bench::printRatio("model addSourceFile, fastest", model.minMs, "bare QSet inserts, fastest",
                       bare.minMs, 10.0);
     Bench::printRatio("model addSourceFile, median", model.medianMs, "bare QSet inserts, median",
                       bare.medianMs, 10.0);
+    Bench::printRatio("window add loop, fastest", loopMs.front(), "bare QSet inserts, fastest",
+                      bare.minMs, 10.0);
+    Bench::printRatio("window add loop, median", loopMs[loopMs.size() / 2],
+                      "bare QSet inserts, median", bare.medianMs, 10.0);
     Bench::printRatio("window add command, fastest", windowMs.front(), "bare QSet inserts, fastest",
                       bare.minMs, 10.0);
     Bench::printRatio("window add command, median", windowMs[windowMs.size() / 2],

@@ -202,6 +202,19 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the drop did not show the project\n");
         return 1;
     }
+    // Expanding may leave the layout of the 100 000 rows to the first paint,
+    // so both sides are also timed to the tree's first painted frame.
+    const Bench::Timing dropPainted = Bench::measure(runs, [&] {
+        dropFile(window, file);
+        sourceTree->viewport()->grab();
+    });
+    const Bench::Timing floorPainted = Bench::measure(
+        runs,
+        [&] {
+            floorOpen(file, &floorTree);
+            floorTree.viewport()->grab();
+        },
+        [&] { qDeleteAll(floorTree.invisibleRootItem()->takeChildren()); });
 
     const double reopenMin = reopenMs.front();
     const double reopenMedian = reopenMs[reopenMs.size() / 2];
@@ -209,9 +222,11 @@ int main(int argc, char *argv[])
                       floor.firstMs, 2.0);
     Bench::printRatio("reopen, fastest run", reopenMin, "floor, fastest run", floor.minMs, 2.0);
     Bench::printRatio("reopen, median", reopenMedian, "floor, median", floor.medianMs, 2.0);
-    Bench::printRatio("drop reopen incl. expandAll, fastest", drop.minMs, "floor, fastest run",
-                      floor.minMs, 2.0);
-    Bench::printRatio("drop reopen incl. expandAll, median", drop.medianMs, "floor, median",
-                      floor.medianMs, 2.0);
+    Bench::printRatio("drop reopen, fastest", drop.minMs, "floor, fastest run", floor.minMs, 2.0);
+    Bench::printRatio("drop reopen, median", drop.medianMs, "floor, median", floor.medianMs, 2.0);
+    Bench::printRatio("drop reopen to paint, fastest", dropPainted.minMs, "floor to paint, fastest",
+                      floorPainted.minMs, 2.0);
+    Bench::printRatio("drop reopen to paint, median", dropPainted.medianMs,
+                      "floor to paint, median", floorPainted.medianMs, 2.0);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "cmakegenerator.h"
 #include "projectconfig.h"
+#include "sourcetreeitem.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -261,7 +262,10 @@ void MainWindow::updateWindowTitle()
     if (!currentFilePath.isEmpty())
         title += QStringLiteral(" - ") + currentFilePath;
     setWindowTitle(title);
-    setWindowModified(isModified);
+    // Runs on every change of the model, and Qt redoes the title for each
+    // call even when the mark stays the same: only a real change passes.
+    if (isWindowModified() != isModified)
+        setWindowModified(isModified);
 }
 
 void MainWindow::onProjectNameChanged(const QString &text)
@@ -312,7 +316,7 @@ void MainWindow::newProject()
     compilerPathEdit->clear();
     assemblerPathEdit->clear();
     linkerPathEdit->clear();
-    sourceTree->clear();
+    clearSourceTree(sourceTree);
     includeDirList->clear();
     libraryList->clear();
     defineList->clear();
@@ -389,22 +393,22 @@ void MainWindow::refreshFromModel(bool expandTree)
     assemblerPathEdit->setText(config->getAssemblerPath());
     linkerPathEdit->setText(config->getLinkerPath());
 
-    sourceTree->clear();
+    clearSourceTree(sourceTree);
     const QMap<QString, VirtualDir> dirs = config->getVirtualDirs();
     QList<QTreeWidgetItem *> dirItems;
     dirItems.reserve(dirs.size());
     for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
-        auto *dirItem = new QTreeWidgetItem(QStringList{it.key()});
+        auto *dirItem = new SourceTreeItem(it.key());
         QList<QTreeWidgetItem *> fileItems;
         fileItems.reserve(it->files.size());
         for (const QString &file : it->files)
-            fileItems.append(new QTreeWidgetItem(QStringList{file}));
+            fileItems.append(new SourceTreeItem(file));
         dirItem->addChildren(fileItems);
         dirItems.append(dirItem);
     }
     sourceTree->addTopLevelItems(dirItems);
     if (expandTree)
-        sourceTree->expandAll();
+        expandDirectories(sourceTree);
 
     const std::pair<QListWidget *, QStringList> lists[] = {
         {includeDirList, config->getIncludeDirs()},

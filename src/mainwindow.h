@@ -12,6 +12,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 // How long the build commands wait for their tools before giving up on them.
 struct BuildTimeouts
@@ -82,6 +83,8 @@ private:
     void addListEntries(const ListEditor &editor);
     void removeListEntry(const ListEditor &editor);
     void browseToolPath(const QString &caption, QLineEdit *field);
+    // Adds the chosen paths to the directory of dirItem, in model and tree.
+    void addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &paths);
 
     // Helpers of the build commands (mainwindow_build.cpp).
     QString buildDirectory() const;

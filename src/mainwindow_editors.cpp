@@ -8,6 +8,7 @@
 
 #include "indexedstringlist.h"
 #include "projectconfig.h"
+#include "sourcetreeitem.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -167,8 +168,8 @@ void MainWindow::addVirtualDir()
     if (!ok || name.isEmpty() || config->getVirtualDirs().contains(name))
         return;
     config->addVirtualDir(name);
-    sourceTree->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
-    sourceTree->expandAll();
+    sourceTree->addTopLevelItem(new SourceTreeItem(name));
+    expandDirectories(sourceTree);
 }
 
 void MainWindow::addSourceFile()
@@ -181,17 +182,22 @@ void MainWindow::addSourceFile()
     }
     // A file item stands for its directory: the files join the file's siblings.
     QTreeWidgetItem *dirItem = current->parent() ? current->parent() : current;
-    const QString dirName = dirItem->text(0);
     const QStringList paths =
         QFileDialog::getOpenFileNames(this, QStringLiteral("选择源文件"), projectDirectory(),
                                       QStringLiteral("C 源文件 (*.c);;所有文件 (*)"));
+    addSourceFiles(dirItem, paths);
+}
+
+void MainWindow::addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &paths)
+{
+    const QString dirName = dirItem->text(0);
     IndexedStringList held(config->getVirtualDirs().value(dirName).files);
     QList<QTreeWidgetItem *> added;
     for (const QString &path : paths) {
         if (!held.appendIfAbsent(path))
             continue;
         config->addSourceFile(dirName, path);
-        added.append(new QTreeWidgetItem(QStringList{path}));
+        added.append(new SourceTreeItem(path));
     }
     dirItem->addChildren(added);
 }

@@ -2,6 +2,8 @@
 tarnwick_add_test(test_mainwindow_layout test_mainwindow_layout.cpp GUI TIMEOUT 120)
 tarnwick_add_test(test_mainwindow_editors test_mainwindow_editors.cpp GUI TIMEOUT 120)
 tarnwick_add_test(test_mainwindow_files test_mainwindow_files.cpp GUI TIMEOUT 120)
+# The rows of the source tree and the helpers that fill, open and empty it.
+tarnwick_add_test(test_sourcetree test_sourcetree.cpp GUI)
 
 # The real program on a virtual X server: it shows its window and draws it.
 add_test(NAME smoke_xvfb

@@ -32,28 +32,39 @@ QSet<QString> build(const QStringList &list)
 } // namespace StringIndex
 
 IndexedStringList::IndexedStringList(const QStringList &initial)
-    : entries(initial), index(StringIndex::build(initial))
+    : entries(initial), indexed(initial.isEmpty())
 {
 }
 
 void IndexedStringList::assign(const QStringList &newEntries)
 {
     entries = newEntries;
-    index = StringIndex::build(entries);
+    index.clear();
+    indexed = entries.isEmpty();
+}
+
+QSet<QString> &IndexedStringList::ensureIndex() const
+{
+    if (!indexed) {
+        index = StringIndex::build(entries);
+        indexed = true;
+    }
+    return index;
 }
 
 bool IndexedStringList::appendIfAbsent(const QString &value)
 {
-    return StringIndex::appendIfAbsent(entries, index, value);
+    return StringIndex::appendIfAbsent(entries, ensureIndex(), value);
 }
 
 int IndexedStringList::removeAll(const QString &value)
 {
-    return StringIndex::removeAll(entries, index, value);
+    return StringIndex::removeAll(entries, ensureIndex(), value);
 }
 
 void IndexedStringList::clear()
 {
     entries.clear();
     index.clear();
+    indexed = true;
 }

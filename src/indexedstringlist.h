@@ -34,12 +34,17 @@ public:
     int removeAll(const QString &value);
     void clear();
 
-    bool contains(const QString &value) const { return index.contains(value); }
+    bool contains(const QString &value) const { return ensureIndex().contains(value); }
     const QStringList &list() const { return entries; }
     int size() const { return entries.size(); }
     bool isEmpty() const { return entries.isEmpty(); }
 
 private:
+    // Built at the first question, not with the list: most lists read from a
+    // file are never added to, and a load should cost no more than its parse.
+    QSet<QString> &ensureIndex() const;
+
     QStringList entries;
-    QSet<QString> index;
+    mutable QSet<QString> index;
+    mutable bool indexed = true;
 };

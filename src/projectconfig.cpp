@@ -320,8 +320,15 @@ void ProjectConfig::addVirtualDir(const QString &name)
     if (virtualDirs.contains(name))
         return;
     virtualDirs.insert(name, VirtualDir{name, {}});
-    fileIndex.insert(name, {});
     emit configChanged();
+}
+
+QSet<QString> &ProjectConfig::filesIndex(const QString &dirKey, const QStringList &files)
+{
+    auto index = fileIndex.find(dirKey);
+    if (index == fileIndex.end())
+        index = fileIndex.insert(dirKey, StringIndex::build(files));
+    return *index;
 }
 
 void ProjectConfig::removeVirtualDir(const QString &key)
@@ -337,7 +344,7 @@ void ProjectConfig::addSourceFile(const QString &dirKey, const QString &path)
     const auto it = virtualDirs.find(dirKey);
     if (it == virtualDirs.end())
         return;
-    if (!StringIndex::appendIfAbsent(it->files, fileIndex[dirKey], path))
+    if (!StringIndex::appendIfAbsent(it->files, filesIndex(dirKey, it->files), path))
         return;
     emit configChanged();
 }
@@ -347,7 +354,11 @@ void ProjectConfig::removeSourceFile(const QString &dirKey, const QString &path)
     const auto it = virtualDirs.find(dirKey);
     if (it == virtualDirs.end())
         return;
-    StringIndex::removeAll(it->files, fileIndex[dirKey], path);
+    const auto index = fileIndex.find(dirKey);
+    if (index == fileIndex.end())
+        it->files.removeAll(path);
+    else
+        StringIndex::removeAll(it->files, *index, path);
     emit configChanged();
 }
 
@@ -401,9 +412,8 @@ void ProjectConfig::fromJson(const QJsonObject &json)
     for (auto it = dirs.constBegin(); it != dirs.constEnd(); ++it) {
         const QJsonObject dir = it.value().toObject();
         // The key, not "name", identifies the directory; both are kept.
-        const QStringList files = toStringList(dir.value(keyFiles));
-        virtualDirs.insert(it.key(), VirtualDir{dir.value(keyName).toString(), files});
-        fileIndex.insert(it.key(), StringIndex::build(files));
+        virtualDirs.insert(
+            it.key(), VirtualDir{dir.value(keyName).toString(), toStringList(dir.value(keyFiles))});
     }
 
     includeDirs.assign(toStringList(json.value(keyIncludeDirs)));

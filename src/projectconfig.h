@@ -102,8 +102,10 @@ private:
     QString linkerPath;
     QString outputDir;
     QMap<QString, VirtualDir> virtualDirs;
-    // The files of each directory by key, kept in step with virtualDirs so that
-    // the duplicate check of addSourceFile does not scan the directory.
+    // The files of a directory as a set, built at the first add to it (a load
+    // stays as fast as the parse) and kept in step from then on, so that the
+    // duplicate check of addSourceFile does not scan the directory.
+    QSet<QString> &filesIndex(const QString &dirKey, const QStringList &files);
     QHash<QString, QSet<QString>> fileIndex;
     IndexedStringList includeDirs;
     IndexedStringList libraries;

@@ -210,7 +210,7 @@ void fillPrevious(ProjectConfig &config)
     config.setProjectName(QStringLiteral("previous"));
     config.setCompilerPath(QStringLiteral("/usr/bin/cc"));
     config.addVirtualDir(QStringLiteral("src"));
-    config.addSourceFile(QStringLiteral("src"), QStringLiteral("/work/app/main.c"));
+    config.addSourceFile(QStringLiteral("src"), QStringLiteral("/home/dev/app/main.c"));
     config.addDefine(QStringLiteral("KEEP=1"));
 }
 

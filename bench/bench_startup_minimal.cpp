@@ -19,14 +19,14 @@
 
 namespace {
 
-struct ButtonSpec
+struct QuickAction
 {
     const char *text;
     const char *colour;
 };
 
 // clang-format off
-const ButtonSpec quickActions[] = {
+const QuickAction quickActions[] = {
     {"📂 打开工程", "#2196F3"}, {"📄 新建工程", "#4CAF50"}, {"💾 保存工程 (Ctrl+S)", "#FF9800"},
     {"🔨 生成 CMake (Ctrl+G)", "#9C27B0"}, {"🐛 编译 Debug", "#00BCD4"}, {"🚀 编译 Release", "#E91E63"},
 };
@@ -89,12 +89,12 @@ void build(QMainWindow &window)
 
     auto *actions = new QGroupBox(text("⚡ 快捷操作"));
     auto *actionRow = new QHBoxLayout(actions);
-    for (const ButtonSpec &spec : quickActions) {
-        auto *button = new QPushButton(text(spec.text));
+    for (const QuickAction &action : quickActions) {
+        auto *button = new QPushButton(text(action.text));
         button->setMinimumHeight(35);
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; "
                                              "font-weight: bold; }")
-                                  .arg(QLatin1String(spec.colour)));
+                                  .arg(QLatin1String(action.colour)));
         actionRow->addWidget(button);
     }
     actionRow->addStretch();

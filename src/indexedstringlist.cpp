@@ -59,7 +59,10 @@ bool IndexedStringList::appendIfAbsent(const QString &value)
 
 int IndexedStringList::removeAll(const QString &value)
 {
-    return StringIndex::removeAll(entries, ensureIndex(), value);
+    // A remove needs no index: one pass over the list does it either way.
+    if (!indexed)
+        return entries.removeAll(value);
+    return StringIndex::removeAll(entries, index, value);
 }
 
 void IndexedStringList::clear()

@@ -2,7 +2,6 @@
 
 #include "indexedstringlist.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QMap>
@@ -79,9 +78,9 @@ public:
     void clearVirtualDirs();
     QMap<QString, VirtualDir> getVirtualDirs() const { return virtualDirs; }
 
+    // The project file form (projectfile.h holds the format). A load replaces
+    // the whole content and emits configChanged() once; a save emits nothing.
     QJsonObject toJson() const;
-    // The exact bytes that saveConfig writes: the indented JSON text of toJson().
-    QByteArray toFileText() const;
     void fromJson(const QJsonObject &json);
     bool loadConfig(const QString &path);
     bool saveConfig(const QString &path);
@@ -90,6 +89,10 @@ signals:
     void configChanged();
 
 private:
+    // The file format reads and writes the members directly: a load must not
+    // pass through the mutators' duplicate checks and signals.
+    friend class ProjectFile;
+
     void setText(QString &member, const QString &value);
     void addUnique(IndexedStringList &list, const QString &value);
     void removeAll(IndexedStringList &list, const QString &value);

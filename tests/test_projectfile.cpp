@@ -4,6 +4,7 @@
 
 #include "coretestsupport.h"
 #include "projectconfig.h"
+#include "projectfile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -148,7 +149,7 @@ void ProjectFileTest::writesEveryCodeUnitAsTheJsonWriterDoes()
     ProjectConfig config;
     config.fromJson(QJsonObject{{"defines", everyUnit}});
     QCOMPARE(config.getDefines().size(), 0x10000);
-    QCOMPARE(config.toFileText(), QJsonDocument(config.toJson()).toJson());
+    QCOMPARE(ProjectFile::toText(config), QJsonDocument(config.toJson()).toJson());
 }
 
 void ProjectFileTest::readerRules_data()
@@ -313,7 +314,7 @@ void ProjectFileTest::saveThroughSymlinkKeepsLink()
     config.setProjectName("linked");
     QVERIFY(config.saveConfig(link));
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(readFile(target), config.toFileText());
+    QCOMPARE(readFile(target), ProjectFile::toText(config));
 }
 
 void ProjectFileTest::fullDiskKeepsPreviousFile()
@@ -330,7 +331,7 @@ void ProjectFileTest::fullDiskKeepsPreviousFile()
     for (int i = 0; i < 4000; ++i)
         large.addSourceFile("src", QString("/home/dev/large/src/file_%1.c").arg(i));
     constexpr rlim_t limit = 64 * 1024;
-    QVERIFY(large.toFileText().size() > qsizetype(limit));
+    QVERIFY(ProjectFile::toText(large).size() > qsizetype(limit));
 
     const int result =
         coretest::runWithFileSizeLimit(limit, [&] { return large.saveConfig(path) ? 1 : 0; });

@@ -1,0 +1,314 @@
+#include "projectfile.h"
+
+#include "projectconfig.h"
+#include "safewrite.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString keyProjectName = QStringLiteral("projectName");
+const QString keyProjectPath = QStringLiteral("projectPath");
+const QString keyOutputDir = QStringLiteral("outputDir");
+const QString keyCompilerPath = QStringLiteral("compilerPath");
+const QString keyAssemblerPath = QStringLiteral("assemblerPath");
+const QString keyLinkerPath = QStringLiteral("linkerPath");
+const QString keyVirtualDirs = QStringLiteral("virtualDirs");
+const QString keyIncludeDirs = QStringLiteral("includeDirs");
+const QString keyLibraries = QStringLiteral("libraries");
+const QString keyDefines = QStringLiteral("defines");
+const QString keyCompilerOptions = QStringLiteral("compilerOptions");
+const QString keyName = QStringLiteral("name");
+const QString keyFiles = QStringLiteral("files");
+
+QJsonArray toArray(const QStringList &list)
+{
+    QJsonArray array;
+    for (const QString &entry : list)
+        array.append(entry);
+    return array;
+}
+
+// Hand-edited files may hold anything: a non-array gives no entries, and an
+// element that is not a string keeps its place as an empty entry.
+QStringList toStringList(const QJsonValue &value)
+{
+    QStringList list;
+    const QJsonArray array = value.toArray();
+    list.reserve(array.size());
+    for (const QJsonValue &element : array)
+        list.append(element.toString());
+    return list;
+}
+
+// Writes the project file text directly, byte for byte as the indented form of
+// QJsonDocument::toJson() would write toJson(): four spaces a level, members in
+// key order, strings escaped as Qt escapes them. Building the QJsonObject
+// first costs more than serialising it, and large projects are saved on every
+// build.
+class ProjectFileWriter
+{
+public:
+    explicit ProjectFileWriter(qsizetype expectedSize) { out.reserve(expectedSize); }
+
+    void open(char bracket)
+    {
+        out += bracket;
+        ++depth;
+        first = true;
+    }
+    void close(char bracket)
+    {
+        --depth;
+        out += '\n';
+        indent();
+        out += bracket;
+        first = false;
+    }
+    void key(const QString &name)
+    {
+        item();
+        string(name);
+        out += ": ";
+    }
+    void textMember(const QString &name, const QString &value)
+    {
+        key(name);
+        string(value);
+    }
+    void listMember(const QString &name, const QStringList &list)
+    {
+        key(name);
+        open('[');
+        for (const QString &entry : list) {
+            item();
+            string(entry);
+        }
+        close(']');
+    }
+    QByteArray finish()
+    {
+        out += '\n';
+        return std::move(out);
+    }
+
+private:
+    void item()
+    {
+        if (!first)
+            out += ',';
+        out += '\n';
+        first = false;
+        indent();
+    }
+    void indent()
+    {
+        static const char spaces[] = "                                ";
+        for (int left = 4 * depth; left > 0; left -= int(sizeof spaces - 1))
+            out.append(spaces, std::min(left, int(sizeof spaces - 1)));
+    }
+    void string(const QString &text);
+
+    QByteArray out;
+    int depth = 0;
+    bool first = true;
+};
+
+void ProjectFileWriter::string(const QString &text)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    // Worst case six bytes per UTF-16 unit ("\u00XX"), plus the quotes.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    char *cursor = out.data() + start;
+    const auto escape = [&cursor](char16_t u) {
+        *cursor++ = '\\';
+        *cursor++ = 'u';
+        *cursor++ = hexDigits[(u >> 12) & 0xf];
+        *cursor++ = hexDigits[(u >> 8) & 0xf];
+        *cursor++ = hexDigits[(u >> 4) & 0xf];
+        *cursor++ = hexDigits[u & 0xf];
+    };
+    *cursor++ = '"';
+    const QChar *src = text.constData();
+    const QChar *const end = src + text.size();
+    while (src != end) {
+        const char16_t u = (src++)->unicode();
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *cursor++ = char(u);
+                continue;
+            }
+            switch (u) {
+            case '"':
+            case '\\':
+                *cursor++ = '\\';
+                *cursor++ = char(u);
+                break;
+            case '\b':
+                *cursor++ = '\\';
+                *cursor++ = 'b';
+                break;
+            case '\f':
+                *cursor++ = '\\';
+                *cursor++ = 'f';
+                break;
+            case '\n':
+                *cursor++ = '\\';
+                *cursor++ = 'n';
+                break;
+            case '\r':
+                *cursor++ = '\\';
+                *cursor++ = 'r';
+                break;
+            case '\t':
+                *cursor++ = '\\';
+                *cursor++ = 't';
+                break;
+            default:
+                escape(u);
+                break;
+            }
+        } else if (u < 0x800) {
+            *cursor++ = char(0xc0 | (u >> 6));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        } else if (!QChar::isSurrogate(u)) {
+            *cursor++ = char(0xe0 | (u >> 12));
+            *cursor++ = char(0x80 | ((u >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && src != end && src->isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(u, (src++)->unicode());
+            *cursor++ = char(0xf0 | (code >> 18));
+            *cursor++ = char(0x80 | ((code >> 12) & 0x3f));
+            *cursor++ = char(0x80 | ((code >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (code & 0x3f));
+        } else {
+            // A lone surrogate has no UTF-8 form; Qt writes it as an escape.
+            escape(u);
+        }
+    }
+    *cursor++ = '"';
+    out.resize(cursor - out.constData());
+}
+
+} // namespace
+
+QJsonObject ProjectFile::toJson(const ProjectConfig &config)
+{
+    QJsonObject json;
+    json.insert(keyProjectName, config.projectName);
+    json.insert(keyProjectPath, config.projectPath);
+    json.insert(keyOutputDir, config.outputDir);
+    json.insert(keyCompilerPath, config.compilerPath);
+    json.insert(keyAssemblerPath, config.assemblerPath);
+    json.insert(keyLinkerPath, config.linkerPath);
+
+    QJsonObject dirs;
+    for (auto it = config.virtualDirs.cbegin(); it != config.virtualDirs.cend(); ++it) {
+        QJsonObject dir;
+        dir.insert(keyName, it->name);
+        dir.insert(keyFiles, toArray(it->files));
+        dirs.insert(it.key(), dir);
+    }
+    json.insert(keyVirtualDirs, dirs);
+
+    json.insert(keyIncludeDirs, toArray(config.includeDirs.list()));
+    json.insert(keyLibraries, toArray(config.libraries.list()));
+    json.insert(keyDefines, toArray(config.defines.list()));
+    json.insert(keyCompilerOptions, toArray(config.compilerOptions.list()));
+    return json;
+}
+
+void ProjectFile::assign(ProjectConfig &config, const QJsonObject &json)
+{
+    // A missing or mistyped text reads as empty, never as the constructor's
+    // default: the file says what the project is.
+    config.projectName = json.value(keyProjectName).toString();
+    config.projectPath = json.value(keyProjectPath).toString();
+    config.outputDir = json.value(keyOutputDir).toString();
+    config.compilerPath = json.value(keyCompilerPath).toString();
+    config.assemblerPath = json.value(keyAssemblerPath).toString();
+    config.linkerPath = json.value(keyLinkerPath).toString();
+
+    config.virtualDirs.clear();
+    const QJsonObject dirs = json.value(keyVirtualDirs).toObject();
+    for (auto it = dirs.constBegin(); it != dirs.constEnd(); ++it) {
+        const QJsonObject dir = it.value().toObject();
+        // The key, not "name", identifies the directory; both are kept.
+        config.virtualDirs.insert(
+            it.key(), VirtualDir{dir.value(keyName).toString(), toStringList(dir.value(keyFiles))});
+    }
+
+    config.includeDirs.assign(toStringList(json.value(keyIncludeDirs)));
+    config.libraries.assign(toStringList(json.value(keyLibraries)));
+    config.defines.assign(toStringList(json.value(keyDefines)));
+    config.compilerOptions.assign(toStringList(json.value(keyCompilerOptions)));
+}
+
+std::optional<QJsonObject> ProjectFile::parse(const QByteArray &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (document.isNull())
+        return std::nullopt;
+    // A top-level array yields an empty object and so an empty project.
+    return document.object();
+}
+
+std::optional<QJsonObject> ProjectFile::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parse(file.readAll());
+}
+
+QByteArray ProjectFile::toText(const ProjectConfig &config)
+{
+    // Roughly one line per path; the writer grows the buffer if this is short.
+    qsizetype expected = 1024;
+    for (const VirtualDir &dir : config.virtualDirs) {
+        expected += 2 * dir.name.size() + 96;
+        for (const QString &file : dir.files)
+            expected += file.size() + 24;
+    }
+    for (const IndexedStringList *list :
+         {&config.includeDirs, &config.libraries, &config.defines, &config.compilerOptions})
+        for (const QString &entry : list->list())
+            expected += entry.size() + 16;
+
+    // The members in the order in which the JSON object sorts its keys.
+    ProjectFileWriter writer(expected);
+    writer.open('{');
+    writer.textMember(keyAssemblerPath, config.assemblerPath);
+    writer.listMember(keyCompilerOptions, config.compilerOptions.list());
+    writer.textMember(keyCompilerPath, config.compilerPath);
+    writer.listMember(keyDefines, config.defines.list());
+    writer.listMember(keyIncludeDirs, config.includeDirs.list());
+    writer.listMember(keyLibraries, config.libraries.list());
+    writer.textMember(keyLinkerPath, config.linkerPath);
+    writer.textMember(keyOutputDir, config.outputDir);
+    writer.textMember(keyProjectName, config.projectName);
+    writer.textMember(keyProjectPath, config.projectPath);
+    writer.key(keyVirtualDirs);
+    writer.open('{');
+    for (auto it = config.virtualDirs.cbegin(); it != config.virtualDirs.cend(); ++it) {
+        writer.key(it.key());
+        writer.open('{');
+        writer.listMember(keyFiles, it->files);
+        writer.textMember(keyName, it->name);
+        writer.close('}');
+    }
+    writer.close('}');
+    writer.close('}');
+    return writer.finish();
+}
+
+bool ProjectFile::save(const ProjectConfig &config, const QString &path)
+{
+    return writeFileAtomically(path, toText(config)).ok();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class ProjectConfig;
+
+// The project file: a ProjectConfig as one indented JSON object of eleven
+// members, and the way back. ProjectConfig's toJson, fromJson, saveConfig and
+// loadConfig are the model's doors to it; the functions here hold the format.
+class ProjectFile
+{
+public:
+    ProjectFile() = delete;
+
+    // The document's top-level object, built from the model.
+    static QJsonObject toJson(const ProjectConfig &config);
+    // The exact bytes that a save writes: the indented JSON text of toJson().
+    static QByteArray toText(const ProjectConfig &config);
+    // Writes toText() in place of the file at path; an existing file survives
+    // a failure unchanged.
+    static bool save(const ProjectConfig &config, const QString &path);
+
+    // Replaces every member of the model that the file carries with what json
+    // holds, as a hand-edited file may hold it: a missing or mistyped member
+    // reads as empty. Emits nothing; the model announces the load itself.
+    static void assign(ProjectConfig &config, const QJsonObject &json);
+    // The top-level object of a project file's bytes, or nothing when they are
+    // not a JSON document. A top-level array gives an empty object.
+    static std::optional<QJsonObject> parse(const QByteArray &text);
+    // parse() of the file at path, or nothing when it cannot be read.
+    static std::optional<QJsonObject> read(const QString &path);
+};

@@ -48,9 +48,10 @@ QStringList toStringList(const QJsonValue &value)
 
 // Writes the project file text directly, byte for byte as the indented form of
 // QJsonDocument::toJson() would write toJson(): four spaces a level, members in
-// key order, strings escaped as Qt escapes them. Building the QJsonObject
-// first costs more than serialising it, and large projects are saved on every
-// build.
+// key order, strings escaped as Qt escapes them, except that U+FEFF and U+FFFD
+// are always escaped (the characters that Qt's reader does not give back as
+// written). Building the QJsonObject first costs more than serialising it, and
+// large projects are saved on every build.
 class ProjectFileWriter
 {
 public:
@@ -122,6 +123,8 @@ private:
 void ProjectFileWriter::string(const QString &text)
 {
     static const char hexDigits[] = "0123456789abcdef";
+    constexpr char16_t byteOrderMark = 0xFEFF;
+    constexpr char16_t replacementCharacter = 0xFFFD;
     // Worst case six bytes per UTF-16 unit ("\u00XX"), plus the quotes.
     const qsizetype start = out.size();
     out.resize(start + 6 * text.size() + 2);
@@ -177,6 +180,15 @@ void ProjectFileWriter::string(const QString &text)
         } else if (u < 0x800) {
             *cursor++ = char(0xc0 | (u >> 6));
             *cursor++ = char(0x80 | (u & 0x3f));
+        } else if (u == byteOrderMark || u == replacementCharacter) {
+            // Two characters that Qt's reader does not give back as written
+            // when they stand raw: it takes a U+FEFF at the start of a string
+            // for a byte-order mark and drops it ("\uFEFFsrc" would come back
+            // as "src"), and it compares a raw key with an escaped one through
+            // UTF-8, where a lone surrogate reads as U+FFFD, so the
+            // directories "a\uFFFD" and "a\uD800" would merge into one. As
+            // escapes both come back intact wherever they stand.
+            escape(u);
         } else if (!QChar::isSurrogate(u)) {
             *cursor++ = char(0xe0 | (u >> 12));
             *cursor++ = char(0x80 | ((u >> 6) & 0x3f));

@@ -18,7 +18,9 @@ public:
 
     // The document's top-level object, built from the model.
     static QJsonObject toJson(const ProjectConfig &config);
-    // The exact bytes that a save writes: the indented JSON text of toJson().
+    // The exact bytes that a save writes: the indented JSON text of toJson(),
+    // with every U+FEFF and U+FFFD escaped so that the reader gives each
+    // string back as it was.
     static QByteArray toText(const ProjectConfig &config);
     // Writes toText() in place of the file at path; an existing file survives
     // a failure unchanged.

@@ -5,9 +5,9 @@
 
 #include "cmakegenerator.h"
 #include "projectconfig.h"
+#include "projectfile.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QString>
 
@@ -53,7 +53,7 @@ inline WriteOutcome writeWith(Writer writer, ProjectConfig &config, const QStrin
 inline QByteArray bytesOf(Writer writer, ProjectConfig &config)
 {
     if (writer == Writer::ProjectFile)
-        return QJsonDocument(config.toJson()).toJson();
+        return ProjectFile::toText(config);
     CMakeGenerator generator;
     return generator.generateContent(&config).toUtf8();
 }

@@ -85,6 +85,12 @@ constexpr int tenMegabytes = 10 * 1024 * 1024;
 QByteArray invalidUtf8() { return "{\"projectName\":\"ok\",\"defines\":[\"A\xC3\x28" "B\"]}"; }
 QByteArray overlongUtf8() { return "{\"projectName\":\"a\xC0\xAF" "b\"}"; }
 QByteArray loneSurrogateEscape() { return "{\"projectName\":\"a\\ud800z\",\"defines\":[\"\\udc00\"]}"; }
+QByteArray leadingByteOrderMarks()
+{
+    return "{\"projectName\":\"\\ufeffname\",\"defines\":[\"\\ufeffX\",\"X\"],"
+           "\"virtualDirs\":{\"src\":{\"name\":\"src\",\"files\":[\"/p/a.c\"]},"
+           "\"\\ufeffsrc\":{\"name\":\"\\ufeffsrc\",\"files\":[\"/p/b.c\"]}}}";
+}
 QByteArray withBom() { return byteOrderMark + "{\"projectName\":\"演示\",\"compilerPath\":\"clang\"}"; }
 QByteArray nesting1025() { return nestedDefines(1024); }
 QByteArray nesting1024() { return nestedDefines(1023); }
@@ -123,6 +129,17 @@ void expectBom(const ProjectConfig &config)
 {
     expectName(config, QStringLiteral("演示"));
     QCOMPARE(config.getCompilerPath(), QStringLiteral("clang"));
+}
+
+// Each string keeps its U+FEFF: "src" and U+FEFF + "src" are two directories.
+void expectByteOrderMarks(const ProjectConfig &config)
+{
+    const QString mark(QChar(0xFEFF));
+    expectName(config, mark + QStringLiteral("name"));
+    QCOMPARE(config.getDefines(), (QStringList{mark + QStringLiteral("X"), QStringLiteral("X")}));
+    const auto dirs = config.getVirtualDirs();
+    QCOMPARE(dirs.keys(), (QStringList{QStringLiteral("src"), mark + QStringLiteral("src")}));
+    QCOMPARE(dirs.value(mark + QStringLiteral("src")).files, QStringList{QStringLiteral("/p/b.c")});
 }
 
 void expectLoneSurrogates(const ProjectConfig &config)
@@ -332,6 +349,8 @@ void HostileFilesTest::load_data()
     QTest::newRow("overlong UTF-8 sequence") << &overlongUtf8 << Expectation();
     QTest::newRow("escaped lone surrogates") << &loneSurrogateEscape << &expectLoneSurrogates;
     QTest::newRow("UTF-8 byte-order mark") << &withBom << &expectBom;
+    QTest::newRow("escaped U+FEFF at the start of strings")
+        << &leadingByteOrderMarks << &expectByteOrderMarks;
     QTest::newRow("nesting of 1025 levels") << &nesting1025 << Expectation();
     QTest::newRow("nesting of 1024 levels") << &nesting1024 << &expectDeepDefine;
     QTest::newRow("100 MB file") << &file100MB << &expectHugeDefines;

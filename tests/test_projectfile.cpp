@@ -50,6 +50,30 @@ QString units(std::initializer_list<char16_t> codeUnits)
     return text;
 }
 
+// What Qt's indented writer makes of the model, with U+FEFF and U+FFFD escaped
+// as the project file writes them (their UTF-8 forms stand for nothing else).
+QByteArray jsonWriterText(const ProjectConfig &config)
+{
+    return QJsonDocument(config.toJson())
+        .toJson()
+        .replace("\xEF\xBB\xBF", "\\ufeff")
+        .replace("\xEF\xBF\xBD", "\\ufffd");
+}
+
+// A table's expected model with its stand-ins for characters that cannot be
+// read in source: "~" for U+FEFF, "?" for U+FFFD, "^" for a lone U+D800.
+QString withStandIns(QString text)
+{
+    return text.replace('~', QChar(0xFEFF)).replace('?', QChar(0xFFFD)).replace('^', QChar(0xD800));
+}
+
+// A code unit alone, first, inside and doubled: the reader treats the start of
+// a string apart from the rest.
+QStringList placements(QChar unit)
+{
+    return {QString(unit), unit + QString("b"), "a" + QString(unit) + "b", QString(2, unit)};
+}
+
 } // namespace
 
 class ProjectFileTest : public QObject
@@ -62,6 +86,9 @@ private slots:
     void writesWhatTheJsonWriterWrites_data();
     void writesWhatTheJsonWriterWrites();
     void writesEveryCodeUnitAsTheJsonWriterDoes();
+    void everyCodeUnitComesBack();
+    void escapedCharactersSurviveSaveLoadSave_data();
+    void escapedCharactersSurviveSaveLoadSave();
     void readerRules_data();
     void readerRules();
     void failedLoadLeavesModelAlone_data();
@@ -99,7 +126,8 @@ void ProjectFileTest::writesGoldenFiles()
 }
 
 // saveConfig writes its text itself; it must stay byte-identical to the
-// indented JSON of toJson() for whatever the strings hold.
+// indented JSON of toJson() for whatever the strings hold, but for the escaped
+// U+FEFF and U+FFFD.
 void ProjectFileTest::writesWhatTheJsonWriterWrites_data()
 {
     QTest::addColumn<QJsonObject>("json");
@@ -125,6 +153,14 @@ void ProjectFileTest::writesWhatTheJsonWriterWrites_data()
     keys.insert("virtualDirs", dirs);
     QTest::newRow("directory keys across the code unit range") << keys;
 
+    QJsonObject marks;
+    marks.insert("projectName", withStandIns("~name~"));
+    marks.insert("defines", QJsonArray{withStandIns("~"), withStandIns("~~X"), withStandIns("X~?"),
+                                       withStandIns("?"), withStandIns("a?b")});
+    marks.insert("virtualDirs", QJsonObject{{withStandIns("~src"), QJsonObject{{"name", "?"}}},
+                                            {withStandIns("a?"), QJsonObject{}}});
+    QTest::newRow("U+FEFF and U+FFFD first, inside, last and doubled") << marks;
+
     QJsonObject duplicates;
     duplicates.insert("libraries", QJsonArray{"m", "m", ""});
     duplicates.insert("includeDirs", QJsonArray{"", ""});
@@ -138,7 +174,7 @@ void ProjectFileTest::writesWhatTheJsonWriterWrites()
     config.fromJson(json);
     const QString path = dir.filePath("writer.json");
     QVERIFY(config.saveConfig(path));
-    QCOMPARE(readFile(path), QJsonDocument(config.toJson()).toJson());
+    QCOMPARE(readFile(path), jsonWriterText(config));
 }
 
 void ProjectFileTest::writesEveryCodeUnitAsTheJsonWriterDoes()
@@ -149,7 +185,90 @@ void ProjectFileTest::writesEveryCodeUnitAsTheJsonWriterDoes()
     ProjectConfig config;
     config.fromJson(QJsonObject{{"defines", everyUnit}});
     QCOMPARE(config.getDefines().size(), 0x10000);
-    QCOMPARE(ProjectFile::toText(config), QJsonDocument(config.toJson()).toJson());
+    QCOMPARE(ProjectFile::toText(config), jsonWriterText(config));
+}
+
+// Whatever a string holds, the file gives it back: every code unit, lone
+// surrogates included, in every placement, as a list entry, a directory key
+// and a directory name. Directory keys are where the reader
+// compares texts, so keys that differ in one code unit must stay apart.
+void ProjectFileTest::everyCodeUnitComesBack()
+{
+    QJsonArray entries;
+    for (uint u = 0; u <= 0xFFFF; ++u) {
+        const QStringList texts = placements(QChar(char16_t(u)));
+        for (const QString &text : texts)
+            entries.append(text);
+    }
+    ProjectConfig original;
+    original.fromJson(QJsonObject{{"defines", entries}});
+    // The directories through the add operations: a QJsonObject of a quarter
+    // of a million keys takes seconds to build.
+    for (const QJsonValue &entry : qAsConst(entries))
+        original.addVirtualDir(entry.toString());
+    QVERIFY(original.getVirtualDirs().size() > 0x30000); // placements may coincide
+
+    const QString first = dir.filePath("every-first.json");
+    QVERIFY(original.saveConfig(first));
+    ProjectConfig loaded;
+    QVERIFY(loaded.loadConfig(first));
+    QCOMPARE(loaded.getDefines().size(), entries.size());
+    QCOMPARE(loaded.getVirtualDirs().size(), original.getVirtualDirs().size());
+    // QCOMPARE would print a quarter of a million entries.
+    QVERIFY(loaded.getDefines() == original.getDefines());
+    QVERIFY(loaded.getVirtualDirs() == original.getVirtualDirs());
+    const QString second = dir.filePath("every-second.json");
+    QVERIFY(loaded.saveConfig(second));
+    QVERIFY(readFile(second) == readFile(first));
+}
+
+// A hand-written file keeps what its escapes say through a save and a reload:
+// the directory "src" and U+FEFF + "src" stay two directories with their own
+// files, and so do "a" + U+FFFD and "a" + a lone surrogate.
+void ProjectFileTest::escapedCharactersSurviveSaveLoadSave_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("loaded"); // describe() with the stand-ins of withStandIns()
+
+    // clang-format off
+    QTest::newRow("directory keys src and U+FEFF src")
+        << QByteArray(R"({"virtualDirs": {"src": {"name": "src", "files": ["a.c"]},
+                                          "\ufeffsrc": {"name": "\ufeffsrc", "files": ["b.c"]}}})")
+        << "||||||{src:src[a.c] ~src:~src[b.c]}|[]|[]|[]|[]";
+    QTest::newRow("define U+FEFF X beside X")
+        << QByteArray(R"({"defines": ["\ufeffX", "X"]})")
+        << "||||||{}|[]|[]|[~X,X]|[]";
+    QTest::newRow("U+FEFF in texts, names and file paths")
+        << QByteArray(R"({"projectName": "\ufeff演示", "compilerPath": "\ufeff\ufeffgcc",
+                          "virtualDirs": {"\ufeff": {"name": "\ufeffn", "files": ["\ufeff/a.c"]}},
+                          "includeDirs": ["\ufeff"]})")
+        << "~演示||~~gcc||||{~:~n[~/a.c]}|[~]|[]|[]|[]";
+    QTest::newRow("directory keys a U+FFFD and a lone surrogate")
+        << QByteArray(R"({"virtualDirs": {"a\ufffd": {"name": "r", "files": ["r.c"]},
+                                          "a\ud800": {"name": "s", "files": ["s.c"]}}})")
+        << "||||||{a^:s[s.c] a?:r[r.c]}|[]|[]|[]|[]";
+    // clang-format on
+}
+
+void ProjectFileTest::escapedCharactersSurviveSaveLoadSave()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, loaded);
+    const QString expected = withStandIns(loaded);
+    const QString handWritten = dir.filePath("marks.json");
+    QVERIFY(writeFile(handWritten, text));
+    ProjectConfig config;
+    QVERIFY(config.loadConfig(handWritten));
+    QCOMPARE(describe(config), expected);
+
+    const QString first = dir.filePath("marks-first.json");
+    QVERIFY(config.saveConfig(first));
+    ProjectConfig reloaded;
+    QVERIFY(reloaded.loadConfig(first));
+    QCOMPARE(describe(reloaded), expected);
+    const QString second = dir.filePath("marks-second.json");
+    QVERIFY(reloaded.saveConfig(second));
+    QCOMPARE(readFile(second), readFile(first));
 }
 
 void ProjectFileTest::readerRules_data()

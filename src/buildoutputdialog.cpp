@@ -1,9 +1,12 @@
 #include "buildoutputdialog.h"
 
+#include "buildtools.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -14,6 +17,18 @@ QString labelStyle(const char *colour)
 {
     return QStringLiteral("font-size: 18px; font-weight: bold; color: ") + QLatin1String(colour) +
            QLatin1Char(';');
+}
+
+const char *const failureColour = "#f44336";
+
+// The largest piece put into the view at once: more would be dropped again
+// straight away, after costing its whole layout.
+QString lastLines(const QString &text, int lines)
+{
+    int cut = text.size();
+    for (int i = 0; i < lines && cut > 0; ++i)
+        cut = text.lastIndexOf(QLatin1Char('\n'), cut - 1);
+    return cut <= 0 ? text : text.mid(cut + 1);
 }
 
 } // namespace
@@ -33,35 +48,85 @@ BuildOutputDialog::BuildOutputDialog(const QString &buildType, QWidget *parent)
     outputView->setReadOnly(true);
     outputView->setFont(QFont(QStringLiteral("Consolas"), 10));
     outputView->setStyleSheet(QStringLiteral("background: #1e1e1e; color: #d4d4d4;"));
+    // Tool output is plain text: no rich-text undo history to keep for it.
+    outputView->setUndoRedoEnabled(false);
     layout->addWidget(outputView);
 
-    closeButton = new QPushButton(QStringLiteral("❌ 关闭"));
-    closeButton->setMinimumHeight(35);
-    closeButton->setStyleSheet(QStringLiteral(
+    button = new QPushButton(QStringLiteral("⏹️ 停止编译"));
+    button->setMinimumHeight(35);
+    button->setStyleSheet(QStringLiteral(
         "QPushButton { background: #f44336; color: white; font-weight: bold; font-size: 14px; }"));
-    layout->addWidget(closeButton);
+    connect(button, &QPushButton::clicked, this, [this] {
+        if (running)
+            emit stopRequested();
+        else
+            accept();
+    });
+    layout->addWidget(button);
 }
 
 void BuildOutputDialog::appendPiece(const QString &text)
 {
+    streaming = false;
     // What QTextEdit::append does, with the text always taken as plain text: a
     // new paragraph unless the document is still empty, line feeds becoming
     // paragraph breaks, and a view that was at its end stays at its end.
     QScrollBar *bar = outputView->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
-    QTextCursor end(outputView->document());
-    end.movePosition(QTextCursor::End);
-    if (!outputView->document()->isEmpty())
-        end.insertBlock();
-    end.insertText(text);
+    insertAtEnd(text, true);
     if (atEnd)
         scrollToEnd();
 }
 
 void BuildOutputDialog::appendStreamed(const QString &text)
 {
-    appendPiece(text);
+    insertAtEnd(text, !streaming);
+    streaming = true;
     scrollToEnd();
+}
+
+void BuildOutputDialog::insertAtEnd(const QString &text, bool newParagraph)
+{
+    QTextCursor end(outputView->document());
+    end.movePosition(QTextCursor::End);
+    if (newParagraph && !outputView->document()->isEmpty())
+        end.insertBlock();
+    const QString shown = lastLines(text, maxLines);
+    if (shown.size() != text.size())
+        droppedLines += text.leftRef(text.size() - shown.size()).count(QLatin1Char('\n'));
+    end.insertText(shown);
+    dropOldLines();
+}
+
+void BuildOutputDialog::dropOldLines()
+{
+    QTextDocument *document = outputView->document();
+    const int first = noticeShown ? 1 : 0;
+    const int excess = document->blockCount() - first - maxLines;
+    const bool noticeMissing = droppedLines > 0 && !noticeShown;
+    // Dropped in steps of a tenth, so a steady flood costs one removal per
+    // many appends.
+    if (excess <= maxLines / 10 && !noticeMissing)
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    if (excess > 0) {
+        cursor.setPosition(document->findBlockByNumber(first).position());
+        cursor.setPosition(document->findBlockByNumber(first + excess).position(),
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        droppedLines += excess;
+    }
+    cursor.movePosition(QTextCursor::Start);
+    if (noticeShown) {
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(droppedLinesText(droppedLines));
+    } else {
+        cursor.insertText(droppedLinesText(droppedLines));
+        cursor.insertBlock();
+        noticeShown = true;
+    }
+    cursor.endEditBlock();
 }
 
 void BuildOutputDialog::scrollToEnd()
@@ -70,19 +135,40 @@ void BuildOutputDialog::scrollToEnd()
     bar->setValue(bar->maximum());
 }
 
+void BuildOutputDialog::showResult(const QString &text, const char *colour)
+{
+    statusLabel->setText(text);
+    statusLabel->setStyleSheet(labelStyle(colour));
+}
+
 void BuildOutputDialog::showSucceeded()
 {
-    statusLabel->setText(QStringLiteral("✅ 编译 ") + buildType + QStringLiteral(" 成功！"));
-    statusLabel->setStyleSheet(labelStyle("#4CAF50"));
+    showResult(QStringLiteral("✅ 编译 ") + buildType + QStringLiteral(" 成功！"), "#4CAF50");
 }
 
 void BuildOutputDialog::showFailed()
 {
-    statusLabel->setText(QStringLiteral("❌ 编译 ") + buildType + QStringLiteral(" 失败！"));
-    statusLabel->setStyleSheet(labelStyle("#f44336"));
+    showResult(QStringLiteral("❌ 编译 ") + buildType + QStringLiteral(" 失败！"), failureColour);
+}
+
+void BuildOutputDialog::showStopped()
+{
+    showResult(QStringLiteral("⏹️ 编译 ") + buildType + QStringLiteral(" 已停止"),
+               failureColour);
 }
 
 void BuildOutputDialog::allowClosing()
 {
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    running = false;
+    button->setText(QStringLiteral("❌ 关闭"));
+}
+
+// Escape and the window's close control (QDialog's close event ends here)
+// stop a running compile; the dialog stays, so its outcome can still be read.
+void BuildOutputDialog::reject()
+{
+    if (running)
+        emit stopRequested();
+    else
+        QDialog::reject();
 }

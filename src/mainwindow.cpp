@@ -446,6 +446,12 @@ void MainWindow::dropEvent(QDropEvent *event)
 // away silently.
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // The build's tools must not outlive the window, and stopping them is
+    // the dialog's business: closing does nothing while they run.
+    if (isBuilding()) {
+        event->ignore();
+        return;
+    }
     if (maybeSave())
         event->accept();
     else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "buildpipeline.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -14,14 +16,6 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// How long the build commands wait for their tools before giving up on them.
-struct BuildTimeouts
-{
-    int generateCmakeMs = 10000;
-    int compileCmakeMs = 30000;
-    int makeMs = 300000;
-};
-
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -29,6 +23,16 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Whether a build command is running its tools.
+    bool isBuilding() const;
+    // The program is asked to end: readyToQuit follows at once when idle,
+    // otherwise once the running build has been stopped and every tool it
+    // started has ended.
+    void requestQuit();
+
+signals:
+    void readyToQuit();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -87,11 +91,12 @@ private:
     void addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &paths);
 
     // Helpers of the build commands (mainwindow_build.cpp).
-    QString buildDirectory() const;
-    QString cmakeFilePath() const;
-    // Empties the build directory for a fresh configure; false, after telling
-    // the user, when it holds files that are not a CMake build tree.
-    bool prepareBuildDirectory(bool announceRemoval);
+    // Runs the guards and the generation, telling the user of a refusal.
+    BuildPipeline::Preparation prepareBuild(BuildPipeline &pipeline);
+    // Waits for the started pipeline while the window keeps painting; input
+    // goes only to responsive (the build's dialog, if any) and is otherwise
+    // discarded.
+    void runBuild(BuildPipeline &pipeline, QWidget *responsive);
 
     QLineEdit *projectNameEdit;
     QLineEdit *compilerPathEdit;
@@ -110,4 +115,5 @@ private:
     bool isModified;
     bool showGenerateDialog;
     BuildTimeouts buildTimeouts;
+    BuildPipeline *runningBuild = nullptr;
 };

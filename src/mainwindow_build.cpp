@@ -2,167 +2,215 @@
 #include "mainwindow.h"
 
 #include "buildoutputdialog.h"
-#include "buildtools.h"
+#include "buildpipeline.h"
 #include "cmakegenerator.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QWindow>
 
 namespace {
 
-// The two tools, by the name the search path finds them under and the name the
-// install advice uses.
-struct Tool
+// While a tool runs the window keeps painting, but what the user does to it
+// is thrown away rather than queued: a click on a build button during a build
+// must start nothing, then or later. Only the build's own dialog (stop,
+// scroll, select) listens.
+class InputDiscarder : public QObject
 {
-    const char *program;
-    const char *productName;
+public:
+    explicit InputDiscarder(QWidget *responsive) : responsive(responsive)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~InputDiscarder() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        return isInput(event->type()) && !belongsToResponsive(receiver);
+    }
+
+private:
+    static bool isInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool belongsToResponsive(QObject *receiver) const
+    {
+        if (!responsive)
+            return false;
+        if (auto *widget = qobject_cast<QWidget *>(receiver))
+            return widget->window() == responsive;
+        if (auto *window = qobject_cast<QWindow *>(receiver))
+            return window == responsive->windowHandle();
+        return false;
+    }
+
+    QWidget *responsive;
 };
-const Tool cmakeTool{"cmake", "CMake"};
-const Tool makeTool{"make", "make"};
-
-QString failureText(const Tool &tool, const ToolOutcome &outcome, int timeoutMs)
-{
-    return toolFailureText(QLatin1String(tool.program), QLatin1String(tool.productName), outcome,
-                           timeoutMs);
-}
-
-QString failureLine(const Tool &tool, const ToolOutcome &outcome, int timeoutMs)
-{
-    return QStringLiteral("❌ ") + failureText(tool, outcome, timeoutMs);
-}
-
-// Configures for buildType and builds its target, reporting every step into the
-// dialog; true only for a make that finished with exit code 0. A cmake that
-// never ran or was killed leaves no build tree worth running make in.
-bool configureAndBuild(BuildOutputDialog *dialog, const QString &buildType,
-                       const QString &buildDirectory, const BuildTimeouts &timeouts)
-{
-    dialog->appendPiece(QStringLiteral("📋 正在配置 CMake...\n"));
-    ToolProcess cmake(QLatin1String(cmakeTool.program),
-                      {QStringLiteral("-DCMAKE_BUILD_TYPE=") + buildType, QStringLiteral("..")},
-                      buildDirectory);
-    cmake.start();
-    const ToolOutcome configured = cmake.waitForOutcome(timeouts.compileCmakeMs);
-    if (configured.status == ToolOutcome::FailedToStart) {
-        dialog->appendPiece(failureLine(cmakeTool, configured, timeouts.compileCmakeMs));
-        return false;
-    }
-    dialog->appendPiece(cmake.takeStandardOutput());
-    const QString cmakeErrors = cmake.takeStandardError();
-    if (!cmakeErrors.isEmpty())
-        dialog->appendPiece(QStringLiteral("⚠️ CMake 警告/错误:\n") + cmakeErrors);
-    if (configured.status != ToolOutcome::Finished)
-        dialog->appendPiece(failureLine(cmakeTool, configured, timeouts.compileCmakeMs));
-    if (configured.status == ToolOutcome::TimedOut)
-        return false;
-
-    dialog->appendPiece(QStringLiteral("\n🔨 正在编译 ") + buildType + QStringLiteral("...\n"));
-    ToolProcess make(QLatin1String(makeTool.program), {buildType.toLower()}, buildDirectory);
-    make.setEnvironment(parallelBuildEnvironment());
-    make.start();
-    QObject::connect(&make, &ToolProcess::standardOutputReady, &make,
-                     [&make, dialog] { dialog->appendStreamed(make.takeStandardOutput()); });
-    QObject::connect(&make, &ToolProcess::standardErrorReady, &make,
-                     [&make, dialog] { dialog->appendStreamed(make.takeStandardError()); });
-    const ToolOutcome built = make.waitForOutcome(timeouts.makeMs);
-    if (built.status != ToolOutcome::Finished) {
-        dialog->appendPiece(failureLine(makeTool, built, timeouts.makeMs));
-        return false;
-    }
-    if (built.exitCode != 0) {
-        dialog->appendPiece(QStringLiteral("\n❌ 编译失败！错误代码：") +
-                            QString::number(built.exitCode));
-        return false;
-    }
-    dialog->appendPiece(QStringLiteral("\n✅ 编译成功！"));
-    return true;
-}
 
 } // namespace
 
-QString MainWindow::buildDirectory() const
+bool MainWindow::isBuilding() const
 {
-    return QFileInfo(currentFilePath).absolutePath() + QStringLiteral("/build");
+    return runningBuild != nullptr;
 }
 
-QString MainWindow::cmakeFilePath() const
+void MainWindow::requestQuit()
 {
-    return QFileInfo(currentFilePath).absolutePath() + QStringLiteral("/CMakeLists.txt");
-}
-
-bool MainWindow::prepareBuildDirectory(bool announceRemoval)
-{
-    const QString directory = buildDirectory();
-    const BuildFolderReset reset = resetBuildFolder(directory);
-    if (reset == BuildFolderReset::Refused) {
-        QMessageBox::critical(
-            this, QStringLiteral("错误"),
-            QStringLiteral("build 目录不是 CMake 构建目录，为避免删除其中的文件已停止：") +
-                directory,
-            QMessageBox::Ok);
-        return false;
+    if (!runningBuild) {
+        emit readyToQuit();
+        return;
     }
-    if (announceRemoval && reset == BuildFolderReset::Replaced)
-        statusBar()->showMessage(QStringLiteral("已删除旧 build 目录"), 2000);
-    return true;
+    // Queued: the build's own loop must end before the program's does.
+    connect(runningBuild, &BuildPipeline::finished, this, &MainWindow::readyToQuit,
+            Qt::QueuedConnection);
+    runningBuild->stop();
+}
+
+void MainWindow::runBuild(BuildPipeline &pipeline, QWidget *responsive)
+{
+    QEventLoop loop;
+    connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);
+    runningBuild = &pipeline;
+    {
+        InputDiscarder discarder(responsive);
+        if (pipeline.isRunning())
+            loop.exec();
+    }
+    runningBuild = nullptr;
+    // The program is quitting under the build (QCoreApplication::exit ends
+    // every loop): the pipeline ends its tools when it goes.
+}
+
+BuildPipeline::Preparation MainWindow::prepareBuild(BuildPipeline &pipeline)
+{
+    pipeline.setTimeouts(buildTimeouts);
+    const QString projectDirectory = QFileInfo(currentFilePath).absolutePath();
+    const BuildPipeline::Preparation prepared = pipeline.prepare(projectDirectory);
+    if (prepared == BuildPipeline::Preparation::Refused)
+        QMessageBox::critical(this, QStringLiteral("错误"), pipeline.refusalText(),
+                              QMessageBox::Ok);
+    return prepared;
 }
 
 void MainWindow::generateCMake()
 {
-    if (!saveProject() || !prepareBuildDirectory(true))
+    if (isBuilding() || !saveProject())
         return;
-    if (!cmakeGenerator->generate(config, cmakeFilePath()))
+    BuildPipeline pipeline(config, cmakeGenerator);
+    connect(&pipeline, &BuildPipeline::buildFolderReplaced, this,
+            [this] { statusBar()->showMessage(QStringLiteral("已删除旧 build 目录"), 2000); });
+    if (prepareBuild(pipeline) != BuildPipeline::Preparation::Ready)
         return;
     statusBar()->showMessage(QStringLiteral("CMake 已生成，正在编译..."), 2000);
 
-    ToolProcess cmake(QLatin1String(cmakeTool.program), {QStringLiteral("..")}, buildDirectory());
-    cmake.start();
-    const ToolOutcome outcome = cmake.waitForOutcome(buildTimeouts.generateCmakeMs);
-    const QString errors = cmake.takeStandardError();
-    if (outcome.succeeded()) {
+    pipeline.startConfigure();
+    runBuild(pipeline, nullptr);
+    switch (pipeline.result()) {
+    case BuildPipeline::Result::Succeeded:
         statusBar()->showMessage(QStringLiteral("CMake 配置成功！"), 3000);
         return;
+    case BuildPipeline::Result::Stopped:
+        return;
+    case BuildPipeline::Result::ConfigureFailed:
+    case BuildPipeline::Result::ToolFailed:
+    case BuildPipeline::Result::MakeFailed:
+        break;
     }
     statusBar()->showMessage(QStringLiteral("CMake 配置失败"), 3000);
-    const QString reason = outcome.status == ToolOutcome::Finished
-                               ? QStringLiteral("CMake 配置完成但有警告：\n") + errors
-                               : failureText(cmakeTool, outcome, buildTimeouts.generateCmakeMs);
+    const QString reason =
+        pipeline.result() == BuildPipeline::Result::ConfigureFailed
+            ? QStringLiteral("CMake 配置完成但有警告：\n") + pipeline.configureStandardError()
+            : pipeline.failureText();
     QMessageBox::warning(this, QStringLiteral("警告"), reason, QMessageBox::Ok);
 }
 
 void MainWindow::compileDebug()
 {
-    showGenerateDialog = false;
     compileProject(QStringLiteral("Debug"));
 }
 
 void MainWindow::compileRelease()
 {
-    showGenerateDialog = false;
     compileProject(QStringLiteral("Release"));
 }
 
 void MainWindow::compileProject(const QString &buildType)
 {
+    if (isBuilding())
+        return;
+    showGenerateDialog = false;
     // Only a successful generation re-arms the announcement; a compile that
     // stops before it must not swallow the next generate's notice.
-    if (!saveProject() || !prepareBuildDirectory(false)) {
+    if (!saveProject()) {
         showGenerateDialog = true;
         return;
     }
-    if (!cmakeGenerator->generate(config, cmakeFilePath())) {
+    BuildPipeline pipeline(config, cmakeGenerator);
+    const BuildPipeline::Preparation prepared = prepareBuild(pipeline);
+    if (prepared != BuildPipeline::Preparation::Ready) {
         showGenerateDialog = true;
-        QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("生成 CMake 失败！"),
-                              QMessageBox::Ok);
+        if (prepared == BuildPipeline::Preparation::GenerationFailed)
+            QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("生成 CMake 失败！"),
+                                  QMessageBox::Ok);
         return;
     }
 
     auto *dialog = new BuildOutputDialog(buildType, this);
+    connect(&pipeline, &BuildPipeline::message, dialog, &BuildOutputDialog::appendPiece);
+    connect(&pipeline, &BuildPipeline::configureEnded, dialog, [dialog, &pipeline] {
+        dialog->appendPiece(pipeline.configureStandardOutput());
+        const QString errors = pipeline.configureStandardError();
+        if (!errors.isEmpty())
+            dialog->appendPiece(QStringLiteral("⚠️ CMake 警告/错误:\n") + errors);
+    });
+    connect(&pipeline, &BuildPipeline::toolOutput, dialog,
+            [dialog](BuildPipeline::Step step, QProcess::ProcessChannel, const QString &text) {
+                if (step == BuildPipeline::Step::Make)
+                    dialog->appendStreamed(text);
+            });
+    connect(dialog, &BuildOutputDialog::stopRequested, &pipeline, &BuildPipeline::stop);
     dialog->show();
-    if (configureAndBuild(dialog, buildType, buildDirectory(), buildTimeouts))
+
+    pipeline.startCompile(buildType);
+    runBuild(pipeline, dialog);
+    switch (pipeline.result()) {
+    case BuildPipeline::Result::Succeeded:
         dialog->showSucceeded();
-    else
+        break;
+    case BuildPipeline::Result::Stopped:
+        dialog->showStopped();
+        break;
+    case BuildPipeline::Result::ToolFailed:
+    case BuildPipeline::Result::ConfigureFailed:
+    case BuildPipeline::Result::MakeFailed:
         dialog->showFailed();
+        break;
+    }
     dialog->allowClosing();
 }

@@ -1,3 +1,4 @@
 # tests of this area are registered here
 tarnwick_add_test(test_buildtools test_buildtools.cpp)
 tarnwick_add_test(test_buildcommands test_buildcommands.cpp GUI TIMEOUT 600)
+tarnwick_add_test(test_livebuild test_livebuild.cpp buildtestsupport.h GUI TIMEOUT 300)

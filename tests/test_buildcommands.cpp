@@ -1,7 +1,7 @@
 // The generate and compile commands of the real window (offscreen), with the
 // real cmake and make on a small C project, and with stand-in tools on PATH
 // for the failures a real tool rarely shows on demand.
-#include "buildoutputdialog.h"
+#include "buildtestsupport.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
 
@@ -37,60 +37,6 @@ const QByteArray mainSource = "#include <stdio.h>\n"
 
 const QByteArray brokenSource = "int main(void) { return undeclared_name; }\n";
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A stand-in for cmake or make: a shell script found by its name on PATH.
-void writeTool(const QString &dir, const QString &name, const QByteArray &body)
-{
-    const QString path = dir + QLatin1Char('/') + name;
-    writeFile(path, "#!/bin/sh\n" + body);
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
-}
-
-// The pieces of one compile's output dialog, as the user sees them.
-struct OutputDialogView
-{
-    BuildOutputDialog *dialog = nullptr;
-    QLabel *label = nullptr;
-    QTextEdit *view = nullptr;
-    QPushButton *closeButton = nullptr;
-
-    QString lastLine() const { return view->document()->lastBlock().text(); }
-    QString text() const { return view->toPlainText(); }
-};
-
-QList<BuildOutputDialog *> outputDialogs(MainWindow &window)
-{
-    return window.findChildren<BuildOutputDialog *>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-OutputDialogView lastOutputDialog(MainWindow &window)
-{
-    OutputDialogView found;
-    const auto dialogs = outputDialogs(window);
-    if (dialogs.isEmpty())
-        return found;
-    found.dialog = dialogs.last();
-    found.label = found.dialog->findChild<QLabel *>();
-    found.view = found.dialog->findChild<QTextEdit *>();
-    found.closeButton = found.dialog->findChild<QPushButton *>();
-    return found;
-}
-
-const QString successStyle = QStringLiteral("font-size: 18px; font-weight: bold; color: #4CAF50;");
-const QString failureStyle = QStringLiteral("font-size: 18px; font-weight: bold; color: #f44336;");
 const QString refusalPrefix =
     QStringLiteral("build 目录不是 CMake 构建目录，为避免删除其中的文件已停止：");
 
@@ -189,7 +135,7 @@ void TestBuildCommands::cleanup()
 void TestBuildCommands::openProject(const QByteArray &source)
 {
     const QString mainFile = projectFile(QStringLiteral("src/main file.c"));
-    writeFile(mainFile, source);
+    QVERIFY(placeFile(mainFile, source));
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("hello"));
     MainWindowTester::compilerPathEdit(*window)->setText(QStringLiteral("gcc"));
     ProjectConfig *config = MainWindowTester::config(*window);
@@ -216,7 +162,7 @@ void TestBuildCommands::compileBuildsTheBuildType()
     QFETCH(QByteArray, programOutput);
     openProject();
     // A build tree left by an earlier build is replaced without a word.
-    writeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale");
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale"));
 
     QPushButton *compileButton = MainWindowTester::button(*window, button);
     QVERIFY(compileButton);
@@ -270,12 +216,8 @@ void TestBuildCommands::outputDialogLooksAsSpecified()
     QCOMPARE(out.view->font().family(), QStringLiteral("Consolas"));
     QCOMPARE(out.view->font().pointSize(), 10);
     QCOMPARE(out.view->styleSheet(), QStringLiteral("background: #1e1e1e; color: #d4d4d4;"));
-    QCOMPARE(out.closeButton->text(), QStringLiteral("❌ 关闭"));
-    QCOMPARE(out.closeButton->minimumHeight(), 35);
-    // The streamed output keeps its newest line in view.
-    QScrollBar *bar = out.view->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(out.button->text(), QStringLiteral("❌ 关闭"));
+    QCOMPARE(out.button->minimumHeight(), 35);
 }
 
 void TestBuildCommands::eachCompileKeepsItsOwnDialog()
@@ -322,7 +264,7 @@ void TestBuildCommands::generateReplacesAnOldBuildTree()
     openProject();
     MainWindowTester::compileDebug(*window);
     QVERIFY(QFileInfo::exists(buildDir() + QStringLiteral("/hello")));
-    writeFile(buildDir() + QStringLiteral("/leftover.o"), "old object");
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/leftover.o"), "old object"));
     statusMessages.clear();
 
     dialogs->answerMessageBox(QMessageBox::Ok);
@@ -377,10 +319,10 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     openProject();
     useOnlyStandInTools();
     qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
-    writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript);
-    writeTool(toolsDir(), QStringLiteral("make"),
-              "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
-              "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n");
+    QVERIFY(writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
+    QVERIFY(writeTool(toolsDir(), QStringLiteral("make"),
+                      "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
+                      "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
     // As the two compile buttons do before they call it.
     MainWindowTester::showGenerateDialog(*window) = false;
     MainWindowTester::compileProject(*window, QStringLiteral("MinSizeRel"));
@@ -405,8 +347,9 @@ void TestBuildCommands::userParallelLevelIsKept()
     openProject();
     useOnlyStandInTools();
     qputenv("CMAKE_BUILD_PARALLEL_LEVEL", "3");
-    writeTool(toolsDir(), QStringLiteral("cmake"), "exit 0\n");
-    writeTool(toolsDir(), QStringLiteral("make"), "echo \"level=$CMAKE_BUILD_PARALLEL_LEVEL\"\n");
+    QVERIFY(writeTool(toolsDir(), QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(writeTool(toolsDir(), QStringLiteral("make"),
+                      "echo \"level=$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
     MainWindowTester::compileDebug(*window);
     qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
     const OutputDialogView out = lastOutputDialog(*window);
@@ -436,7 +379,7 @@ void TestBuildCommands::generateReportsToolFailures()
     openProject();
     useOnlyStandInTools();
     if (!cmakeScript.isEmpty())
-        writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript);
+        QVERIFY(writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
     MainWindowTester::buildTimeouts(*window).generateCmakeMs = 500;
     dialogs->answerMessageBox(QMessageBox::Ok);
     dialogs->answerMessageBox(QMessageBox::Ok);
@@ -473,9 +416,11 @@ void TestBuildCommands::compileReportsToolFailures_data()
                                 << QStringLiteral("❌ make 运行超时（0.5 秒），已终止") << true;
     QTest::newRow("make kills itself")
         << fine << (mark + "kill -SEGV $$\n") << QStringLiteral("❌ make 异常退出") << true;
-    // cmake's own failures are cmake's report; make still runs and decides.
+    // A crashed cmake has no exit code to judge by: make runs and decides.
+    // A failed configure leaves nothing to build: make would only add a
+    // misleading "No rule to make target".
     QTest::newRow("cmake exit 1") << QByteArray("exit 1\n") << (mark + fine)
-                                  << QStringLiteral("✅ 编译成功！") << true;
+                                  << QStringLiteral("❌ CMake 配置失败，错误代码：1") << false;
     QTest::newRow("cmake crashes") << QByteArray("kill -SEGV $$\n") << (mark + "exit 2\n")
                                    << QStringLiteral("❌ 编译失败！错误代码：2") << true;
 }
@@ -489,9 +434,9 @@ void TestBuildCommands::compileReportsToolFailures()
     openProject();
     useOnlyStandInTools();
     if (!cmakeScript.isEmpty())
-        writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript);
+        QVERIFY(writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
     if (!makeScript.isEmpty())
-        writeTool(toolsDir(), QStringLiteral("make"), makeScript);
+        QVERIFY(writeTool(toolsDir(), QStringLiteral("make"), makeScript));
     MainWindowTester::buildTimeouts(*window).compileCmakeMs = 500;
     MainWindowTester::buildTimeouts(*window).makeMs = 500;
     MainWindowTester::compileDebug(*window);
@@ -528,18 +473,20 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     openProject();
     useOnlyStandInTools(); // a tool that ran would leave its mark
     const QString ran = projectFile(QStringLiteral("tool-ran"));
-    writeTool(toolsDir(), QStringLiteral("cmake"), ": > '" + QFile::encodeName(ran) + "'\n");
-    writeTool(toolsDir(), QStringLiteral("make"), ": > '" + QFile::encodeName(ran) + "'\n");
+    QVERIFY(
+        writeTool(toolsDir(), QStringLiteral("cmake"), ": > '" + QFile::encodeName(ran) + "'\n"));
+    QVERIFY(
+        writeTool(toolsDir(), QStringLiteral("make"), ": > '" + QFile::encodeName(ran) + "'\n"));
 
     QString kept;
     if (symlink) {
         const QString elsewhere = projectFile(QStringLiteral("shared build"));
         kept = elsewhere + QStringLiteral("/CMakeCache.txt");
-        writeFile(kept, "someone else's cache");
+        QVERIFY(placeFile(kept, "someone else's cache"));
         QVERIFY(QFile::link(elsewhere, buildDir()));
     } else {
         kept = buildDir() + QStringLiteral("/deploy.sh");
-        writeFile(kept, "scp app server:\n");
+        QVERIFY(placeFile(kept, "scp app server:\n"));
     }
     dialogs->answerMessageBox(QMessageBox::Ok);
     if (compile)
@@ -553,7 +500,7 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     QCOMPARE(box.title, QStringLiteral("错误"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, refusalPrefix + buildDir());
-    QCOMPARE(readFile(kept).isEmpty(), false);
+    QCOMPARE(coretest::readFile(kept).isEmpty(), false);
     QCOMPARE(QFileInfo(buildDir()).isSymLink(), symlink);
     QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
     QVERIFY(!QFileInfo::exists(ran));

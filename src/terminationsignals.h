@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// SIGINT and SIGTERM as a Qt signal on the event loop, so that a program can
+// end its build (and every tool it started) before it goes. A signal handler
+// may do next to nothing; it writes the number into a pipe that the loop reads.
+class TerminationSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One per program: the handlers are process-wide.
+    explicit TerminationSignals(QObject *parent = nullptr);
+    ~TerminationSignals() override;
+
+signals:
+    void received(int signalNumber);
+
+private:
+    QSocketNotifier *notifier = nullptr;
+};

@@ -1,0 +1,436 @@
+// Builds that can be watched and stopped: the real window (offscreen) with
+// stand-in tools on PATH that wait, bounded, for the test to let them go once
+// it has seen what they printed. A test passes only when the output is shown
+// while the tool runs; when it is not, the tool gives up and the test fails.
+#include "buildtestsupport.h"
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
+
+#include <QProcess>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+
+namespace {
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Gone, or dead and waiting only for init to collect it.
+bool processGone(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    const QByteArray stat = coretest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int afterName = stat.lastIndexOf(')');
+    return afterName > 0 && stat.mid(afterName + 2, 1) == "Z";
+}
+
+pid_t readPid(const QString &path)
+{
+    return coretest::readFile(path).trimmed().toInt();
+}
+
+} // namespace
+
+class TestLiveBuild : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void makeOutputIsShownWhileMakeRuns();
+    void generateKeepsTheWindowPainting();
+    void streamedOutputKeepsTheNewestLineInView();
+    void outputIsOneContinuousText_data();
+    void outputIsOneContinuousText();
+
+    void stopEndsTheWholeBuild_data();
+    void stopEndsTheWholeBuild();
+    void timeoutEndsTheWholeTree();
+    void inputDuringABuildIsDiscarded();
+    void windowDoesNotCloseDuringABuild();
+    void quittingStopsTheBuildFirst();
+
+    void floodingToolStillTimesOut();
+    void hugeConfigureOutputIsCut();
+
+private:
+    void openProject();
+    QString path(const QString &name) const { return project->filePath(name); }
+    QString go() const { return path(QStringLiteral("go")); }
+    void tool(const char *name, const QByteArray &body)
+    {
+        QVERIFY(writeTool(tools->path(), QLatin1String(name), body));
+    }
+
+    QByteArray savedPath;
+    std::unique_ptr<QTemporaryDir> project;
+    std::unique_ptr<QTemporaryDir> tools;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ModalDialogs> dialogs;
+};
+
+void TestLiveBuild::init()
+{
+    savedPath = qgetenv("PATH");
+    project = std::make_unique<QTemporaryDir>();
+    tools = std::make_unique<QTemporaryDir>();
+    QVERIFY(project->isValid() && tools->isValid());
+    // Only the stand-ins are found; the shell's own utilities by full path.
+    qputenv("PATH", QFile::encodeName(tools->path()) + ":/usr/bin:/bin");
+    dialogs = std::make_unique<ModalDialogs>();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    openProject();
+    tool("cmake", "echo configured\n");
+}
+
+void TestLiveBuild::cleanup()
+{
+    if (dialogs)
+        QVERIFY2(dialogs->unexpected().isEmpty(), qPrintable(QStringLiteral("unexpected dialog: ") +
+                                                             dialogs->unexpected().value(0).text));
+    window.reset();
+    dialogs.reset();
+    project.reset();
+    tools.reset();
+    qputenv("PATH", savedPath);
+}
+
+void TestLiveBuild::openProject()
+{
+    const QString mainFile = path(QStringLiteral("main.c"));
+    QVERIFY(placeFile(mainFile, "int main(void) { return 0; }\n"));
+    MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("live"));
+    ProjectConfig *config = MainWindowTester::config(*window);
+    config->addVirtualDir(QStringLiteral("src"));
+    config->addSourceFile(QStringLiteral("src"), mainFile);
+    MainWindowTester::currentFilePath(*window) = path(QStringLiteral("live.json"));
+}
+
+void TestLiveBuild::makeOutputIsShownWhileMakeRuns()
+{
+    tool("make", "echo 'make-started'\n" + waitForFileScript(go()) + "if [ -e '" +
+                     QFile::encodeName(go()) +
+                     "' ]; then echo after-go; else echo no-go; exit 3; fi\n");
+    QString labelWhileRunning;
+    QString buttonWhileRunning;
+    bool visibleWhileRunning = false;
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || !out.text().contains(QStringLiteral("make-started")))
+            return false;
+        labelWhileRunning = out.label->text();
+        buttonWhileRunning = out.button->text();
+        visibleWhileRunning = out.dialog->isVisible();
+        return placeFile(go(), "");
+    });
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QVERIFY2(out.text().contains(QStringLiteral("after-go")), qPrintable(out.text()));
+    QCOMPARE(labelWhileRunning, QStringLiteral("🔨 编译 Debug 中..."));
+    QCOMPARE(buttonWhileRunning, QStringLiteral("⏹️ 停止编译"));
+    QVERIFY(visibleWhileRunning);
+    QCOMPARE(out.lastLine(), QStringLiteral("✅ 编译成功！"));
+    QCOMPARE(out.label->text(), QStringLiteral("✅ 编译 Debug 成功！"));
+    QCOMPARE(out.button->text(), QStringLiteral("❌ 关闭"));
+    QTest::mouseClick(out.button, Qt::LeftButton);
+    QVERIFY(!out.dialog->isVisible());
+}
+
+void TestLiveBuild::generateKeepsTheWindowPainting()
+{
+    tool("cmake", "echo 'cmake-started' > '" + QFile::encodeName(path(QStringLiteral("mark"))) +
+                      "'\n" + waitForFileScript(go()));
+    PaintCounter counter(window.get());
+    QString statusWhileRunning;
+    int paintsBefore = -1;
+    whileRunning([&] {
+        if (!QFileInfo::exists(path(QStringLiteral("mark"))))
+            return false;
+        if (paintsBefore < 0) {
+            statusWhileRunning = MainWindowTester::statusText(*window);
+            paintsBefore = counter.paints;
+            window->resize(window->width() - 40, window->height() - 40);
+            return false;
+        }
+        // The resize has been drawn while cmake still runs.
+        return counter.paints > paintsBefore && placeFile(go(), "");
+    });
+    dialogs->answerMessageBox(QMessageBox::Ok); // the generation's success box
+    MainWindowTester::generateCMake(*window);
+
+    QVERIFY(QFileInfo::exists(go()));
+    QCOMPARE(statusWhileRunning, QStringLiteral("CMake 已生成，正在编译..."));
+    QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
+}
+
+void TestLiveBuild::streamedOutputKeepsTheNewestLineInView()
+{
+    tool("make", "i=0; while [ $i -lt 300 ]; do echo \"line $i\"; i=$((i+1)); done\n");
+    MainWindowTester::compileDebug(*window);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QScrollBar *bar = out.view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestLiveBuild::outputIsOneContinuousText_data()
+{
+    QTest::addColumn<QByteArray>("makeScript");
+    QTest::addColumn<QString>("shown");
+    // Each printf is its own read of the pipe: the pauses keep them apart.
+    QTest::newRow("line split across reads")
+        << QByteArray(
+               "printf 'hello '; sleep 0.3; printf 'world\\n'; sleep 0.3; printf 'next\\n'\n")
+        << QStringLiteral("hello world\nnext\n");
+    QTest::newRow("character split across reads")
+        << QByteArray("printf 'a\\347\\274'; sleep 0.3; printf '\\226b\\n'\n")
+        << QStringLiteral("a编b\n");
+    QTest::newRow("nul byte dropped alone")
+        << QByteArray("printf 'a\\000b\\nsecond line\\n'\n") << QStringLiteral("ab\nsecond line\n");
+    QTest::newRow("both channels, one text")
+        << QByteArray(
+               "printf 'out\\n'; sleep 0.3; printf 'err\\n' >&2; sleep 0.3; printf 'out2\\n'\n")
+        << QStringLiteral("out\nerr\nout2\n");
+}
+
+void TestLiveBuild::outputIsOneContinuousText()
+{
+    QFETCH(QByteArray, makeScript);
+    QFETCH(QString, shown);
+    tool("make", makeScript);
+    MainWindowTester::compileDebug(*window);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    // clang-format off
+    const QString expected = QStringLiteral("📋 正在配置 CMake...\n\nconfigured\n\n")
+        + QStringLiteral("\n🔨 正在编译 Debug...\n\n")
+        + shown
+        + QStringLiteral("\n\n✅ 编译成功！");
+    // clang-format on
+    QCOMPARE(out.text(), expected);
+}
+
+void TestLiveBuild::stopEndsTheWholeBuild_data()
+{
+    QTest::addColumn<QString>("step"); // which tool runs when the stop comes
+    QTest::addColumn<QString>("how");
+    for (const char *step : {"cmake", "make"})
+        for (const char *how : {"button", "close", "escape"})
+            QTest::addRow("%s, %s", step, how)
+                << QString::fromLatin1(step) << QString::fromLatin1(how);
+}
+
+void TestLiveBuild::stopEndsTheWholeBuild()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, how);
+    const QString pidFile = path(QStringLiteral("grandchild.pid"));
+    const QString makeRan = path(QStringLiteral("make-ran"));
+    const QByteArray tree =
+        "sleep 300 &\necho $! > '" + QFile::encodeName(pidFile) + "'\necho waiting\nwait\n";
+    if (step == QLatin1String("cmake"))
+        tool("cmake", tree);
+    tool("make", ": > '" + QFile::encodeName(makeRan) + "'\n" +
+                     (step == QLatin1String("make") ? tree : QByteArray()));
+
+    pid_t grandchild = 0;
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || QFileInfo(pidFile).size() == 0)
+            return false;
+        grandchild = readPid(pidFile);
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(out.button, Qt::LeftButton);
+        else if (how == QLatin1String("close"))
+            out.dialog->close();
+        else
+            QTest::keyClick(out.dialog, Qt::Key_Escape);
+        return true;
+    });
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QVERIFY(grandchild > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(grandchild), 10000);
+    QCOMPARE(out.lastLine(), QStringLiteral("⏹️ 编译已停止"));
+    QCOMPARE(out.label->text(), QStringLiteral("⏹️ 编译 Debug 已停止"));
+    QCOMPARE(out.label->styleSheet(), failureStyle);
+    QCOMPARE(out.button->text(), QStringLiteral("❌ 关闭"));
+    // A stop by closing leaves the dialog up, so its outcome can be read.
+    QVERIFY(out.dialog->isVisible());
+    const bool stoppedInCmake = step == QLatin1String("cmake");
+    QCOMPARE(QFileInfo::exists(makeRan), !stoppedInCmake);
+    QCOMPARE(out.text().contains(QStringLiteral("🔨 正在编译 Debug...")), !stoppedInCmake);
+    QVERIFY(!window->isBuilding());
+    QTest::mouseClick(out.button, Qt::LeftButton);
+    QVERIFY(!out.dialog->isVisible());
+}
+
+void TestLiveBuild::timeoutEndsTheWholeTree()
+{
+    const QString pidFile = path(QStringLiteral("grandchild.pid"));
+    tool("make", "sleep 300 &\necho $! > '" + QFile::encodeName(pidFile) + "'\nwait\n");
+    MainWindowTester::buildTimeouts(*window).makeMs = 1000;
+    MainWindowTester::buildTimeouts(*window).stopGraceMs = 500;
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.lastLine(), QStringLiteral("❌ make 运行超时（1 秒），已终止"));
+    QCOMPARE(out.label->text(), QStringLiteral("❌ 编译 Debug 失败！"));
+    const pid_t grandchild = readPid(pidFile);
+    QVERIFY(grandchild > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(grandchild), 10000);
+}
+
+void TestLiveBuild::inputDuringABuildIsDiscarded()
+{
+    const QString makeLog = path(QStringLiteral("make.log"));
+    tool("make", "echo \"$1\" >> '" + QFile::encodeName(makeLog) + "'\necho make-started\n" +
+                     waitForFileScript(go()));
+    QPushButton *release = MainWindowTester::button(*window, QStringLiteral("🚀 编译 Release"));
+    QVERIFY(release);
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || !out.text().contains(QStringLiteral("make-started")))
+            return false;
+        // Through the window system, as a user's click and keys arrive.
+        QWindow *handle = window->windowHandle();
+        const QPoint centre = release->mapTo(window.get(), release->rect().center());
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::keyClick(handle, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(handle, Qt::Key_G, Qt::ControlModifier);
+        return placeFile(go(), "");
+    });
+    MainWindowTester::compileDebug(*window);
+    // Whatever was queued would run now.
+    QTest::qWait(300);
+
+    QCOMPARE(outputDialogs(*window).size(), 1);
+    QCOMPARE(coretest::readFile(makeLog), QByteArray("debug\n"));
+    QVERIFY(dialogs->seen().isEmpty());
+    // The same button works once the build is over.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      release->mapTo(window.get(), release->rect().center()));
+    QCOMPARE(outputDialogs(*window).size(), 2);
+    QCOMPARE(coretest::readFile(makeLog), QByteArray("debug\nrelease\n"));
+}
+
+void TestLiveBuild::windowDoesNotCloseDuringABuild()
+{
+    tool("make", "echo make-started\n" + waitForFileScript(go()));
+    bool closed = true;
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || !out.text().contains(QStringLiteral("make-started")))
+            return false;
+        closed = window->close();
+        return placeFile(go(), "");
+    });
+    MainWindowTester::compileDebug(*window);
+    QVERIFY(!closed);
+    QVERIFY(window->isVisible());
+    QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
+}
+
+void TestLiveBuild::quittingStopsTheBuildFirst()
+{
+    const QString pidFile = path(QStringLiteral("grandchild.pid"));
+    tool("make", "sleep 300 &\necho $! > '" + QFile::encodeName(pidFile) + "'\nwait\n");
+    QSignalSpy ready(window.get(), &MainWindow::readyToQuit);
+    pid_t grandchild = 0;
+    int readyWhileBuilding = -1;
+    whileRunning([&] {
+        if (QFileInfo(pidFile).size() == 0)
+            return false;
+        grandchild = readPid(pidFile);
+        // The program is asked to end (SIGTERM): the build goes first.
+        window->requestQuit();
+        readyWhileBuilding = ready.count();
+        return true;
+    });
+    MainWindowTester::compileDebug(*window);
+    QCOMPARE(readyWhileBuilding, 0);
+    QVERIFY(grandchild > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+    QVERIFY(processGone(grandchild));
+    QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("⏹️ 编译已停止"));
+
+    // With nothing running the program may go at once.
+    window->requestQuit();
+    QCOMPARE(ready.count(), 2);
+}
+
+void TestLiveBuild::floodingToolStillTimesOut()
+{
+    // A make that prints as fast as it can and never ends.
+    tool("make", "exec yes 'warning: a line of flood output that never ends'\n");
+    MainWindowTester::buildTimeouts(*window).makeMs = 1500;
+    MainWindowTester::buildTimeouts(*window).stopGraceMs = 500;
+    QElapsedTimer clock;
+    clock.start();
+    MainWindowTester::compileDebug(*window);
+    const qint64 elapsed = clock.elapsed();
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.lastLine(), QStringLiteral("❌ make 运行超时（1.5 秒），已终止"));
+    // Bounded, not timed: a wait that is not enforced under a flood runs on
+    // until the test's own limit.
+    QVERIFY2(elapsed < 60000, qPrintable(QString::number(elapsed)));
+    const int blocks = out.view->document()->blockCount();
+    QVERIFY2(blocks <= BuildOutputDialog::maxLines + BuildOutputDialog::maxLines / 10 + 20,
+             qPrintable(QString::number(blocks)));
+    QVERIFY2(
+        out.view->document()->firstBlock().text().startsWith(QStringLiteral("⚠️ 输出过长")),
+        qPrintable(out.view->document()->firstBlock().text()));
+}
+
+void TestLiveBuild::hugeConfigureOutputIsCut()
+{
+    tool("cmake", "i=0; while [ $i -lt 60000 ]; do echo \"cmake line $i\"; i=$((i+1)); done\n");
+    tool("make", "exit 0\n");
+    MainWindowTester::compileDebug(*window);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.lastLine(), QStringLiteral("✅ 编译成功！"));
+    const QString text = out.text();
+    QVERIFY(text.contains(QStringLiteral("cmake line 59999\n")));
+    QVERIFY(!text.contains(QStringLiteral("cmake line 100\n")));
+    QVERIFY(text.contains(QStringLiteral("⚠️ 输出过长，已省略前面的 ")));
+    QVERIFY(out.view->document()->blockCount() <= BuildOutputDialog::maxLines + 2100);
+}
+
+QTEST_MAIN(TestLiveBuild)
+#include "test_livebuild.moc"

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString keyProjectName = QStringLiteral("projectName");
@@ -44,6 +48,53 @@ QStringList toStringList(const QJsonValue &value)
     for (const QJsonValue &element : array)
         list.append(element.toString());
     return list;
+}
+
+// The whole content of the regular file at path, or nothing when it is
+// anything else or larger than limit. Opening a FIFO for reading waits for a
+// writer and a device such as /dev/zero never ends, so the type and size are
+// checked before the file is opened; the open cannot block either, and the
+// opened file is checked again, so a file swapped in between is caught too.
+// Symbolic links are followed: a link to a project file opens that file.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto acceptable = [limit](const struct stat &info) {
+        return S_ISREG(info.st_mode) && info.st_size <= limit;
+    };
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0 || !acceptable(info))
+        return std::nullopt;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd); // a QFile that did not open does not own the descriptor
+        return std::nullopt;
+    }
+    if (::fstat(fd, &info) != 0 || !acceptable(info))
+        return std::nullopt;
+
+    // One byte more than the size the file had a moment ago shows that it
+    // has grown since; it is then read on, up to the limit.
+    QByteArray bytes(int(info.st_size) + 1, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > limit)
+                return std::nullopt;
+            bytes.resize(int(std::min<qint64>(limit + 1, 2 * total)));
+        }
+        const qint64 chunk = file.read(bytes.data() + total, bytes.size() - total);
+        if (chunk < 0)
+            return std::nullopt;
+        if (chunk == 0)
+            break;
+        total += chunk;
+    }
+    bytes.resize(int(total));
+    return bytes;
 }
 
 // Writes the project file text directly, byte for byte as the indented form of
@@ -273,10 +324,10 @@ std::optional<QJsonObject> ProjectFile::parse(const QByteArray &text)
 
 std::optional<QJsonObject> ProjectFile::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readRegularFile(path, maxFileSize);
+    if (!bytes)
         return std::nullopt;
-    return parse(file.readAll());
+    return parse(*bytes);
 }
 
 QByteArray ProjectFile::toText(const ProjectConfig &config)

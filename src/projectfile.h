@@ -33,6 +33,11 @@ public:
     // The top-level object of a project file's bytes, or nothing when they are
     // not a JSON document. A top-level array gives an empty object.
     static std::optional<QJsonObject> parse(const QByteArray &text);
-    // parse() of the file at path, or nothing when it cannot be read.
+    // parse() of the file at path, or nothing when it cannot be read, is not
+    // a regular file (a FIFO, a device, a directory) or is larger than
+    // maxFileSize. Never blocks on the file.
     static std::optional<QJsonObject> read(const QString &path);
+
+    // Far above any real project, far below what would exhaust memory.
+    static constexpr qint64 maxFileSize = qint64(256) * 1024 * 1024;
 };

@@ -9,6 +9,7 @@
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
 #include "projectconfig.h"
+#include "projectfile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,6 +17,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -313,10 +323,96 @@ QByteArray withoutTimeStamp(QByteArray text)
     return text.remove(start, end - start);
 }
 
+// What is not a project file although its name ends in ".json".
+enum class SpecialFile
+{
+    Fifo,
+    LinkToDevZero,
+    SparseOverLimit,
+    LinkToProject
+};
+
+// Makes the special file at path; a link to a project links to target.
+bool makeSpecialFile(SpecialFile kind, const QString &path, const QString &target)
+{
+    switch (kind) {
+    case SpecialFile::Fifo:
+        return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    case SpecialFile::LinkToDevZero:
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    case SpecialFile::SparseOverLimit: {
+        // A hole past a real start: no disk space, and a reader that ignores
+        // the size would read all of it.
+        QFile file(path);
+        return writeAll(path, "{\"projectName\":\"sparse\"}") &&
+               file.resize(ProjectFile::maxFileSize + 1);
+    }
+    case SpecialFile::LinkToProject:
+        return QFile::link(target, path);
+    }
+    return false;
+}
+
+// Bytes this process has read through read() so far, from any file.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = io.readAll().split('\n');
+    for (const QByteArray &line : lines)
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Bounds a command that may wait on a FIFO: if it has not finished when the
+// time is up, the FIFO's writing side is opened and closed, so that a read
+// waiting for a writer sees the end of the file and the test fails instead of
+// hanging. Nothing else ever opens that side.
+class FifoWatchdog
+{
+public:
+    FifoWatchdog(const QString &fifo, std::chrono::seconds timeout)
+        : thread([this, path = QFile::encodeName(fifo), timeout] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (wake.wait_for(lock, timeout, [this] { return done; }))
+                  return;
+              fired = true;
+              const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    ~FifoWatchdog() { stop(); }
+
+    // Ends the watch; true when the time ran out first.
+    bool stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        wake.notify_one();
+        if (thread.joinable())
+            thread.join();
+        return fired;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    bool fired = false;
+    std::thread thread; // last: starts once the members above exist
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Builder)
 Q_DECLARE_METATYPE(Expectation)
+Q_DECLARE_METATYPE(SpecialFile)
 
 class HostileFilesTest : public QObject
 {
@@ -334,6 +430,8 @@ public:
 private slots:
     void load_data();
     void load();
+    void opensOnlyRegularFilesOfBoundedSize_data();
+    void opensOnlyRegularFilesOfBoundedSize();
     void lineFeedInDirectoryNameKeepsCMakeFileValid_data();
     void lineFeedInDirectoryNameKeepsCMakeFileValid();
 };
@@ -459,6 +557,60 @@ void HostileFilesTest::load()
     QVERIFY2(shapeProblem.isEmpty(), qPrintable(shapeProblem));
     QVERIFY(withoutTimeStamp(written) ==
             withoutTimeStamp(generator.generateContent(&direct).toUtf8()));
+}
+
+void HostileFilesTest::opensOnlyRegularFilesOfBoundedSize_data()
+{
+    QTest::addColumn<SpecialFile>("kind");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("FIFO") << SpecialFile::Fifo << true;
+    QTest::newRow("link to /dev/zero") << SpecialFile::LinkToDevZero << true;
+    QTest::newRow("sparse file one byte over 256 MB") << SpecialFile::SparseOverLimit << true;
+    QTest::newRow("link to a project file") << SpecialFile::LinkToProject << false;
+}
+
+// A "*.json" that is a FIFO, a device or too large is refused through the
+// open command's usual box, at once and without reading it; the project in the
+// window stays. A link to a project file opens that file.
+void HostileFilesTest::opensOnlyRegularFilesOfBoundedSize()
+{
+    QFETCH(SpecialFile, kind);
+    QFETCH(bool, refused);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectConfig previous;
+    fillPrevious(previous);
+    const QString previousPath = dir.filePath(QStringLiteral("previous.json"));
+    QVERIFY(previous.saveConfig(previousPath));
+    ProjectConfig linked;
+    linked.setProjectName(QStringLiteral("linked"));
+    const QString linkedPath = dir.filePath(QStringLiteral("linked.json"));
+    QVERIFY(linked.saveConfig(linkedPath));
+    const QString path = dir.filePath(QStringLiteral("special.json"));
+    QVERIFY(makeSpecialFile(kind, path, linkedPath));
+
+    MainWindow window;
+    openInWindow(window, previousPath, false);
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 readBefore = bytesReadSoFar();
+    QVERIFY(readBefore >= 0);
+    FifoWatchdog watchdog(path, std::chrono::seconds(20));
+    openInWindow(window, path, refused);
+    QVERIFY2(!watchdog.stop(), "the open command waited on the file");
+    // The dialog reads a little of its own; the refused files would be read
+    // by the hundred megabytes.
+    const qint64 read = bytesReadSoFar() - readBefore;
+    QVERIFY2(read < 16 * 1024 * 1024, qPrintable(QString::number(read) + " bytes read"));
+    if (QTest::currentTestFailed())
+        return;
+
+    const ProjectConfig &expected = refused ? previous : linked;
+    compareModels(*MainWindowTester::config(window), expected);
+    compareWidgets(window, expected);
+    QCOMPARE(MainWindowTester::currentFilePath(window), refused ? previousPath : path);
+    QCOMPARE(MainWindowTester::isModified(window), false);
 }
 
 void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid_data()

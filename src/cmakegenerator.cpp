@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
 
 const QString separatorLine = QStringLiteral("# ========================================\n");
@@ -39,22 +41,84 @@ struct TargetSection
     const char *title;
     const char *emptyLine;
     const char *opener;
-    bool pathValues; // paths are quoted where needed, flags and defines never
+    bool separatesOnSpaces; // one define or option entry may hold several
 };
 
 // clang-format off
 const TargetSection includeSection{&ProjectConfig::getIncludeDirs,
-    "# 包含目录\n", "# 无额外包含目录\n", "target_include_directories(", true};
+    "# 包含目录\n", "# 无额外包含目录\n", "target_include_directories(", false};
 const TargetSection librarySection{&ProjectConfig::getLibraries,
-    "# 链接库\n", "# 无外部库文件\n", "target_link_libraries(", true};
+    "# 链接库\n", "# 无外部库文件\n", "target_link_libraries(", false};
 const TargetSection defineSection{&ProjectConfig::getDefines,
-    "# 预编译宏定义\n", "# 无额外宏定义\n", "target_compile_definitions(", false};
+    "# 预编译宏定义\n", "# 无额外宏定义\n", "target_compile_definitions(", true};
 const TargetSection optionSection{&ProjectConfig::getCompilerOptions,
-    "# 自定义编译选项\n", "# 无自定义编译选项\n", "target_compile_options(", false};
+    "# 自定义编译选项\n", "# 无自定义编译选项\n", "target_compile_options(", true};
 // clang-format on
 
-// Defines and options are written verbatim on purpose: an option entry
-// "-Wall -Wextra" is meant as two options.
+// The characters that end or change an unquoted argument (or begin a bracket
+// argument), and the control characters, which have no place in one either.
+bool isCMakeSyntax(QChar c)
+{
+    // clang-format off
+    static const struct AsciiTable {
+        bool special[128] = {};
+        AsciiTable()
+        {
+            for (int u = 0; u < 0x20; ++u)
+                special[u] = true;
+            special[0x7f] = true;
+            for (const char c : {' ', '(', ')', '#', '"', '\\', ';', '[', ']'})
+                special[int(c)] = true;
+        }
+    } table;
+    // clang-format on
+    const char16_t u = c.unicode();
+    return u < 128 ? table.special[u] : c.isSpace();
+}
+
+bool needsQuoting(const QString &value)
+{
+    return std::any_of(value.cbegin(), value.cend(), isCMakeSyntax);
+}
+
+// A define or option entry splits into arguments where CMake always split it:
+// at spaces, tabs and line feeds outside double quotes and not after a
+// backslash, so "-Wall -Wextra" is still two options and MSG="a b" still one
+// define. Each piece then arrives as one argument holding exactly its
+// characters, quotes and backslashes included.
+QString separatedArguments(const QString &item)
+{
+    const auto isSeparator = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+    };
+    QString text;
+    QString piece;
+    bool inQuotes = false;
+    int i = 0;
+    const int size = item.size();
+    while (i < size) {
+        const QChar c = item.at(i);
+        if (!inQuotes && isSeparator(c)) {
+            text += CMakeGenerator::cmakeArgument(piece);
+            piece.clear();
+            const int start = i;
+            while (i < size && isSeparator(item.at(i)))
+                ++i;
+            // Spaces and tabs stay as typed; a line feed would split the line.
+            const QString run = item.mid(start, i - start);
+            text += run.contains(QLatin1Char('\n')) ? QStringLiteral(" ") : run;
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            inQuotes = !inQuotes;
+        else if (c == QLatin1Char('\\') && i + 1 < size)
+            piece += item.at(i++); // what it escapes neither separates nor quotes
+        piece += item.at(i++);
+    }
+    text += CMakeGenerator::cmakeArgument(piece);
+    return text;
+}
+
 QString targetSectionText(const ProjectConfig *config, const TargetSection &section)
 {
     const QStringList items = (config->*section.list)();
@@ -64,30 +128,22 @@ QString targetSectionText(const ProjectConfig *config, const TargetSection &sect
     text += QString::fromUtf8(section.opener) + targetName(config) + QStringLiteral(" PRIVATE\n");
     for (const QString &item : items)
         text += QStringLiteral("    ") +
-                (section.pathValues ? CMakeGenerator::cmakeArgument(item) : item) +
+                (section.separatesOnSpaces ? separatedArguments(item)
+                                           : CMakeGenerator::cmakeArgument(item)) +
                 QLatin1Char('\n');
     text += QStringLiteral(")\n");
     return text;
 }
 
-bool needsQuoting(const QString &value)
+// The variable of a source group: nothing reads it, so the characters that
+// would end or change its name become "_" rather than being quoted.
+QString groupVariableSuffix(const QString &key)
 {
-    // clang-format off
-    static const struct AsciiTable {
-        bool special[128] = {};
-        AsciiTable()
-        {
-            for (const char c : {' ', '\t', '\n', '\v', '\f', '\r', '(', ')', '#', '"', '\\', ';'})
-                special[int(c)] = true;
-        }
-    } table;
-    // clang-format on
-    for (const QChar c : value) {
-        const char16_t u = c.unicode();
-        if (u < 128 ? table.special[u] : c.isSpace())
-            return true;
-    }
-    return false;
+    QString suffix = key;
+    for (QChar &c : suffix)
+        if (c == QLatin1Char('/') || isCMakeSyntax(c))
+            c = QLatin1Char('_');
+    return suffix;
 }
 
 // Appends the source section to the text it is building, so that the largest
@@ -120,11 +176,8 @@ void appendSourceSection(QString &text, const ProjectConfig *config)
         pathLines.reserve(dirs.size());
         qsizetype pathLineChars = 0;
         for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
-            QString suffix = it.key();
-            suffix.replace(QLatin1Char(' '), QLatin1Char('_'));
-            suffix.replace(QLatin1Char('/'), QLatin1Char('_'));
             text += QStringLiteral("# 分组：") + commentText(it.key()) + QLatin1Char('\n');
-            text += QStringLiteral("set(SRCS_") + suffix + QLatin1Char('\n');
+            text += QStringLiteral("set(SRCS_") + groupVariableSuffix(it.key()) + QLatin1Char('\n');
             const qsizetype begin = text.size();
             for (const QString &file : it->files) {
                 text += QLatin1String("    ");
@@ -157,15 +210,34 @@ CMakeGenerator::~CMakeGenerator() = default;
 
 QString CMakeGenerator::cmakeArgument(const QString &value)
 {
-    if (!needsQuoting(value))
-        return value;
+    return needsQuoting(value) ? quotedArgument(value) : value;
+}
+
+QString CMakeGenerator::quotedArgument(const QString &value)
+{
     QString quoted;
     quoted.reserve(value.size() + 8);
     quoted += QLatin1Char('"');
     for (const QChar c : value) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+        switch (c.unicode()) {
+        case '\\':
+        case '"':
             quoted += QLatin1Char('\\');
-        quoted += c;
+            quoted += c;
+            break;
+        // Escaped so that every argument stays on its line.
+        case '\n':
+            quoted += QLatin1String("\\n");
+            break;
+        case '\r':
+            quoted += QLatin1String("\\r");
+            break;
+        case '\t':
+            quoted += QLatin1String("\\t");
+            break;
+        default:
+            quoted += c;
+        }
     }
     quoted += QLatin1Char('"');
     return quoted;
@@ -243,7 +315,7 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
     // One append per line: a single long builder chain trips a false
     // -Wstringop-overflow in GCC 12 at -O2.
     const QString outputLine =
-        QStringLiteral("${CMAKE_SOURCE_DIR}/") + outputDir + QStringLiteral(")\n");
+        cmakeArgument(QStringLiteral("${CMAKE_SOURCE_DIR}/") + outputDir) + QStringLiteral(")\n");
     QString text;
     // clang-format off
     text += QStringLiteral("# 项目名称\n");
@@ -259,7 +331,8 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
     // clang-format on
     // Plain "gcc" is what CMake would pick anyway, so only another choice is written.
     if (!compiler.isEmpty() && compiler != QLatin1String("gcc"))
-        text += QStringLiteral("set(CMAKE_C_COMPILER \"") + compiler + QStringLiteral("\")\n");
+        text += QStringLiteral("set(CMAKE_C_COMPILER ") + quotedArgument(compiler) +
+                QStringLiteral(")\n");
     text += QLatin1Char('\n');
     return text;
 }

@@ -22,9 +22,13 @@ public:
     QString generateContent(const ProjectConfig *config);
     QString getLastGeneratedPath() const { return lastGeneratedPath; }
 
-    // A value as one CMake argument: unchanged when CMake would read it as one
-    // unquoted argument anyway, otherwise as a quoted argument.
+    // A value as one CMake argument that holds exactly the value's characters:
+    // unchanged when CMake reads it so as an unquoted argument, otherwise
+    // quoted. A ${...} reference in it stays a reference.
     static QString cmakeArgument(const QString &value);
+    // Always the quoted form, with CMake's escapes for a backslash, '"', line feed,
+    // carriage return and tab.
+    static QString quotedArgument(const QString &value);
 
     // The eight sections, in file order; generateContent joins them.
     QString generateHeader(const ProjectConfig *config);

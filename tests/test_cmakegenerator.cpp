@@ -4,6 +4,7 @@
 
 #include "cmakegenerator.h"
 #include "coretestsupport.h"
+#include "generatedshape.h"
 #include "projectconfig.h"
 
 #include <QDateTime>
@@ -111,6 +112,8 @@ private slots:
     void cmakeArgument();
     void pathsAreQuotedInTheFile_data();
     void pathsAreQuotedInTheFile();
+    void everyValueArrivesAsOneArgument_data();
+    void everyValueArrivesAsOneArgument();
 
     void freshGenerator();
     void nullProject();
@@ -206,7 +209,7 @@ void CMakeGeneratorTest::projectSettings_data()
     QTest::addColumn<QString>("outputDir");
     QTest::addColumn<QString>("compiler");
     QTest::addColumn<QString>("projectLine");
-    QTest::addColumn<QString>("outputValue");
+    QTest::addColumn<QString>("outputValue"); // after "${CMAKE_SOURCE_DIR}/", or the whole argument
     QTest::addColumn<QString>("compilerLines"); // between "# 编译器配置\n" and the final "\n"
 
     // clang-format off
@@ -218,10 +221,16 @@ void CMakeGeneratorTest::projectSettings_data()
         << "project(   C)" << "out" << "set(CMAKE_C_COMPILER \"/usr/bin/gcc\")\n";
     QTest::newRow("absolute dir, trailing slash") << "x" << "/tmp/out/" << "GCC"
         << "project(x C)" << "/tmp/out/" << "set(CMAKE_C_COMPILER \"GCC\")\n";
-    QTest::newRow("compiler with space stays unescaped") << "x" << "b" << "/opt/my cc/gcc-12"
+    QTest::newRow("compiler with space") << "x" << "b" << "/opt/my cc/gcc-12"
         << "project(x C)" << "b" << "set(CMAKE_C_COMPILER \"/opt/my cc/gcc-12\")\n";
+    QTest::newRow("compiler with quote, backslash, line feed escaped") << "x" << "b" << "a\"\\\nb"
+        << "project(x C)" << "b" << "set(CMAKE_C_COMPILER \"a\\\"\\\\\\nb\")\n";
     QTest::newRow("compiler of spaces is not empty") << "x" << "b" << " "
         << "project(x C)" << "b" << "set(CMAKE_C_COMPILER \" \")\n";
+    QTest::newRow("output dir with a parenthesis quoted, reference kept") << "x" << "out) #" << ""
+        << "project(x C)" << "\"${CMAKE_SOURCE_DIR}/out) #\"" << "";
+    QTest::newRow("output dir with a reference alone stays unquoted") << "x" << "${X}/o" << ""
+        << "project(x C)" << "${X}/o" << "";
     // clang-format on
 }
 
@@ -238,7 +247,9 @@ void CMakeGeneratorTest::projectSettings()
     config.setOutputDir(outputDir);
     config.setCompilerPath(compiler);
 
-    const QString output = "${CMAKE_SOURCE_DIR}/" + outputValue + ")\n";
+    const QString output = outputValue.startsWith('"')
+                               ? outputValue + ")\n"
+                               : "${CMAKE_SOURCE_DIR}/" + outputValue + ")\n";
     // clang-format off
     const QString expected = "# 项目名称\n" + projectLine + "\n\n"
         "# C 标准\n"
@@ -289,13 +300,18 @@ void CMakeGeneratorTest::sourceSection_data()
            "# 合并所有源文件\nset(SOURCES\n    z.c\n    x.c\n    x.c\n)\n\n" << "p";
     QTest::newRow("empty name targets output") << QJsonObject() << ""
         << "# 无源文件\n" << "output";
-    QTest::newRow("odd characters in keys stay in the variable")
-        << QJsonObject{{"x-1.2(#)", dir({})}} << "p"
-        << "# 分组：x-1.2(#)\nset(SRCS_x-1.2(#)\n)\n\n# 合并所有源文件\nset(SOURCES\n)\n\n" << "p";
+    QTest::newRow("dots, hyphens and plus signs stay in the variable")
+        << QJsonObject{{"x-1.2+", dir({})}} << "p"
+        << "# 分组：x-1.2+\nset(SRCS_x-1.2+\n)\n\n# 合并所有源文件\nset(SOURCES\n)\n\n" << "p";
+    // The comment keeps the key; in the name each would end or change it.
+    QTest::newRow("syntax characters in a key become underscores in the variable")
+        << QJsonObject{{"a(b)c\"d\\e#f;g[h]i\tj\u3000k\x01l", dir({})}} << "p"
+        << "# 分组：a(b)c\"d\\e#f;g[h]i\tj\u3000k\x01l\nset(SRCS_a_b_c_d_e_f_g_h_i_j_k_l\n)\n\n"
+           "# 合并所有源文件\nset(SOURCES\n)\n\n" << "p";
     // A line feed must not end the comment and leave the rest as CMake code.
     QTest::newRow("line feed in a key continues the comment")
         << QJsonObject{{"a\nb", dir({})}} << "p"
-        << "# 分组：a\n# b\nset(SRCS_a\nb\n)\n\n# 合并所有源文件\nset(SOURCES\n)\n\n" << "p";
+        << "# 分组：a\n# b\nset(SRCS_a_b\n)\n\n# 合并所有源文件\nset(SOURCES\n)\n\n" << "p";
     // clang-format on
 }
 
@@ -336,10 +352,24 @@ void CMakeGeneratorTest::targetSections_data()
         << "# 包含目录\ntarget_include_directories(demo PRIVATE\n    /a/inc\n    inc\n)\n";
     QTest::newRow("libraries m pthread") << 1 << QStringList{"m", "pthread"} << "demo"
         << "# 链接库\ntarget_link_libraries(demo PRIVATE\n    m\n    pthread\n)\n";
-    QTest::newRow("defines twice, quotes verbatim") << 2 << QStringList{"A=1", "A=1", "S=\"a b\""} << "demo"
-        << "# 预编译宏定义\ntarget_compile_definitions(demo PRIVATE\n    A=1\n    A=1\n    S=\"a b\"\n)\n";
-    QTest::newRow("options verbatim, empty name") << 3 << QStringList{"-Wall -Wextra", "-O2"} << ""
+    QTest::newRow("defines twice") << 2 << QStringList{"A=1", "A=1"} << "demo"
+        << "# 预编译宏定义\ntarget_compile_definitions(demo PRIVATE\n    A=1\n    A=1\n)\n";
+    QTest::newRow("options split at spaces, empty name") << 3 << QStringList{"-Wall -Wextra", "-O2"} << ""
         << "# 自定义编译选项\ntarget_compile_options(output PRIVATE\n    -Wall -Wextra\n    -O2\n)\n";
+    QTest::newRow("spaces and tabs between options kept") << 3 << QStringList{" -a  -b\t-c "} << "d"
+        << "# 自定义编译选项\ntarget_compile_options(d PRIVATE\n     -a  -b\t-c \n)\n";
+    QTest::newRow("line feed between options becomes a space") << 3 << QStringList{"-a\n-b"} << "d"
+        << "# 自定义编译选项\ntarget_compile_options(d PRIVATE\n    -a -b\n)\n";
+    QTest::newRow("quoted space keeps a define whole") << 2 << QStringList{"S=\"a b\" T=1"} << "d"
+        << "# 预编译宏定义\ntarget_compile_definitions(d PRIVATE\n    \"S=\\\"a b\\\"\" T=1\n)\n";
+    QTest::newRow("escaped space keeps an option whole") << 3 << QStringList{"-DP=a\\ b"} << "d"
+        << "# 自定义编译选项\ntarget_compile_options(d PRIVATE\n    \"-DP=a\\\\ b\"\n)\n";
+    QTest::newRow("parenthesis and hash in a define quoted") << 2 << QStringList{"A) f() #"} << "d"
+        << "# 预编译宏定义\ntarget_compile_definitions(d PRIVATE\n    \"A)\" \"f()\" \"#\"\n)\n";
+    QTest::newRow("reference in an option kept") << 3 << QStringList{"-I${CMAKE_SOURCE_DIR}/x"} << "d"
+        << "# 自定义编译选项\ntarget_compile_options(d PRIVATE\n    -I${CMAKE_SOURCE_DIR}/x\n)\n";
+    QTest::newRow("line feed inside quotes escaped") << 2 << QStringList{"M=\"a\nb\""} << "d"
+        << "# 预编译宏定义\ntarget_compile_definitions(d PRIVATE\n    \"M=\\\"a\\nb\\\"\"\n)\n";
     QTest::newRow("include dir with space quoted") << 0 << QStringList{"/my inc"} << "d"
         << "# 包含目录\ntarget_include_directories(d PRIVATE\n    \"/my inc\"\n)\n";
     QTest::newRow("library with parenthesis quoted") << 1 << QStringList{"/l/lib(x).a"} << "d"
@@ -386,9 +416,15 @@ void CMakeGeneratorTest::cmakeArgument_data()
     QTest::newRow("plain path") << "/home/dev/demo/main.c" << "/home/dev/demo/main.c";
     QTest::newRow("Chinese path") << "/home/开发/主.c" << "/home/开发/主.c";
     QTest::newRow("empty") << "" << "";
-    QTest::newRow("dollar and brackets untouched") << "${X}/[a]" << "${X}/[a]";
+    QTest::newRow("reference untouched") << "${X}/a" << "${X}/a";
+    QTest::newRow("reference kept inside quotes") << "${X}/a b" << "\"${X}/a b\"";
+    QTest::newRow("brackets") << "[[a]]" << "\"[[a]]\"";
+    QTest::newRow("one bracket") << "a]" << "\"a]\"";
     QTest::newRow("space") << "/home/dev/my proj/a.c" << "\"/home/dev/my proj/a.c\"";
-    QTest::newRow("tab") << "a\tb.c" << "\"a\tb.c\"";
+    QTest::newRow("tab") << "a\tb.c" << "\"a\\tb.c\"";
+    QTest::newRow("line feed") << "a\nb.c" << "\"a\\nb.c\"";
+    QTest::newRow("carriage return") << "a\rb.c" << "\"a\\rb.c\"";
+    QTest::newRow("control character") << "a\x01b.c" << "\"a\x01b.c\"";
     QTest::newRow("parentheses") << "/x/util(1).c" << "\"/x/util(1).c\"";
     QTest::newRow("hash") << "/x/#1.c" << "\"/x/#1.c\"";
     QTest::newRow("semicolon") << "/x/a;b.c" << "\"/x/a;b.c\"";
@@ -422,8 +458,9 @@ void CMakeGeneratorTest::pathsAreQuotedInTheFile_data()
     // clang-format on
 }
 
-// Sources (in their group and in SOURCES), include directories and libraries
-// are quoted when they need it; defines and options stay exactly as typed.
+// Sources (in their group and in SOURCES), include directories, libraries,
+// defines and options are quoted when they need it; a space in a define or an
+// option still separates two of them.
 void CMakeGeneratorTest::pathsAreQuotedInTheFile()
 {
     QFETCH(QString, piece);
@@ -432,6 +469,7 @@ void CMakeGeneratorTest::pathsAreQuotedInTheFile()
     const auto argument = [quoted](const QString &text) {
         return "    " + (quoted ? "\"" + text + "\"" : text);
     };
+    const bool separates = piece.startsWith(' ');
 
     ProjectConfig config;
     config.setProjectName("p");
@@ -448,8 +486,48 @@ void CMakeGeneratorTest::pathsAreQuotedInTheFile()
     QCOMPARE(lines.count("    /home/dev/plain.c"), 2);
     QCOMPARE(lines.count(argument("/home/dev/inc" + escaped)), 1);
     QCOMPARE(lines.count(argument("/home/dev/lib" + escaped + ".a")), 1);
-    QCOMPARE(lines.count("    D=" + piece), 1);
-    QCOMPARE(lines.count("    -DX" + piece), 1);
+    QCOMPARE(lines.count(separates ? "    D=" + piece : argument("D=" + escaped)), 1);
+    QCOMPARE(lines.count(separates ? "    -DX" + piece : argument("-DX" + escaped)), 1);
+}
+
+void CMakeGeneratorTest::everyValueArrivesAsOneArgument_data()
+{
+    QTest::addColumn<QString>("piece");
+    // clang-format off
+    const char *const pieces[] = {
+        ")", "(", "#", "\"", "\\", ";", "[[", "]]", "[=[", "]=]", "#[[", "\n", "\r", "\t",
+        "\v", "\x01", "\x7f", "${X}", "${", "$ENV{HOME}", "$<1:x>", "\u3000", " ", "a b",
+        "\"a b\"", "\\\"", "\\\n", "x) f(x) #", "\n)\nf(x)\nset(y",
+    };
+    // clang-format on
+    for (const char *piece : pieces)
+        QTest::newRow(QByteArray(piece).toPercentEncoding().constData())
+            << QString::fromUtf8(piece);
+    QTest::newRow("NUL") << QString(QChar(0));
+}
+
+// Read as CMake reads it, the file has the commands of its sections and each
+// value stands in it as the one argument it was meant to be.
+void CMakeGeneratorTest::everyValueArrivesAsOneArgument()
+{
+    QFETCH(QString, piece);
+    ProjectConfig config;
+    config.setProjectName("p");
+    config.setOutputDir("out" + piece);
+    config.setCompilerPath("/cc" + piece);
+    config.addVirtualDir("src");
+    config.addSourceFile("src", "/a" + piece + ".c");
+    config.addVirtualDir(piece);
+    config.addSourceFile(piece, piece);
+    for (const QString &value : {piece, "v" + piece, piece + "v"}) {
+        config.addIncludeDir(value);
+        config.addLibrary(value);
+        config.addDefine(value);
+        config.addCompilerOption(value);
+    }
+    const QString text = generator.generateContent(&config);
+    const QString problem = generatedCommandsProblem(text, config);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem + "\n" + text));
 }
 
 void CMakeGeneratorTest::freshGenerator()

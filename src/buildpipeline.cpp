@@ -19,8 +19,11 @@ BuildPipeline::BuildPipeline(const ProjectConfig *config, CMakeGenerator *genera
     : QObject(parent), config(config), generator(generator),
       userEnvironment(QProcessEnvironment::systemEnvironment())
 {
+    // Output is gathered for a little less than a frame: what floods in costs
+    // one append a frame instead of one a read, and a view that can only
+    // show its last lines gets to drop the rest before laying them out.
     flushTimer.setSingleShot(true);
-    flushTimer.setInterval(0);
+    flushTimer.setInterval(25);
     connect(&flushTimer, &QTimer::timeout, this, &BuildPipeline::flushOutput);
 }
 

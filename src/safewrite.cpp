@@ -1,11 +1,25 @@
 #include "safewrite.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 SafeWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes,
                                     QIODevice::OpenMode extraMode)
 {
     SafeWriteResult result;
+    // QSaveFile carries the old file's permissions over only as far as
+    // QFileDevice::Permissions reach: set-user-ID, set-group-ID and sticky are
+    // lost, and what the saving user may do is added to the owner's bits (a
+    // 0444 file saved by root came out 0644). So the old bits are taken here
+    // and put on the new file exactly; a new file gets QSaveFile's default.
+    // Links are followed, as QSaveFile writes to the file a link names.
+    struct stat original;
+    const bool replacing = ::stat(QFile::encodeName(path).constData(), &original) == 0;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | extraMode)) {
         result.status = SafeWriteResult::OpenFailed;
@@ -24,13 +38,20 @@ SafeWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes
             break;
         written += chunk;
     }
-    if (written != bytes.size() || !file.flush()) {
+    // Drops the temporary file; the target stays as it was.
+    const auto abandon = [&result, &file](const QString &error) {
         result.status = SafeWriteResult::WriteFailed;
-        result.errorString = file.errorString();
+        result.errorString = error;
         file.cancelWriting();
         file.commit();
         return result;
-    }
+    };
+    if (written != bytes.size() || !file.flush())
+        return abandon(file.errorString());
+    // After the last write: the system clears set-user-ID and set-group-ID
+    // when an unprivileged process writes to a file.
+    if (replacing && ::fchmod(file.handle(), original.st_mode & 07777) != 0)
+        return abandon(QString::fromLocal8Bit(std::strerror(errno)));
     if (!file.commit()) {
         result.status = SafeWriteResult::WriteFailed;
         result.errorString = file.errorString();

@@ -6,7 +6,8 @@
 
 // Replaces a file in one step: the bytes go to a temporary file beside it that
 // is renamed over the target only once every byte is on disk. A failure at any
-// point leaves the previous file as it was.
+// point leaves the previous file as it was. The new file keeps the previous
+// one's permission bits, set-user-ID, set-group-ID and sticky included.
 struct SafeWriteResult
 {
     enum Status

@@ -1,7 +1,8 @@
 // Both writers against a disk that fills up, a file size limit, a read-only
 // file and a read-only folder: each must say it failed (false, and for the
 // generator exactly one errorOccurred with the cause) and leave the previous
-// file as it was. Every case runs in a forked child, because it changes the
+// file as it was. A write that goes through keeps the previous file's
+// permission bits. Every case runs in a forked child, because it changes the
 // process itself: its mount namespace, its resource limits or its user.
 
 #include "robustnesswriters.h"
@@ -158,6 +159,65 @@ QString checkRefusedWrite(Writer writer, Condition condition, const QString &dir
     return problems.join(QStringLiteral("; "));
 }
 
+// Replaces a file of the given mode (-1: no file yet) in dir, as this process
+// or as an unprivileged user who owns the file, and reports what differs from
+// what the writer did before the file's bits were kept: a file that this user
+// may write is replaced and keeps its bits exactly, one that it may not write
+// (0444 for anyone but root) is refused and left alone, and a new file gets
+// 0666 less the umask.
+QString checkPermissionBits(Writer writer, int mode, bool unprivileged, const QString &dir)
+{
+    if (unprivileged) {
+        const QString dropped = becomeUnprivileged();
+        if (!dropped.isEmpty())
+            return dropped;
+    }
+    umask(022);
+    const QString target = QDir(dir).filePath(writerFileName(writer));
+    const QByteArray name = QFile::encodeName(target);
+    ProjectConfig small;
+    fillSmallProject(small);
+    QByteArray oldBytes;
+    if (mode >= 0) {
+        if (!writeWith(writer, small, target).ok)
+            return QStringLiteral("the old file could not be written");
+        oldBytes = fileBytes(target);
+        if (chmod(name.constData(), mode_t(mode)) != 0)
+            return errnoText("chmod");
+    }
+    struct stat before;
+    const bool existed = stat(name.constData(), &before) == 0;
+    if (mode >= 0 && (!existed || (before.st_mode & 07777) != mode_t(mode)))
+        return skipMark + QStringLiteral("the file system does not keep mode %1").arg(mode, 0, 8);
+    const bool writable = mode < 0 || access(name.constData(), W_OK) == 0;
+
+    ProjectConfig changed;
+    fillSmallProject(changed);
+    changed.setProjectName(QStringLiteral("new"));
+    const WriteOutcome outcome = writeWith(writer, changed, target);
+
+    QStringList problems;
+    struct stat after;
+    if (stat(name.constData(), &after) != 0)
+        return errnoText("stat after the write");
+    const mode_t expectedMode = mode >= 0 ? mode_t(mode) : mode_t(0644);
+    if ((after.st_mode & 07777) != expectedMode)
+        problems << QStringLiteral("mode %1, expected %2")
+                        .arg(after.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                        .arg(expectedMode, 4, 8, QLatin1Char('0'));
+    if (outcome.ok != writable)
+        problems << (writable ? QStringLiteral("the write failed")
+                              : QStringLiteral("a file this user may not write was replaced"));
+    if (!writable && fileBytes(target) != oldBytes)
+        problems << QStringLiteral("the refused file changed");
+    if (writable && !sameWrittenText(writer, fileBytes(target), bytesOf(writer, changed)))
+        problems << QStringLiteral("the new text was not written");
+    const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    if (left != QStringList{writerFileName(writer)})
+        problems << QStringLiteral("files left behind: ") + left.join(QStringLiteral(", "));
+    return problems.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Condition)
@@ -169,6 +229,8 @@ class DiskFullTest : public QObject
 private slots:
     void refusedWrite_data();
     void refusedWrite();
+    void keepsPermissionBits_data();
+    void keepsPermissionBits();
 };
 
 void DiskFullTest::refusedWrite_data()
@@ -199,6 +261,47 @@ void DiskFullTest::refusedWrite()
     const QString report = runInChild(
         [writer, condition, dirPath] { return checkRefusedWrite(writer, condition, dirPath); });
     // The child may have left the folder read-only for its owner's cleanup.
+    chmod(QFile::encodeName(dirPath).constData(), 0700);
+    if (report.startsWith(skipMark))
+        QSKIP(qPrintable(report.mid(skipMark.size())));
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+void DiskFullTest::keepsPermissionBits_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<int>("mode"); // -1: no file before the write
+    QTest::addColumn<bool>("unprivileged");
+    const std::pair<Writer, const char *> writers[] = {{Writer::ProjectFile, "saveConfig"},
+                                                       {Writer::CMakeFile, "generate"}};
+    // clang-format off
+    const int modes[] = {0644, 0600, 0640, 0660, 0755, 0777, 0700,
+                         02755, 04755, 01755, 06775, 0444, 0400, -1};
+    // clang-format on
+    for (const auto &writer : writers)
+        for (const int mode : modes)
+            for (const bool unprivileged : {false, true})
+                QTest::addRow(
+                    "%s, %s, %s", writer.second,
+                    mode < 0 ? "new file"
+                             : qPrintable(QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0'))),
+                    unprivileged ? "as an unprivileged owner" : "as this user")
+                    << writer.first << mode << unprivileged;
+}
+
+void DiskFullTest::keepsPermissionBits()
+{
+    QFETCH(Writer, writer);
+    QFETCH(int, mode);
+    QFETCH(bool, unprivileged);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dirPath = dir.path();
+    // Open to the unprivileged user, who then owns what it writes there.
+    QVERIFY(chmod(QFile::encodeName(dirPath).constData(), 0777) == 0);
+    const QString report = runInChild([writer, mode, unprivileged, dirPath] {
+        return checkPermissionBits(writer, mode, unprivileged, dirPath);
+    });
     chmod(QFile::encodeName(dirPath).constData(), 0700);
     if (report.startsWith(skipMark))
         QSKIP(qPrintable(report.mid(skipMark.size())));

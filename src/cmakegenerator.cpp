@@ -27,11 +27,57 @@ QString commentText(const QString &value)
     return text;
 }
 
-// The executable target; also the target of every target_* command.
+// Names CMake keeps for targets of its own (some only on some generators or
+// with CTest or CPack), and the two custom targets of the file itself.
+// clang-format off
+const char *const reservedTargetNames[] = {
+    "all", "ALL_BUILD", "clean", "edit_cache", "help", "install", "INSTALL",
+    "list_install_components", "package", "PACKAGE", "package_source", "preinstall",
+    "rebuild_cache", "RUN_TESTS", "test", "ZERO_CHECK",
+    "debug", "release",
+};
+// clang-format on
+
+bool isTargetNameChar(uint c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '+' || c == '-';
+}
+
+// The executable target; also the target of every target_* command and the
+// name of project(). The project's name where CMake takes it as a target,
+// otherwise a name made from it: one "_" for every other character, a prefix
+// before a reserved name.
+QString targetName(const QString &projectName)
+{
+    if (projectName.isEmpty())
+        return QStringLiteral("output");
+    QString name;
+    name.reserve(projectName.size());
+    const QVector<uint> codePoints = projectName.toUcs4();
+    for (const uint c : codePoints)
+        name += isTargetNameChar(c) ? QChar(char16_t(c)) : QLatin1Char('_');
+    for (const char *reserved : reservedTargetNames)
+        if (name == QLatin1String(reserved))
+            return QStringLiteral("app_") + name;
+    return name;
+}
+
 QString targetName(const ProjectConfig *config)
 {
-    const QString name = config->getProjectName();
-    return name.isEmpty() ? QStringLiteral("output") : name;
+    return targetName(config->getProjectName());
+}
+
+// A value that must reach CMake as it stands, with no reference expanded: the
+// program's name. OUTPUT_NAME also evaluates generator expressions, and a
+// "$<1:$>" puts a "$" there that begins none.
+QString literalArgument(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1String("$<"), QLatin1String("$<1:$><"));
+    text = CMakeGenerator::quotedArgument(text);
+    text.replace(QLatin1Char('$'), QLatin1String("\\$"));
+    return text;
 }
 
 // How one of the four target-settings sections differs from the others.
@@ -197,12 +243,35 @@ void appendSourceSection(QString &text, const ProjectConfig *config)
         text += QStringLiteral(")\n\n");
     }
 
+    const QString name = config->getProjectName();
+    const QString target = targetName(name);
     text += QStringLiteral("# 创建可执行文件\n");
-    text +=
-        QStringLiteral("add_executable(") + targetName(config) + QStringLiteral(" ${SOURCES})\n\n");
+    text += QStringLiteral("add_executable(") + target + QStringLiteral(" ${SOURCES})\n");
+    // A target made from the name still gives the program the name itself.
+    if (!name.isEmpty() && target != name)
+        text += QStringLiteral("set_target_properties(") + target +
+                QStringLiteral(" PROPERTIES OUTPUT_NAME ") + literalArgument(name) +
+                QStringLiteral(")\n");
+    text += QLatin1Char('\n');
 }
 
 } // namespace
+
+bool isUsableProgramName(const QString &projectName)
+{
+    if (projectName == QLatin1String(".") || projectName == QLatin1String(".."))
+        return false;
+    for (const QChar c : projectName)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    // The longest file name Linux file systems take.
+    return projectName.toUtf8().size() <= 255;
+}
+
+QString unusableProgramNameMessage(const QString &projectName)
+{
+    return QStringLiteral("工程名称不能用作程序文件名：") + projectName;
+}
 
 CMakeGenerator::CMakeGenerator(QObject *parent) : QObject(parent) {}
 
@@ -247,6 +316,10 @@ bool CMakeGenerator::generate(const ProjectConfig *config, const QString &path)
 {
     if (!config) {
         emit errorOccurred(QStringLiteral("配置对象为空"));
+        return false;
+    }
+    if (!isUsableProgramName(config->getProjectName())) {
+        emit errorOccurred(unusableProgramNameMessage(config->getProjectName()));
         return false;
     }
     const QByteArray bytes = generateContent(config).toUtf8();
@@ -304,9 +377,9 @@ QString CMakeGenerator::generateHeader(const ProjectConfig *config)
 
 QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
 {
-    QString name = config->getProjectName();
-    if (name.isEmpty())
-        name = QStringLiteral("UntitledProject");
+    const QString projectName = config->getProjectName();
+    const QString name =
+        projectName.isEmpty() ? QStringLiteral("UntitledProject") : targetName(projectName);
     QString outputDir = config->getOutputDir();
     if (outputDir.isEmpty())
         outputDir = QStringLiteral("./build");

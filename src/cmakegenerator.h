@@ -6,6 +6,14 @@
 
 class ProjectConfig;
 
+// Whether the program built from a project can carry the project's name as
+// its file name: no "/", no backslash (which CMake reads as one), no control
+// character, neither "." nor "..", at most 255 bytes in UTF-8. An empty name
+// is usable: its program is called "output". generate() refuses any other.
+bool isUsableProgramName(const QString &projectName);
+// The error text for a name that isUsableProgramName() refuses.
+QString unusableProgramNameMessage(const QString &projectName);
+
 // Turns a project into the text of a CMakeLists.txt and writes it. The text is
 // a pure function of the project and the clock (only the time stamp varies).
 class CMakeGenerator : public QObject
@@ -17,7 +25,9 @@ public:
     ~CMakeGenerator() override;
 
     // Emits exactly one of the two signals before it returns. Receivers run
-    // inside this call, so a modal box in a handler delays the return.
+    // inside this call, so a modal box in a handler delays the return. A
+    // project whose name cannot name its program is refused before anything
+    // is touched.
     bool generate(const ProjectConfig *config, const QString &path);
     QString generateContent(const ProjectConfig *config);
     QString getLastGeneratedPath() const { return lastGeneratedPath; }

@@ -69,6 +69,19 @@ inline QString withoutSeparators(const QStringList &list)
     return joined;
 }
 
+// The project's name with every character CMake does not take in a target
+// name replaced, as the generator must derive it.
+inline QString replacedTargetName(const QString &name)
+{
+    QString replaced;
+    for (const uint c : name.toUcs4())
+        replaced += (c < 128 && (QChar(char16_t(c)).isLetterOrNumber() || c == '_' || c == '.' ||
+                                 c == '+' || c == '-'))
+                        ? QChar(char16_t(c))
+                        : QLatin1Char('_');
+    return replaced;
+}
+
 inline QString quoted(const QStringList &list)
 {
     return QLatin1Char('[') + list.join(QStringLiteral("] [")) + QLatin1Char(']');
@@ -106,6 +119,15 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
         {"target_compile_options", config.getCompilerOptions(), true},
     };
 
+    // The target is checked below; whether the program needs a name of its
+    // own follows from it.
+    const QString name = config.getProjectName();
+    QString target;
+    for (const cmakescript::Command &command : script.commands)
+        if (command.name == QLatin1String("add_executable"))
+            target = command.arguments.value(0).value;
+    const bool outputName = !name.isEmpty() && target != name;
+
     QStringList expected{QStringLiteral("cmake_minimum_required"), QStringLiteral("project")};
     for (int i = 0; i < 5; ++i)
         expected << QStringLiteral("set");
@@ -116,6 +138,8 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
     if (!dirs.isEmpty())
         expected << QStringLiteral("set");
     expected << QStringLiteral("add_executable");
+    if (outputName)
+        expected << QStringLiteral("set_target_properties");
     for (const TargetList &list : lists)
         if (!list.items.isEmpty())
             expected << QString::fromUtf8(list.command);
@@ -139,6 +163,14 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
         return QStringLiteral("line %1 %2: ").arg(command.line).arg(command.name) + quoted(got) +
                QStringLiteral(" instead of ") + quoted(want);
     };
+    const QString replaced = replacedTargetName(name);
+    if (name.isEmpty() ? target != QLatin1String("output")
+                       : target != replaced && target != QLatin1String("app_") + replaced)
+        return QStringLiteral("the target ") + target + QStringLiteral(" for the name ") + name;
+    const QStringList project{name.isEmpty() ? QStringLiteral("UntitledProject") : target,
+                              QStringLiteral("C")};
+    if (values(commands.at(1)) != project)
+        return mismatch(commands.at(1), values(commands.at(1)), project);
     int at = 2;
     for (const char *variable : {"CMAKE_C_STANDARD", "CMAKE_C_STANDARD_REQUIRED"})
         if (commands.at(at++).arguments.value(0).value != QString::fromUtf8(variable))
@@ -174,9 +206,20 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
             return mismatch(sources, values(sources), want);
     }
     const cmakescript::Command &executable = commands.at(at++);
-    const QString target = executable.arguments.value(0).value;
     if (values(executable) != QStringList{target, QStringLiteral("${SOURCES}")})
         return mismatch(executable, values(executable), {target, QStringLiteral("${SOURCES}")});
+    if (outputName) {
+        // The name is text: "$<1:$>" is how a "$<" survives OUTPUT_NAME's
+        // generator expressions.
+        const cmakescript::Command &properties = commands.at(at++);
+        QStringList got = values(properties);
+        if (got.size() == 4)
+            got[3].replace(QLatin1String("$<1:$><"), QLatin1String("$<"));
+        const QStringList want{target, QStringLiteral("PROPERTIES"), QStringLiteral("OUTPUT_NAME"),
+                               name};
+        if (got != want)
+            return mismatch(properties, got, want);
+    }
     for (const TargetList &list : lists) {
         if (list.items.isEmpty())
             continue;

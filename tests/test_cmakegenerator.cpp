@@ -115,6 +115,13 @@ private slots:
     void everyValueArrivesAsOneArgument_data();
     void everyValueArrivesAsOneArgument();
 
+    void targetNames_data();
+    void targetNames();
+    void usableProgramNames_data();
+    void usableProgramNames();
+    void unusableNameIsRefused_data();
+    void unusableNameIsRefused();
+
     void freshGenerator();
     void nullProject();
     void createsMissingDirectories();
@@ -218,7 +225,7 @@ void CMakeGeneratorTest::projectSettings_data()
     QTest::newRow("empty name, dir and compiler") << "" << "" << ""
         << "project(UntitledProject C)" << "./build" << "";
     QTest::newRow("two-space name") << "  " << "out" << "/usr/bin/gcc"
-        << "project(   C)" << "out" << "set(CMAKE_C_COMPILER \"/usr/bin/gcc\")\n";
+        << "project(__ C)" << "out" << "set(CMAKE_C_COMPILER \"/usr/bin/gcc\")\n";
     QTest::newRow("absolute dir, trailing slash") << "x" << "/tmp/out/" << "GCC"
         << "project(x C)" << "/tmp/out/" << "set(CMAKE_C_COMPILER \"GCC\")\n";
     QTest::newRow("compiler with space") << "x" << "b" << "/opt/my cc/gcc-12"
@@ -528,6 +535,128 @@ void CMakeGeneratorTest::everyValueArrivesAsOneArgument()
     const QString text = generator.generateContent(&config);
     const QString problem = generatedCommandsProblem(text, config);
     QVERIFY2(problem.isEmpty(), qPrintable(problem + "\n" + text));
+}
+
+void CMakeGeneratorTest::targetNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("project"); // the name in project()
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("outputName"); // the quoted OUTPUT_NAME, empty without one
+    // clang-format off
+    QTest::newRow("valid name as it is") << "my.app-1+_X" << "my.app-1+_X" << "my.app-1+_X" << "";
+    QTest::newRow("empty name") << "" << "UntitledProject" << "output" << "";
+    QTest::newRow("Chinese") << "测试工程" << "____" << "____" << "\"测试工程\"";
+    QTest::newRow("a character beyond 16 bits is one") << "a😀b" << "a_b" << "a_b" << "\"a😀b\"";
+    QTest::newRow("space") << "My App" << "My_App" << "My_App" << "\"My App\"";
+    QTest::newRow("all") << "all" << "app_all" << "app_all" << "\"all\"";
+    QTest::newRow("clean") << "clean" << "app_clean" << "app_clean" << "\"clean\"";
+    QTest::newRow("help") << "help" << "app_help" << "app_help" << "\"help\"";
+    QTest::newRow("install") << "install" << "app_install" << "app_install" << "\"install\"";
+    QTest::newRow("test") << "test" << "app_test" << "app_test" << "\"test\"";
+    QTest::newRow("debug") << "debug" << "app_debug" << "app_debug" << "\"debug\"";
+    QTest::newRow("release") << "release" << "app_release" << "app_release" << "\"release\"";
+    QTest::newRow("ZERO_CHECK") << "ZERO_CHECK" << "app_ZERO_CHECK" << "app_ZERO_CHECK" << "\"ZERO_CHECK\"";
+    QTest::newRow("other case is not reserved") << "Debug" << "Debug" << "Debug" << "";
+    QTest::newRow("made reserved by the replacement") << "te" "\u00e9" "st" << "te_st" << "te_st"
+        << "\"te\u00e9st\"";
+    QTest::newRow("syntax escaped in the output name") << "a\"b) #" << "a_b___" << "a_b___"
+        << "\"a\\\"b) #\"";
+    QTest::newRow("reference and generator expression stay text") << "a${X}$<CONFIG>" << "a__X___CONFIG_"
+        << "a__X___CONFIG_" << "\"a\\${X}\\$<1:\\$><CONFIG>\"";
+    // clang-format on
+}
+
+// The name stands as a CMake name in project(), add_executable() and every
+// target_...() command; the program keeps the name, the header comment too.
+void CMakeGeneratorTest::targetNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, project);
+    QFETCH(QString, target);
+    QFETCH(QString, outputName);
+    ProjectConfig config;
+    config.setProjectName(name);
+    config.addLibrary("m");
+    const QString text = generator.generateContent(&config);
+    const QStringList lines = text.split('\n');
+    QCOMPARE(lines.at(2), "# 工程名称：" + name);
+    QCOMPARE(lines.count("project(" + project + " C)"), 1);
+    const int executable = lines.indexOf("add_executable(" + target + " ${SOURCES})");
+    QVERIFY(executable > 0);
+    if (outputName.isEmpty()) {
+        QCOMPARE(lines.at(executable + 1), QString());
+        QVERIFY(!text.contains("OUTPUT_NAME"));
+    } else {
+        QCOMPARE(lines.at(executable + 1),
+                 "set_target_properties(" + target + " PROPERTIES OUTPUT_NAME " + outputName + ")");
+        QCOMPARE(lines.at(executable + 2), QString());
+    }
+    QCOMPARE(lines.count("target_link_libraries(" + target + " PRIVATE"), 1);
+    const QString problem = generatedCommandsProblem(text, config);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void CMakeGeneratorTest::usableProgramNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("usable");
+    // clang-format off
+    QTest::newRow("plain") << "demo" << true;
+    QTest::newRow("Chinese with a space") << "测试 工程" << true;
+    QTest::newRow("empty: the program is output") << "" << true;
+    QTest::newRow("dots inside") << "a..b" << true;
+    QTest::newRow("255 bytes") << QString(85, QChar(0x6d4b)) << true;
+    QTest::newRow("256 bytes") << QString(85, QChar(0x6d4b)) + "x" << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("line feed") << "a\nb" << false;
+    QTest::newRow("tab") << "a\tb" << false;
+    QTest::newRow("NUL") << QString("a") + QChar(0) << false;
+    QTest::newRow("DEL") << "a\x7f" << false;
+    QTest::newRow("C1 control") << "a\u0085" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    // clang-format on
+}
+
+void CMakeGeneratorTest::usableProgramNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, usable);
+    QCOMPARE(isUsableProgramName(name), usable);
+}
+
+void CMakeGeneratorTest::unusableNameIsRefused_data()
+{
+    QTest::addColumn<bool>("existing"); // a file generated earlier stands at the path
+    QTest::newRow("no file yet") << false;
+    QTest::newRow("earlier file") << true;
+}
+
+// Refused before anything is touched: no folder made, no file written.
+void CMakeGeneratorTest::unusableNameIsRefused()
+{
+    QFETCH(bool, existing);
+    QTemporaryDir own;
+    const QString target = own.filePath("sub/CMakeLists.txt");
+    ProjectConfig config;
+    CMakeGenerator fresh;
+    if (existing)
+        QVERIFY(fresh.generate(&config, target));
+    const QByteArray before = readFile(target);
+    QSignalSpy generated(&fresh, &CMakeGenerator::cmakeGenerated);
+    QSignalSpy errors(&fresh, &CMakeGenerator::errorOccurred);
+
+    config.setProjectName("bin/app");
+    QVERIFY(!fresh.generate(&config, target));
+    QCOMPARE(generated.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QString("工程名称不能用作程序文件名：bin/app"));
+    QCOMPARE(unusableProgramNameMessage("bin/app"), errors.at(0).at(0).toString());
+    QCOMPARE(readFile(target), before);
+    QCOMPARE(QFileInfo::exists(own.filePath("sub")), existing);
+    QCOMPARE(fresh.getLastGeneratedPath(), existing ? target : QString());
 }
 
 void CMakeGeneratorTest::freshGenerator()

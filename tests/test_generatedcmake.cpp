@@ -90,6 +90,7 @@ struct FieldCase
 
 // clang-format off
 const FieldCase fieldCases[] = {
+    {Field::ProjectName,    "project name"},
     {Field::OutputDir,      "output directory"},
     // Set after project(), so cmake keeps the compiler it found and does not
     // try the odd path.
@@ -189,6 +190,8 @@ private slots:
     void payloadStaysData();
     void payloadRunsWhenWrittenAsIs_data();
     void payloadRunsWhenWrittenAsIs();
+    void everyNameBuildsItsProgram_data();
+    void everyNameBuildsItsProgram();
 };
 
 void GeneratedCMakeTest::initTestCase()
@@ -231,7 +234,13 @@ void GeneratedCMakeTest::payloadStaysData()
 
     const QString cmakeFile = projectDir + "/CMakeLists.txt";
     CMakeGenerator generator;
-    QVERIFY(generator.generate(&config, cmakeFile));
+    if (!generator.generate(&config, cmakeFile)) {
+        // A name that cannot name a file is refused before anything is written.
+        QCOMPARE(int(field), int(Field::ProjectName));
+        QVERIFY(!isUsableProgramName(config.getProjectName()));
+        QVERIFY(!QFileInfo::exists(cmakeFile));
+        return;
+    }
     const QString text = QString::fromUtf8(coretest::readFile(cmakeFile));
     const ToolRun run = configure(projectDir);
     QVERIFY2(run.finished, qPrintable(run.output));
@@ -268,6 +277,43 @@ void GeneratedCMakeTest::payloadRunsWhenWrittenAsIs()
     const ToolRun run = configure(root.path());
     QVERIFY2(run.finished, qPrintable(run.output));
     QVERIFY2(!canaries(root.path()).isEmpty(), qPrintable(run.output));
+}
+
+void GeneratedCMakeTest::everyNameBuildsItsProgram_data()
+{
+    QTest::addColumn<QString>("name");
+    // Each is refused by CMake as a target name, or taken by one of the file's
+    // own targets; the last would be read as references.
+    for (const char *name : {"测试工程", "My App", "all", "test", "debug", "a${X}$<CONFIG>"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+// Configured and built as the window does it: the program carries the name.
+void GeneratedCMakeTest::everyNameBuildsItsProgram()
+{
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(coretest::writeFile(root.filePath("main.c"), mainSource));
+    ProjectConfig config;
+    config.setProjectName(name);
+    config.addVirtualDir("src");
+    config.addSourceFile("src", root.filePath("main.c"));
+    config.addLibrary("m");
+    CMakeGenerator generator;
+    QVERIFY(generator.generate(&config, root.filePath("CMakeLists.txt")));
+
+    const QString buildDir = root.filePath("build");
+    QVERIFY(QDir().mkpath(buildDir));
+    const ToolRun cmake = runTool("cmake", {"-DCMAKE_BUILD_TYPE=Debug", ".."}, buildDir, 120000);
+    QVERIFY2(cmake.finished && cmake.exitCode == 0, qPrintable(cmake.output));
+    const ToolRun make = runTool("make", {"debug"}, buildDir, 300000);
+    QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
+    const QFileInfo program(QDir(buildDir).filePath(name));
+    QVERIFY2(program.isFile() && program.isExecutable(),
+             qPrintable(QDir(buildDir).entryList().join(' ')));
+    const ToolRun run = runTool(program.filePath(), {}, buildDir, 30000);
+    QVERIFY(run.finished && run.exitCode == 0);
 }
 
 QTEST_GUILESS_MAIN(GeneratedCMakeTest)

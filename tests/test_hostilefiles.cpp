@@ -548,6 +548,13 @@ void HostileFilesTest::load()
     QSignalSpy generated(&generator, &CMakeGenerator::cmakeGenerated);
     QSignalSpy failed(&generator, &CMakeGenerator::errorOccurred);
     const QString cmakePath = dir.filePath(QStringLiteral("CMakeLists.txt"));
+    if (!isUsableProgramName(direct.getProjectName())) {
+        // A name that cannot name the program is refused before anything is written.
+        QVERIFY(!generator.generate(&direct, cmakePath));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!QFileInfo::exists(cmakePath));
+        return;
+    }
     QVERIFY(generator.generate(&direct, cmakePath));
     QCOMPARE(generated.count(), 1);
     QCOMPARE(failed.count(), 0);

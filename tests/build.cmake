@@ -2,3 +2,4 @@
 tarnwick_add_test(test_buildtools test_buildtools.cpp)
 tarnwick_add_test(test_buildcommands test_buildcommands.cpp GUI TIMEOUT 600)
 tarnwick_add_test(test_livebuild test_livebuild.cpp buildtestsupport.h GUI TIMEOUT 300)
+tarnwick_add_test(test_fasterbuilds test_fasterbuilds.cpp buildtestsupport.h GUI TIMEOUT 600)

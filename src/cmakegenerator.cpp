@@ -5,15 +5,23 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPair>
 #include <QVector>
 
 #include <algorithm>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString separatorLine = QStringLiteral("# ========================================\n");
+const QString generatedTitleLine = QStringLiteral("# CMakeLists.txt - Tarnwick 自动生成\n");
 
 // A value inside a "# ..." comment line. A line feed would end the comment and
 // leave the rest of the value as CMake code, so each further line of the value
@@ -257,6 +265,56 @@ void appendSourceSection(QString &text, const ProjectConfig *config)
 
 } // namespace
 
+CMakeFileState inspectCMakeFile(const QString &path)
+{
+    // lstat: a link is judged as a link, never by what it points to.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(name.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? CMakeFileState::Absent
+                                                   : CMakeFileState::Foreign;
+    if (!S_ISREG(info.st_mode))
+        return CMakeFileState::Foreign;
+    if (info.st_size == 0)
+        return CMakeFileState::Empty;
+
+    // Neither a link nor a FIFO swapped in since the lstat is followed or waited on.
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return CMakeFileState::Foreign;
+    const QByteArray header = (separatorLine + generatedTitleLine).toUtf8();
+    QByteArray start(header.size() + 2, Qt::Uninitialized); // room for two carriage returns
+    qsizetype got = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        while (got < start.size()) {
+            const ssize_t chunk = ::read(fd, start.data() + got, size_t(start.size() - got));
+            if (chunk <= 0)
+                break;
+            got += chunk;
+        }
+    }
+    ::close(fd);
+    start.truncate(got);
+    if (start.isEmpty())
+        return CMakeFileState::Empty;
+
+    // The first two lines, each without its line ending (a checkout may have
+    // turned it into CR LF).
+    QList<QByteArray> lines = start.split('\n').mid(0, 2);
+    const QList<QByteArray> wanted = header.split('\n').mid(0, 2);
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines == wanted ? CMakeFileState::Generated : CMakeFileState::Foreign;
+}
+
+QString foreignCMakeFileMessage(const QString &path)
+{
+    return QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +
+           path;
+}
+
 bool isUsableProgramName(const QString &projectName)
 {
     if (projectName == QLatin1String(".") || projectName == QLatin1String(".."))
@@ -318,6 +376,10 @@ bool CMakeGenerator::generate(const ProjectConfig *config, const QString &path)
         emit errorOccurred(QStringLiteral("配置对象为空"));
         return false;
     }
+    if (inspectCMakeFile(path) == CMakeFileState::Foreign) {
+        emit errorOccurred(foreignCMakeFileMessage(path));
+        return false;
+    }
     if (!isUsableProgramName(config->getProjectName())) {
         emit errorOccurred(unusableProgramNameMessage(config->getProjectName()));
         return false;
@@ -366,7 +428,7 @@ QString CMakeGenerator::generateHeader(const ProjectConfig *config)
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // clang-format off
     return separatorLine
-         + QStringLiteral("# CMakeLists.txt - Tarnwick 自动生成\n")
+         + generatedTitleLine
          + QStringLiteral("# 工程名称：") + commentText(config->getProjectName()) + QLatin1Char('\n')
          + QStringLiteral("# 生成时间：") + stamp + QLatin1Char('\n')
          + QStringLiteral("# 跨平台支持：Windows (MinGW) / Linux (GCC) / macOS (Clang)\n")

@@ -6,6 +6,22 @@
 
 class ProjectConfig;
 
+// What stands at the path of a CMakeLists.txt. Only a file that this program
+// wrote (its first two lines are the header the generator writes), an empty
+// file or no file at all may be replaced; anything else is the user's:
+// another file, a folder, a FIFO or a symbolic link, live or dangling, since
+// writing through a link would replace or create whatever it points to.
+enum class CMakeFileState
+{
+    Absent,
+    Empty,
+    Generated,
+    Foreign
+};
+CMakeFileState inspectCMakeFile(const QString &path);
+// The error text for a path that inspectCMakeFile() calls Foreign.
+QString foreignCMakeFileMessage(const QString &path);
+
 // Whether the program built from a project can carry the project's name as
 // its file name: no "/", no backslash (which CMake reads as one), no control
 // character, neither "." nor "..", at most 255 bytes in UTF-8. An empty name
@@ -26,8 +42,8 @@ public:
 
     // Emits exactly one of the two signals before it returns. Receivers run
     // inside this call, so a modal box in a handler delays the return. A
-    // project whose name cannot name its program is refused before anything
-    // is touched.
+    // foreign file at the path, and a project whose name cannot name its
+    // program, are refused before anything is touched.
     bool generate(const ProjectConfig *config, const QString &path);
     QString generateContent(const ProjectConfig *config);
     QString getLastGeneratedPath() const { return lastGeneratedPath; }

@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 using coretest::readFile;
 using coretest::writeFile;
 
@@ -25,8 +27,52 @@ Q_DECLARE_METATYPE(QJsonObject)
 
 namespace {
 
+// What a test puts at the path of CMakeLists.txt.
+enum class AtPath
+{
+    Nothing,
+    File, // with the row's bytes
+    Directory,
+    Fifo,
+    LinkToFile,   // a live link to a file outside, holding the row's bytes
+    DanglingLink, // a link to a file outside that does not exist
+};
+
+// Makes the thing at path; a link's target goes into outside.
+bool makeAtPath(AtPath kind, const QString &path, const QByteArray &bytes, const QString &outside)
+{
+    switch (kind) {
+    case AtPath::Nothing:
+        return true;
+    case AtPath::File:
+        return coretest::writeFile(path, bytes);
+    case AtPath::Directory:
+        return QDir().mkpath(path);
+    case AtPath::Fifo:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+    case AtPath::LinkToFile:
+        return coretest::writeFile(outside + "/target.txt", bytes) &&
+               QFile::link(outside + "/target.txt", path);
+    case AtPath::DanglingLink:
+        return QFile::link(outside + "/missing/target.txt", path);
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AtPath)
+Q_DECLARE_METATYPE(CMakeFileState)
+
+namespace {
+
 const QString openFailed = QString::fromUtf8("无法创建 CMakeLists.txt: ");
 const QString writeFailed = QString::fromUtf8("无法写入 CMakeLists.txt: ");
+const QString foreignFile =
+    QString::fromUtf8("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：");
+// The first two lines by which a file this program wrote is known.
+const QByteArray generatedHeader =
+    "# ========================================\n# CMakeLists.txt - Tarnwick 自动生成\n";
 
 void buildWorkedExample(ProjectConfig &config)
 {
@@ -121,6 +167,11 @@ private slots:
     void usableProgramNames();
     void unusableNameIsRefused_data();
     void unusableNameIsRefused();
+
+    void inspectsTheFileAtThePath_data();
+    void inspectsTheFileAtThePath();
+    void generateKeepsForeignFiles_data();
+    void generateKeepsForeignFiles();
 
     void freshGenerator();
     void nullProject();
@@ -659,6 +710,119 @@ void CMakeGeneratorTest::unusableNameIsRefused()
     QCOMPARE(fresh.getLastGeneratedPath(), existing ? target : QString());
 }
 
+void CMakeGeneratorTest::inspectsTheFileAtThePath_data()
+{
+    QTest::addColumn<AtPath>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<CMakeFileState>("state");
+    const QByteArray separator = "# ========================================";
+    const QByteArray title = "# CMakeLists.txt - Tarnwick 自动生成";
+    using S = CMakeFileState;
+    // clang-format off
+    QTest::newRow("nothing") << AtPath::Nothing << QByteArray() << S::Absent;
+    QTest::newRow("empty file") << AtPath::File << QByteArray() << S::Empty;
+    QTest::newRow("header, then anything") << AtPath::File << generatedHeader + "x\n" << S::Generated;
+    QTest::newRow("header without a last line feed") << AtPath::File << separator + "\n" + title
+        << S::Generated;
+    QTest::newRow("header with CR LF") << AtPath::File << separator + "\r\n" + title + "\r\n"
+        << S::Generated;
+    QTest::newRow("a user's own file") << AtPath::File
+        << QByteArray("cmake_minimum_required(VERSION 3.10)\nproject(x C)\n") << S::Foreign;
+    QTest::newRow("one line feed") << AtPath::File << QByteArray("\n") << S::Foreign;
+    QTest::newRow("header after an empty line") << AtPath::File << "\n" + generatedHeader
+        << S::Foreign;
+    QTest::newRow("byte-order mark before the header") << AtPath::File
+        << "\xef\xbb\xbf" + generatedHeader << S::Foreign;
+    QTest::newRow("first line only") << AtPath::File << separator + "\n" << S::Foreign;
+    QTest::newRow("one equals sign short") << AtPath::File
+        << separator.chopped(1) + "\n" + title + "\n" << S::Foreign;
+    QTest::newRow("title with more after it") << AtPath::File << separator + "\n" + title + " \n"
+        << S::Foreign;
+    QTest::newRow("lines swapped") << AtPath::File << title + "\n" + separator + "\n" << S::Foreign;
+    QTest::newRow("directory") << AtPath::Directory << QByteArray() << S::Foreign;
+    QTest::newRow("FIFO, not waited on") << AtPath::Fifo << QByteArray() << S::Foreign;
+    QTest::newRow("link to a generated file") << AtPath::LinkToFile << generatedHeader
+        << S::Foreign;
+    QTest::newRow("dangling link") << AtPath::DanglingLink << QByteArray() << S::Foreign;
+    // clang-format on
+}
+
+void CMakeGeneratorTest::inspectsTheFileAtThePath()
+{
+    QFETCH(AtPath, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(CMakeFileState, state);
+    QTemporaryDir own;
+    QTemporaryDir outside;
+    const QString path = own.filePath("CMakeLists.txt");
+    QVERIFY(makeAtPath(kind, path, bytes, outside.path()));
+    QCOMPARE(inspectCMakeFile(path), state);
+    if (kind == AtPath::Nothing)
+        QCOMPARE(inspectCMakeFile(own.filePath("missing/CMakeLists.txt")), state);
+}
+
+void CMakeGeneratorTest::generateKeepsForeignFiles_data()
+{
+    QTest::addColumn<AtPath>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    // clang-format off
+    QTest::newRow("a user's own file") << AtPath::File
+        << QByteArray("cmake_minimum_required(VERSION 3.10)\n# mine\n") << true;
+    QTest::newRow("FIFO") << AtPath::Fifo << QByteArray() << true;
+    QTest::newRow("live link to a generated file") << AtPath::LinkToFile
+        << generatedHeader + "outside\n" << true;
+    QTest::newRow("dangling link") << AtPath::DanglingLink << QByteArray() << true;
+    QTest::newRow("file generated earlier") << AtPath::File << generatedHeader + "old\n" << false;
+    QTest::newRow("empty file") << AtPath::File << QByteArray() << false;
+    // clang-format on
+}
+
+// A refused file is left exactly as it was, and so is whatever a link points
+// to; nothing else appears beside it.
+void CMakeGeneratorTest::generateKeepsForeignFiles()
+{
+    QFETCH(AtPath, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    QTemporaryDir own;
+    QTemporaryDir outside;
+    const QString path = own.filePath("CMakeLists.txt");
+    QVERIFY(makeAtPath(kind, path, bytes, outside.path()));
+    const QFileInfo before(path);
+    const QString linkTarget = before.symLinkTarget();
+
+    ProjectConfig config;
+    config.setProjectName("p");
+    CMakeGenerator fresh;
+    QSignalSpy generated(&fresh, &CMakeGenerator::cmakeGenerated);
+    QSignalSpy errors(&fresh, &CMakeGenerator::errorOccurred);
+    QCOMPARE(fresh.generate(&config, path), !refused);
+    if (!refused) {
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(maskStamp(readFile(path)), maskStamp(fresh.generateContent(&config).toUtf8()));
+        return;
+    }
+    QCOMPARE(generated.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), foreignFile + path);
+    QCOMPARE(foreignCMakeFileMessage(path), foreignFile + path);
+    QCOMPARE(fresh.getLastGeneratedPath(), QString());
+
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.symLinkTarget(), linkTarget);
+    if (kind == AtPath::File)
+        QCOMPARE(readFile(path), bytes);
+    if (kind == AtPath::LinkToFile)
+        QCOMPARE(readFile(outside.filePath("target.txt")), bytes);
+    QCOMPARE(QDir(own.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"CMakeLists.txt"});
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             kind == AtPath::LinkToFile ? QStringList{"target.txt"} : QStringList());
+}
+
 void CMakeGeneratorTest::freshGenerator()
 {
     QObject parent;
@@ -706,7 +870,7 @@ void CMakeGeneratorTest::replacesExistingFile()
 {
     const QString target = dir.filePath("replace/CMakeLists.txt");
     QVERIFY(QDir().mkpath(dir.filePath("replace")));
-    QVERIFY(writeFile(target, QByteArray(200000, 'x')));
+    QVERIFY(writeFile(target, generatedHeader + QByteArray(200000, 'x')));
     ProjectConfig config;
     QVERIFY(generator.generate(&config, target));
     const QByteArray written = readFile(target);
@@ -719,19 +883,21 @@ void CMakeGeneratorTest::unwritableTarget_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("blocker"); // a regular file that stands in the way
+    QTest::addColumn<QString>("prefix");  // of the error text
     // Tests run as root, so permissions would not stop the write; these do.
-    QTest::newRow("parent is a regular file") << "file/CMakeLists.txt"
-                                              << "file";
-    QTest::newRow("target is a directory") << "isdir"
-                                           << "";
-    QTest::newRow("grandparent is a regular file") << "f2/sub/CMakeLists.txt"
-                                                   << "f2";
+    // clang-format off
+    QTest::newRow("parent is a regular file") << "file/CMakeLists.txt" << "file" << openFailed;
+    // A folder is not a file this program wrote: the guard stops before the open.
+    QTest::newRow("target is a directory") << "isdir" << "" << foreignFile;
+    QTest::newRow("grandparent is a regular file") << "f2/sub/CMakeLists.txt" << "f2" << openFailed;
+    // clang-format on
 }
 
 void CMakeGeneratorTest::unwritableTarget()
 {
     QFETCH(QString, relative);
     QFETCH(QString, blocker);
+    QFETCH(QString, prefix);
     QTemporaryDir own;
     if (blocker.isEmpty())
         QVERIFY(QDir(own.path()).mkdir(relative));
@@ -749,8 +915,7 @@ void CMakeGeneratorTest::unwritableTarget()
     QCOMPARE(generated.count(), 0);
     QCOMPARE(errors.count(), 1);
     const QString message = errors.at(0).at(0).toString();
-    QVERIFY2(message.startsWith(openFailed) && message.size() > openFailed.size(),
-             qPrintable(message));
+    QVERIFY2(message.startsWith(prefix) && message.size() > prefix.size(), qPrintable(message));
     QCOMPARE(fresh.getLastGeneratedPath(), earlier);
     if (!blocker.isEmpty())
         QCOMPARE(readFile(own.filePath(blocker)), QByteArray("keep"));
@@ -762,7 +927,8 @@ void CMakeGeneratorTest::fullDiskKeepsPreviousFile()
 {
     QTemporaryDir own;
     const QString target = own.filePath("CMakeLists.txt");
-    QVERIFY(writeFile(target, "previous content\n"));
+    const QByteArray previous = generatedHeader + "previous content\n";
+    QVERIFY(writeFile(target, previous));
 
     ProjectConfig small;
     ProjectConfig large;
@@ -797,7 +963,7 @@ void CMakeGeneratorTest::fullDiskKeepsPreviousFile()
     QCOMPARE(seen.at(0), "error " + writeFailed + QString::fromLocal8Bit(strerror(EFBIG)));
     QCOMPARE(seen.at(1), QString("result 0"));
     QCOMPARE(seen.at(2), "last " + earlier);
-    QCOMPARE(readFile(target), QByteArray("previous content\n"));
+    QCOMPARE(readFile(target), previous);
     QCOMPARE(coretest::strayFiles(own.path(), {"CMakeLists.txt", "report.txt"}), QStringList());
 }
 

@@ -35,6 +35,13 @@ BuildPipeline::Preparation BuildPipeline::prepare(const QString &projectDirector
 {
     directory = projectDirectory;
     refusal.clear();
+    const QString name = config->getProjectName();
+    if (!isUsableProgramName(name))
+        refusal = unusableProgramNameMessage(name);
+    else if (inspectCMakeFile(cmakeFilePath()) == CMakeFileState::Foreign)
+        refusal = foreignCMakeFileMessage(cmakeFilePath());
+    if (!refusal.isEmpty())
+        return Preparation::Refused;
     const BuildFolderReset reset = resetBuildFolder(buildDirectory());
     refusal = buildFolderFailureText(reset, buildDirectory());
     if (!refusal.isEmpty())

@@ -74,7 +74,10 @@ private slots:
     void userFilesInBuildFolderStopTheCommand_data();
     void userFilesInBuildFolderStopTheCommand();
     void cancelledSaveKeepsGenerateAnnounced();
-    void failedGenerationStopsTheCompile();
+    void refusedProjectTouchesNothing_data();
+    void refusedProjectTouchesNothing();
+    void generatedFileIsReplaced_data();
+    void generatedFileIsReplaced();
 
 private:
     // A window on a saved project in a fresh folder whose path has a space.
@@ -520,22 +523,97 @@ void TestBuildCommands::cancelledSaveKeepsGenerateAnnounced()
     QVERIFY(MainWindowTester::showGenerateDialog(*window));
 }
 
-void TestBuildCommands::failedGenerationStopsTheCompile()
+void TestBuildCommands::refusedProjectTouchesNothing_data()
 {
+    QTest::addColumn<bool>("compile");
+    QTest::addColumn<QString>("what"); // what stands in the way
+    for (const bool compile : {false, true})
+        for (const char *what : {"foreign file", "folder", "live link", "dangling link", "name"})
+            QTest::addRow("%s, %s", compile ? "compile" : "generate", what)
+                << compile << QString::fromLatin1(what);
+}
+
+void TestBuildCommands::refusedProjectTouchesNothing()
+{
+    QFETCH(bool, compile);
+    QFETCH(QString, what);
     openProject();
-    // A folder where the file should go makes writing CMakeLists.txt fail.
-    QVERIFY(QDir().mkpath(projectFile(QStringLiteral("CMakeLists.txt"))));
-    dialogs->answerMessageBox(QMessageBox::Ok); // the generator's own error box
+    useOnlyStandInTools(); // a tool that ran would leave its mark
+    const QString ran = projectFile(QStringLiteral("tool-ran"));
+    QVERIFY(
+        writeTool(toolsDir(), QStringLiteral("cmake"), ": > '" + QFile::encodeName(ran) + "'\n"));
+    QVERIFY(
+        writeTool(toolsDir(), QStringLiteral("make"), ": > '" + QFile::encodeName(ran) + "'\n"));
+    // An old build tree that a refused command must not empty.
+    const QString oldObject = buildDir() + QStringLiteral("/CMakeFiles/main.o");
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "cache"));
+    QVERIFY(placeFile(oldObject, "object"));
+
+    const QString cmakeFile = projectFile(QStringLiteral("CMakeLists.txt"));
+    const QString outside = projectFile(QStringLiteral("outside/CMakeLists.txt"));
+    const QByteArray users = "cmake_minimum_required(VERSION 3.16)\nproject(mine C)\n";
+    QString expectedText =
+        QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +
+        cmakeFile;
+    if (what == QLatin1String("foreign file")) {
+        QVERIFY(placeFile(cmakeFile, users));
+    } else if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(cmakeFile));
+    } else if (what == QLatin1String("live link")) {
+        QVERIFY(placeFile(outside, users));
+        QVERIFY(QFile::link(outside, cmakeFile));
+    } else if (what == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(outside, cmakeFile));
+    } else {
+        MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("bin/app"));
+        expectedText = QStringLiteral("工程名称不能用作程序文件名：bin/app");
+    }
     dialogs->answerMessageBox(QMessageBox::Ok);
-    MainWindowTester::compileRelease(*window);
+    if (compile)
+        MainWindowTester::compileDebug(*window);
+    else
+        MainWindowTester::generateCMake(*window);
 
     QVERIFY(dialogs->allAnswered());
-    QCOMPARE(dialogs->seen().size(), 2);
-    const SeenDialog box = dialogs->seen().at(1);
+    QCOMPARE(dialogs->seen().size(), 1);
+    const SeenDialog box = dialogs->seen().at(0);
     QCOMPARE(box.title, QStringLiteral("错误"));
-    QCOMPARE(box.text, QStringLiteral("生成 CMake 失败！"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.text, expectedText);
+    QCOMPARE(coretest::readFile(oldObject), QByteArray("object"));
+    QVERIFY(!QFileInfo::exists(ran));
     QVERIFY(outputDialogs(*window).isEmpty());
     QVERIFY(MainWindowTester::showGenerateDialog(*window));
+    if (what == QLatin1String("foreign file"))
+        QCOMPARE(coretest::readFile(cmakeFile), users);
+    if (what == QLatin1String("live link"))
+        QCOMPARE(coretest::readFile(outside), users);
+    if (what == QLatin1String("dangling link"))
+        QVERIFY(!QFileInfo::exists(outside));
+    if (what.endsWith(QLatin1String("link")))
+        QVERIFY(QFileInfo(cmakeFile).isSymLink());
+    if (what == QLatin1String("name"))
+        QVERIFY(!QFileInfo::exists(cmakeFile));
+}
+
+void TestBuildCommands::generatedFileIsReplaced_data()
+{
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("written by the program")
+        << QByteArray("# ========================================\n"
+                      "# CMakeLists.txt - Tarnwick 自动生成\nproject(old)\n");
+}
+
+void TestBuildCommands::generatedFileIsReplaced()
+{
+    QFETCH(QByteArray, earlier);
+    openProject();
+    const QString cmakeFile = projectFile(QStringLiteral("CMakeLists.txt"));
+    QVERIFY(placeFile(cmakeFile, earlier));
+    MainWindowTester::compileDebug(*window);
+    QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
+    QVERIFY(coretest::readFile(cmakeFile).contains("project(hello"));
 }
 
 QTEST_MAIN(TestBuildCommands)

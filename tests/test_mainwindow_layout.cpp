@@ -255,12 +255,19 @@ void TestMainWindowLayout::slotTable()
     MainWindow w;
     const QMetaObject *meta = w.metaObject();
     QStringList names;
+    QStringList signalNames;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal) {
+            signalNames << QString::fromLatin1(method.methodSignature());
+            continue;
+        }
         QCOMPARE(method.methodType(), QMetaMethod::Slot);
         QCOMPARE(method.access(), QMetaMethod::Private);
         names << QString::fromLatin1(method.methodSignature());
     }
+    // The one signal: the program may end once a running build has stopped.
+    QCOMPARE(signalNames, QStringList{QStringLiteral("readyToQuit()")});
     const QStringList expected =
         QString::fromLatin1("newProject() openProject() saveProject() saveProjectAs() "
                             "generateCMake() compileDebug() compileRelease() "

@@ -6,6 +6,7 @@
 #include "projectconfig.h"
 #include "sourcetreeitem.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +53,26 @@ QPushButton *addButton(QBoxLayout *row, const QString &text, MainWindow *window,
     QObject::connect(button, &QPushButton::clicked, window, slot);
     row->addWidget(button);
     return button;
+}
+
+// A window-wide key for a command: an action on the window works wherever the
+// focus is and adds nothing to see.
+template <typename Slot>
+void addShortcut(MainWindow *window, const QList<QKeySequence> &keys, Slot slot)
+{
+    auto *action = new QAction(window);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, window, slot);
+    window->addAction(action);
+}
+
+// The platform's keys for a standard command, or the common one where the
+// platform's scheme has none (a bare X server binds no Save As).
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey command, const QKeySequence &common)
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    return keys.isEmpty() ? QList<QKeySequence>{common} : keys;
 }
 
 using ListButtons = std::initializer_list<std::pair<QString, void (MainWindow::*)()>>;
@@ -109,6 +131,7 @@ MainWindow::MainWindow(QWidget *parent)
     setAcceptDrops(true);
     setupUI();
     setupConnections();
+    setupShortcuts();
     updateWindowTitle();
 }
 
@@ -239,6 +262,19 @@ void MainWindow::setupConnections()
                                   QMessageBox::NoButton);
         },
         Qt::DirectConnection);
+}
+
+// The keys that two button texts promise, and the standard ones a user tries
+// next.
+void MainWindow::setupShortcuts()
+{
+    // clang-format off
+    addShortcut(this, standardKeys(QKeySequence::New, Qt::CTRL | Qt::Key_N), &MainWindow::newProject);
+    addShortcut(this, standardKeys(QKeySequence::Open, Qt::CTRL | Qt::Key_O), &MainWindow::openProject);
+    addShortcut(this, standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S), &MainWindow::saveProject);
+    addShortcut(this, standardKeys(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S), &MainWindow::saveProjectAs);
+    addShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_G)}, &MainWindow::generateCMake);
+    // clang-format on
 }
 
 // Every change of the model, whoever made it, counts as unsaved work; the

@@ -72,6 +72,7 @@ private:
 
     void setupUI();
     void setupConnections();
+    void setupShortcuts();
     void updateWindowTitle();
     bool maybeSave();
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
@@ -51,6 +52,17 @@ inline QStringList touch(const QDir &dir, const QStringList &names)
     for (const QString &name : names)
         paths << writeFile(dir.absoluteFilePath(name), QByteArray());
     return paths;
+}
+
+// A project file named name whose one directory "src" holds the sources.
+inline QString writeSourceProject(const QString &path, const QString &name,
+                                  const QStringList &sources)
+{
+    const QJsonObject src{{QStringLiteral("name"), QStringLiteral("src")},
+                          {QStringLiteral("files"), QJsonArray::fromStringList(sources)}};
+    return writeJson(path,
+                     {{QStringLiteral("projectName"), name},
+                      {QStringLiteral("virtualDirs"), QJsonObject{{QStringLiteral("src"), src}}}});
 }
 
 inline QJsonObject readJson(const QString &path)

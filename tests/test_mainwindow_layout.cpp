@@ -45,6 +45,14 @@ QStringList rowTexts(QLayout *row)
     return texts;
 }
 
+// Keys reach a window's shortcuts only while it is the active window; a
+// closed dialog does not hand the activation back on the offscreen platform.
+bool activate(QWidget &window)
+{
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 } // namespace
 
 class TestMainWindowLayout : public QObject
@@ -63,7 +71,10 @@ private slots:
     void buttonsReachTheirCommands();
     void slotTable();
     void splitterSharesExtraWidthEqually();
-    void shortcutsInButtonTextsAreNotBound();
+    void shortcutsReachTheirCommands_data();
+    void shortcutsReachTheirCommands();
+    void saveKeyWritesTheCurrentFile();
+    void generateKeyGenerates();
     void typingWritesTheModel_data();
     void typingWritesTheModel();
     void settingTheHeldValueChangesNothing();
@@ -300,20 +311,117 @@ void TestMainWindowLayout::splitterSharesExtraWidthEqually()
     QVERIFY(splitter->handle(1)->isEnabled());
 }
 
-void TestMainWindowLayout::shortcutsInButtonTextsAreNotBound()
+// Each key, typed into the window through the window system with the focus in
+// some field or list, opens the first dialog of its command; the dialog is
+// cancelled.
+void TestMainWindowLayout::shortcutsReachTheirCommands_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<QString>("dialogTitle");
+    QTest::addColumn<QString>("focus");
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const QString save = QStringLiteral("保存工程");
+    // clang-format off
+    QTest::newRow("new asks first") << int(Qt::Key_N) << ctrl << false << true << QStringLiteral("Tarnwick") << QStringLiteral("name");
+    QTest::newRow("open") << int(Qt::Key_O) << ctrl << false << false << QStringLiteral("打开工程") << QStringLiteral("tree");
+    QTest::newRow("save without file") << int(Qt::Key_S) << ctrl << false << true << save << QStringLiteral("list");
+    QTest::newRow("save as with file") << int(Qt::Key_S) << ctrlShift << true << false << save << QStringLiteral("compiler");
+    QTest::newRow("generate without file") << int(Qt::Key_G) << ctrl << false << false << save << QStringLiteral("list");
+    // clang-format on
+}
+
+void TestMainWindowLayout::shortcutsReachTheirCommands()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, withFile);
+    QFETCH(bool, modified);
+    QFETCH(QString, dialogTitle);
+    QFETCH(QString, focus);
+    QTemporaryDir dir;
     MainWindow w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTest::keyClicks(T::projectNameEdit(w), QStringLiteral("p"));
-    QVERIFY(T::isModified(w)); // a save would now have to ask for a file name
+    if (withFile) {
+        const QString project = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), {});
+        QVERIFY(fixture::openThroughDialog(w, project));
+    }
+    QVERIFY(activate(w));
+    if (modified)
+        QTest::keyClicks(T::projectNameEdit(w), QStringLiteral("p"));
+    const QString typed = T::projectNameEdit(w)->text();
+    QWidget *focused = focus == QLatin1String("name")       ? T::projectNameEdit(w)
+                       : focus == QLatin1String("compiler") ? T::compilerPathEdit(w)
+                       : focus == QLatin1String("tree") ? static_cast<QWidget *>(T::sourceTree(w))
+                                                        : T::libraryList(w);
+    focused->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    const QString pathBefore = T::currentFilePath(w);
+
     ModalDialogs dialogs;
-    QTest::keyClick(T::projectNameEdit(w), Qt::Key_S, Qt::ControlModifier);
-    QTest::keyClick(T::projectNameEdit(w), Qt::Key_G, Qt::ControlModifier);
-    QTest::qWait(100);
+    dialogs.cancel();
+    QTest::keyClick(w.windowHandle(), Qt::Key(key), modifiers);
+    QTRY_VERIFY(dialogs.allAnswered());
+    QCOMPARE(dialogs.seen().size(), 1);
+    QCOMPARE(dialogs.last().title, dialogTitle);
+    QCOMPARE(dialogs.last().parent, &w);
     QVERIFY(dialogs.unexpected().isEmpty());
-    QVERIFY(T::currentFilePath(w).isEmpty());
-    QCOMPARE(T::projectNameEdit(w)->text(), QStringLiteral("p"));
+    QCOMPARE(T::currentFilePath(w), pathBefore);
+    QCOMPARE(T::projectNameEdit(w)->text(), typed); // the key typed nothing
+}
+
+// With a file, Ctrl+S saves to it at once, and Ctrl+N then starts a new
+// project without asking.
+void TestMainWindowLayout::saveKeyWritesTheCurrentFile()
+{
+    QTemporaryDir dir;
+    const QString project = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), {});
+    MainWindow w;
+    w.show();
+    QVERIFY(fixture::openThroughDialog(w, project));
+    QVERIFY(activate(w));
+    QTest::keyClicks(T::projectNameEdit(w), QStringLiteral("Keyed"));
+    QVERIFY(T::isModified(w));
+
+    ModalDialogs dialogs;
+    QTest::keyClick(w.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!T::isModified(w));
+    QCOMPARE(fixture::readJson(project).value(QStringLiteral("projectName")).toString(),
+             QStringLiteral("Keyed"));
+    QCOMPARE(T::statusText(w), QStringLiteral("工程已保存：") + project);
+
+    QTest::keyClick(w.windowHandle(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(T::currentFilePath(w).isEmpty());
+    QCOMPARE(T::statusText(w), QStringLiteral("已创建新工程"));
+    QVERIFY(dialogs.seen().isEmpty());
+    QVERIFY(dialogs.unexpected().isEmpty());
+}
+
+// With a file, Ctrl+G writes CMakeLists.txt beside it and announces it.
+void TestMainWindowLayout::generateKeyGenerates()
+{
+    QTemporaryDir dir;
+    const QString source = fixture::writeFile(dir.filePath(QStringLiteral("main.c")),
+                                              "int main(void) { return 0; }\n");
+    const QString project = fixture::writeSourceProject(dir.filePath(QStringLiteral("p.json")),
+                                                        QStringLiteral("keyed"), {source});
+    MainWindow w;
+    w.show();
+    QVERIFY(fixture::openThroughDialog(w, project));
+    QVERIFY(activate(w));
+    const QString cmakeFile = dir.filePath(QStringLiteral("CMakeLists.txt"));
+    QVERIFY(!QFileInfo::exists(cmakeFile));
+
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    QTest::keyClick(w.windowHandle(), Qt::Key_G, Qt::ControlModifier);
+    QTRY_VERIFY(dialogs.allAnswered());
+    QCOMPARE(dialogs.last().title, QStringLiteral("✅ CMake 生成成功"));
+    QVERIFY(QFileInfo(cmakeFile).size() > 0);
+    QVERIFY(dialogs.unexpected().isEmpty());
 }
 
 void TestMainWindowLayout::typingWritesTheModel_data()

@@ -396,11 +396,18 @@ bool MainWindow::saveProject()
 
 bool MainWindow::saveProjectAs()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("保存工程"),
-                                                          QString(), projectFileFilter());
-    if (fileName.isEmpty())
+    QFileDialog dialog(this, QStringLiteral("保存工程"), QString(), projectFileFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without a suffix gets ".json", or the open dialog's filter
+    // would hide the file. Qt's own dialog adds the suffix before it asks about
+    // an existing file, so the overwrite question names the file it writes; a
+    // native one asks about the typed name and then writes another.
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    currentFilePath = fileName;
+    currentFilePath = dialog.selectedFiles().constFirst();
     return saveProject();
 }
 

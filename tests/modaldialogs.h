@@ -111,24 +111,25 @@ public:
                 for (const QString &p : paths)
                     text += QLatin1Char('"') + p + QLatin1String("\" ");
             }
-            // Typing would select the listed files that match, and a selection
-            // wins over the typed names (files hidden by the filter are not
-            // listed): so no selection, and the names set without that echo.
-            if (auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView")))
-                view->clearSelection();
-            auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (nameEdit) {
-                const QSignalBlocker quiet(nameEdit);
-                nameEdit->setText(text);
-            } else {
-                dialog->selectFile(text);
-            }
-            // QFileDialog::accept is protected; through QDialog it still runs
-            // the file dialog's own checks.
-            static_cast<QDialog *>(dialog)->accept();
+            typeNameAndAccept(dialog, text);
         });
     }
     void chooseFile(const QString &path) { chooseFiles({path}); }
+
+    // Goes to dir in the file dialog, types name there (no folder in it, as a
+    // user types a name) and accepts.
+    void typeFileName(const QString &dir, const QString &name)
+    {
+        expect([dir, name](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            if (!dialog) {
+                rejectDialog(w);
+                return;
+            }
+            dialog->setDirectory(dir);
+            typeNameAndAccept(dialog, name);
+        });
+    }
 
     // Types text into an input dialog and presses OK.
     void enterText(const QString &text)
@@ -197,6 +198,25 @@ public:
     }
 
 private:
+    static void typeNameAndAccept(QFileDialog *dialog, const QString &text)
+    {
+        // Typing would select the listed files that match, and a selection
+        // wins over the typed names (files hidden by the filter are not
+        // listed): so no selection, and the names set without that echo.
+        if (auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView")))
+            view->clearSelection();
+        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (nameEdit) {
+            const QSignalBlocker quiet(nameEdit);
+            nameEdit->setText(text);
+        } else {
+            dialog->selectFile(text);
+        }
+        // QFileDialog::accept is protected; through QDialog it still runs
+        // the file dialog's own checks.
+        static_cast<QDialog *>(dialog)->accept();
+    }
+
     static void rejectDialog(QWidget *w)
     {
         if (auto *dialog = qobject_cast<QDialog *>(w))

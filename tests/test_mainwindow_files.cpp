@@ -121,7 +121,10 @@ private slots:
     void promptAnswers();
     void newAfterFilledProject();
     void newOnUntouchedWindowKeepsDefaults();
-    void saveAsWritesFieldsAndExactName();
+    void saveAsWritesTheFields();
+    void saveAsSuffix_data();
+    void saveAsSuffix();
+    void refusedOverwriteKeepsTheFile();
     void saveFailureKeepsNameAndMark();
     void openShowsTheProject();
     void openWithMissingKeys();
@@ -250,10 +253,10 @@ void TestMainWindowFiles::newOnUntouchedWindowKeepsDefaults()
     QCOMPARE(t.fields(), (QStringList{QString(), QString(), QString(), QString()}));
 }
 
-void TestMainWindowFiles::saveAsWritesFieldsAndExactName()
+void TestMainWindowFiles::saveAsWritesTheFields()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("project")); // no suffix is added
+    const QString path = dir.filePath(QStringLiteral("project.json"));
     ShownWindow t;
     ModalDialogs dialogs;
     dialogs.chooseFile(path);
@@ -265,7 +268,6 @@ void TestMainWindowFiles::saveAsWritesFieldsAndExactName()
     QCOMPARE(seen.nameFilters, projectFilters);
 
     QVERIFY(QFileInfo::exists(path));
-    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".json")));
     const QJsonObject saved = fixture::readJson(path);
     // Empty fields are saved as empty strings, not as the model's defaults.
     for (const char *key : {"projectName", "compilerPath", "assemblerPath", "linkerPath"})
@@ -283,6 +285,93 @@ void TestMainWindowFiles::saveAsWritesFieldsAndExactName()
     QCOMPARE(fixture::readJson(path).value(QStringLiteral("compilerPath")).toString(),
              QStringLiteral("/usr/bin/cc"));
     QVERIFY(!T::isModified(t.window));
+}
+
+// The name is typed in the dialog's folder, as a user does. A name without a
+// suffix gets ".json"; one with any suffix keeps it. An existing file of the
+// final name is asked about, by that name; one of the typed name is not.
+void TestMainWindowFiles::saveAsSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("asked");
+    const QString none;
+    // clang-format off
+    QTest::newRow("no suffix") << QStringLiteral("example") << none << QStringLiteral("example.json") << false;
+    QTest::newRow("json suffix") << QStringLiteral("example.json") << none << QStringLiteral("example.json") << false;
+    QTest::newRow("other suffix") << QStringLiteral("notes.txt") << none << QStringLiteral("notes.txt") << false;
+    QTest::newRow("upper-case suffix") << QStringLiteral("example.JSON") << none << QStringLiteral("example.JSON") << false;
+    QTest::newRow("final name exists") << QStringLiteral("example") << QStringLiteral("example.json") << QStringLiteral("example.json") << true;
+    QTest::newRow("typed name exists") << QStringLiteral("example") << QStringLiteral("example") << QStringLiteral("example.json") << false;
+    // clang-format on
+}
+
+void TestMainWindowFiles::saveAsSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(QString, written);
+    QFETCH(bool, asked);
+    QTemporaryDir dir;
+    const QByteArray old("not a project");
+    if (!existing.isEmpty())
+        fixture::writeFile(dir.filePath(existing), old);
+    ShownWindow t;
+    ModalDialogs dialogs;
+    dialogs.typeFileName(dir.path(), typed);
+    if (asked)
+        dialogs.answerMessageBox(QMessageBox::Yes);
+    QVERIFY(T::saveProjectAs(t.window));
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(dialogs.seen().size(), asked ? 2 : 1);
+    if (asked) {
+        const SeenDialog question = dialogs.last();
+        QCOMPARE(question.className, QStringLiteral("QMessageBox"));
+        QVERIFY2(question.text.startsWith(written + QLatin1Char(' ')), qPrintable(question.text));
+    }
+
+    const QString path = QDir(dir.path()).absoluteFilePath(written);
+    QCOMPARE(T::currentFilePath(t.window), path);
+    QVERIFY(fixture::readJson(path).contains(QStringLiteral("projectName")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(),
+             existing.isEmpty() || existing == written ? 1 : 2);
+    if (!existing.isEmpty() && existing != written) {
+        QFile untouched(dir.filePath(existing));
+        QVERIFY(untouched.open(QIODevice::ReadOnly));
+        QCOMPARE(untouched.readAll(), old);
+    }
+}
+
+// Answering No to the overwrite question writes nothing; the dialog stays for
+// another name, and cancelling it ends the save.
+void TestMainWindowFiles::refusedOverwriteKeepsTheFile()
+{
+    QTemporaryDir dir;
+    const QByteArray old("not a project");
+    const QString existing = fixture::writeFile(dir.filePath(QStringLiteral("example.json")), old);
+    ShownWindow t;
+    ModalDialogs dialogs;
+    dialogs.typeFileName(dir.path(), QStringLiteral("example"));
+    dialogs.expect([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QWidget *fileDialog = w->parentWidget();
+        if (box && box->button(QMessageBox::No))
+            box->button(QMessageBox::No)->click();
+        // The file dialog, open again, is not a new dialog to the poller.
+        if (auto *files = qobject_cast<QDialog *>(fileDialog))
+            QTimer::singleShot(0, files, &QDialog::reject);
+    });
+    QVERIFY(!T::saveProjectAs(t.window));
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(dialogs.last().className, QStringLiteral("QMessageBox"));
+    QVERIFY(dialogs.last().text.startsWith(QStringLiteral("example.json ")));
+    QVERIFY(T::currentFilePath(t.window).isEmpty());
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
 }
 
 void TestMainWindowFiles::saveFailureKeepsNameAndMark()

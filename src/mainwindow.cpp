@@ -210,7 +210,9 @@ void MainWindow::setupUI()
                     includeDirList)}));
     splitter->addWidget(pane({
         editorGroup(QStringLiteral("📦 库文件 (.a/.so/.lib)"), this,
-                    {{add, &MainWindow::addLibrary}, {remove, &MainWindow::removeLibrary}},
+                    {{add, &MainWindow::addLibrary},
+                     {QStringLiteral("➕ 系统库"), &MainWindow::addSystemLibrary},
+                     {remove, &MainWindow::removeLibrary}},
                     libraryList),
         editorGroup(QStringLiteral("🏷️ 编译宏定义"), this,
                     {{add, &MainWindow::addDefine}, {remove, &MainWindow::removeDefine}},

@@ -58,6 +58,7 @@ private slots:
     void addIncludeDir();
     void removeIncludeDir();
     void addLibrary();
+    void addSystemLibrary();
     void removeLibrary();
     void addDefine();
     void removeDefine();

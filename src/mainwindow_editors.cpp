@@ -37,6 +37,7 @@ struct MainWindow::ListEditor
 
     static const ListEditor includeDirs;
     static const ListEditor libraries;
+    static const ListEditor systemLibraries;
     static const ListEditor defines;
     static const ListEditor compilerOptions;
 };
@@ -47,6 +48,11 @@ const MainWindow::ListEditor MainWindow::ListEditor::includeDirs{
     &ProjectConfig::getIncludeDirs, &ProjectConfig::addIncludeDir, &ProjectConfig::removeIncludeDir};
 const MainWindow::ListEditor MainWindow::ListEditor::libraries{
     &MainWindow::libraryList, Ask::Files, "选择库文件", "库文件 (*.a *.so *.lib *.dll);;所有文件 (*)",
+    &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary};
+// A library the linker finds by name ("m" for -lm): typed, since there is no
+// file to pick.
+const MainWindow::ListEditor MainWindow::ListEditor::systemLibraries{
+    &MainWindow::libraryList, Ask::Text, "添加系统库", "库名称（如 m、pthread）：",
     &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary};
 const MainWindow::ListEditor MainWindow::ListEditor::defines{
     &MainWindow::defineList, Ask::Text, "添加编译宏", "宏定义 (例如 DEBUG):",
@@ -115,6 +121,10 @@ void MainWindow::removeIncludeDir()
 void MainWindow::addLibrary()
 {
     addListEntries(ListEditor::libraries);
+}
+void MainWindow::addSystemLibrary()
+{
+    addListEntries(ListEditor::systemLibraries);
 }
 void MainWindow::removeLibrary()
 {

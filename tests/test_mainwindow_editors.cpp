@@ -3,9 +3,11 @@
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
 #include "test_mainwindow_fixture.h"
+#include "toolrun.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,40 +24,46 @@ enum class Ask
 
 struct ListCase
 {
+    QString name;
     QString group;
     QString key; // the list's key in the project file
+    QString addButton;
     QListWidget *(*widget)(MainWindow &);
     QStringList (ProjectConfig::*entries)() const;
 };
 
-const ListCase &listCase(const QString &key)
+// The four lists, and the libraries once more through their second add button.
+const ListCase &listCase(const QString &name)
 {
+    const QString add = QStringLiteral("➕ 添加");
+    const QString libraries = QStringLiteral("📦 库文件 (.a/.so/.lib)");
     // clang-format off
     static const QList<ListCase> cases = {
-        {QStringLiteral("📚 包含目录 (.h)"), QStringLiteral("includeDirs"), &T::includeDirList, &ProjectConfig::getIncludeDirs},
-        {QStringLiteral("📦 库文件 (.a/.so/.lib)"), QStringLiteral("libraries"), &T::libraryList, &ProjectConfig::getLibraries},
-        {QStringLiteral("🏷️ 编译宏定义"), QStringLiteral("defines"), &T::defineList, &ProjectConfig::getDefines},
-        {QStringLiteral("⚙️ 自定义编译选项"), QStringLiteral("compilerOptions"), &T::compilerOptionList, &ProjectConfig::getCompilerOptions},
+        {QStringLiteral("includeDirs"), QStringLiteral("📚 包含目录 (.h)"), QStringLiteral("includeDirs"), add, &T::includeDirList, &ProjectConfig::getIncludeDirs},
+        {QStringLiteral("libraries"), libraries, QStringLiteral("libraries"), add, &T::libraryList, &ProjectConfig::getLibraries},
+        {QStringLiteral("systemLibraries"), libraries, QStringLiteral("libraries"), QStringLiteral("➕ 系统库"), &T::libraryList, &ProjectConfig::getLibraries},
+        {QStringLiteral("defines"), QStringLiteral("🏷️ 编译宏定义"), QStringLiteral("defines"), add, &T::defineList, &ProjectConfig::getDefines},
+        {QStringLiteral("compilerOptions"), QStringLiteral("⚙️ 自定义编译选项"), QStringLiteral("compilerOptions"), add, &T::compilerOptionList, &ProjectConfig::getCompilerOptions},
     };
     // clang-format on
     for (const ListCase &c : cases) {
-        if (c.key == key)
+        if (c.name == name)
             return c;
     }
-    qFatal("no list %s", qPrintable(key));
+    qFatal("no list %s", qPrintable(name));
 }
 
 // A shown window, with what a test of one list needs at hand.
 class ListWindow
 {
 public:
-    explicit ListWindow(const QString &key) : list(listCase(key))
+    explicit ListWindow(const QString &name) : list(listCase(name))
     {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
-    void clickAdd() { click(QStringLiteral("➕ 添加")); }
+    void clickAdd() { click(list.addButton); }
     void clickRemove() { click(QStringLiteral("➖ 移除")); }
     QStringList model() { return (T::config(window)->*list.entries)(); }
     QListWidget *widget() { return list.widget(window); }
@@ -121,6 +129,7 @@ private slots:
     void textIsTakenAsTyped();
     void browseWritesField_data();
     void browseWritesField();
+    void systemLibraryLinksByName();
 
     void addDirectories();
     void addFilesNeedsCurrentItem();
@@ -135,7 +144,7 @@ private slots:
 
 void TestMainWindowEditors::addEntry_data()
 {
-    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("list");
     QTest::addColumn<Ask>("ask");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("labelOrFilter");
@@ -143,6 +152,7 @@ void TestMainWindowEditors::addEntry_data()
     // clang-format off
     QTest::newRow("include") << QStringLiteral("includeDirs") << Ask::Directory << QStringLiteral("选择包含目录") << QString() << QStringLiteral("inc");
     QTest::newRow("library") << QStringLiteral("libraries") << Ask::Files << QStringLiteral("选择库文件") << QStringLiteral("库文件 (*.a *.so *.lib *.dll);;所有文件 (*)") << QStringLiteral("libz.a");
+    QTest::newRow("system library") << QStringLiteral("systemLibraries") << Ask::Text << QStringLiteral("添加系统库") << QStringLiteral("库名称（如 m、pthread）：") << QStringLiteral("pthread");
     QTest::newRow("define") << QStringLiteral("defines") << Ask::Text << QStringLiteral("添加编译宏") << QStringLiteral("宏定义 (例如 DEBUG):") << QStringLiteral("VERSION=2");
     QTest::newRow("option") << QStringLiteral("compilerOptions") << Ask::Text << QStringLiteral("添加编译选项") << QStringLiteral("编译选项 (例如 -Wall):") << QStringLiteral("-O2 -g");
     // clang-format on
@@ -150,13 +160,13 @@ void TestMainWindowEditors::addEntry_data()
 
 void TestMainWindowEditors::addEntry()
 {
-    QFETCH(QString, key);
+    QFETCH(QString, list);
     QFETCH(Ask, ask);
     QFETCH(QString, title);
     QFETCH(QString, labelOrFilter);
     QFETCH(QString, name);
     QTemporaryDir dir;
-    ListWindow t(key);
+    ListWindow t(list);
     const QString value = ListWindow::value(ask, QDir(dir.path()), name);
     ModalDialogs dialogs;
     ListWindow::answer(dialogs, ask, {value});
@@ -207,14 +217,14 @@ void TestMainWindowEditors::heldEntryIsRefused_data()
 
 void TestMainWindowEditors::heldEntryIsRefused()
 {
-    QFETCH(QString, key);
+    QFETCH(QString, list);
     QFETCH(Ask, ask);
     QFETCH(QString, name);
     QTemporaryDir dir;
     const QString value = ListWindow::value(ask, QDir(dir.path()), name);
-    const QString project =
-        fixture::writeJson(dir.filePath(QStringLiteral("p.json")), {{key, QJsonArray{value}}});
-    ListWindow t(key);
+    ListWindow t(list);
+    const QString project = fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
+                                               {{t.list.key, QJsonArray{value}}});
     QVERIFY(fixture::openThroughDialog(t.window, project));
     QSignalSpy changes(T::config(t.window), &ProjectConfig::configChanged);
 
@@ -231,19 +241,21 @@ void TestMainWindowEditors::heldEntryIsRefused()
 
 void TestMainWindowEditors::removeTakesEveryEqualRow_data()
 {
-    addEntry_data();
+    QTest::addColumn<QString>("list");
+    for (const char *list : {"includeDirs", "libraries", "defines", "compilerOptions"})
+        QTest::newRow(list) << QString::fromLatin1(list);
 }
 
 // A hand-edited file may hold a value twice; one removal takes both rows.
 void TestMainWindowEditors::removeTakesEveryEqualRow()
 {
-    QFETCH(QString, key);
+    QFETCH(QString, list);
     QTemporaryDir dir;
+    ListWindow t(list);
     const QString project =
         fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
-                           {{key, QJsonArray{QStringLiteral("twice"), QStringLiteral("once"),
-                                             QStringLiteral("twice")}}});
-    ListWindow t(key);
+                           {{t.list.key, QJsonArray{QStringLiteral("twice"), QStringLiteral("once"),
+                                                    QStringLiteral("twice")}}});
     QVERIFY(fixture::openThroughDialog(t.window, project));
 
     t.widget()->setCurrentRow(-1);
@@ -340,26 +352,29 @@ void TestMainWindowEditors::listDialogsStartInProjectDirectory()
 
 void TestMainWindowEditors::textIsTakenAsTyped_data()
 {
-    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QStringList>("stored");
     const QString defines = QStringLiteral("defines");
     const QString options = QStringLiteral("compilerOptions");
+    const QString libraries = QStringLiteral("systemLibraries");
     // clang-format off
     QTest::newRow("blanks kept") << defines << QStringList{QStringLiteral(" DEBUG "), QStringLiteral("DEBUG")} << QStringList{QStringLiteral(" DEBUG "), QStringLiteral("DEBUG")};
     QTest::newRow("only blanks") << defines << QStringList{QStringLiteral("  ")} << QStringList{QStringLiteral("  ")};
     QTest::newRow("empty ok") << defines << QStringList{QString()} << QStringList();
     QTest::newRow("two options one entry") << options << QStringList{QStringLiteral("-Wall -Wextra")} << QStringList{QStringLiteral("-Wall -Wextra")};
     QTest::newRow("empty option") << options << QStringList{QString()} << QStringList();
+    QTest::newRow("library names as typed") << libraries << QStringList{QStringLiteral("m"), QStringLiteral(" m"), QStringLiteral("pthread")} << QStringList{QStringLiteral("m"), QStringLiteral(" m"), QStringLiteral("pthread")};
+    QTest::newRow("empty library name") << libraries << QStringList{QString()} << QStringList();
     // clang-format on
 }
 
 void TestMainWindowEditors::textIsTakenAsTyped()
 {
-    QFETCH(QString, key);
+    QFETCH(QString, list);
     QFETCH(QStringList, typed);
     QFETCH(QStringList, stored);
-    ListWindow t(key);
+    ListWindow t(list);
     ModalDialogs dialogs;
     for (const QString &text : typed) {
         dialogs.enterText(text);
@@ -425,6 +440,62 @@ void TestMainWindowEditors::browseWritesField()
     dialogs.cancel();
     QTest::mouseClick(browse, Qt::LeftButton);
     QCOMPARE(fields[index]->text(), tools.at(1));
+}
+
+// A library typed by name reaches the linker as -l<name>: a program that
+// needs libm fails to link without "m" and builds and runs once "➕ 系统库"
+// added it. sqrt takes a value known only at run time, so the compiler cannot
+// work it out beforehand.
+void TestMainWindowEditors::systemLibraryLinksByName()
+{
+    for (const char *tool : {"cmake", "make", "cc"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    }
+    QTemporaryDir dir;
+    const QString source =
+        fixture::writeFile(dir.filePath(QStringLiteral("main.c")),
+                           "#include <math.h>\n"
+                           "#include <stdio.h>\n"
+                           "#include <stdlib.h>\n"
+                           "int main(int argc, char **argv) {\n"
+                           "    double x = argc > 1 ? strtod(argv[1], NULL) : 2.0;\n"
+                           "    printf(\"%.2f\\n\", sqrt(x));\n"
+                           "    return 0;\n"
+                           "}\n");
+    const QString project = fixture::writeSourceProject(dir.filePath(QStringLiteral("p.json")),
+                                                        QStringLiteral("root"), {source});
+    ListWindow t(QStringLiteral("systemLibraries"));
+    QVERIFY(fixture::openThroughDialog(t.window, project));
+    const QString buildDir = dir.filePath(QStringLiteral("build"));
+    QVERIFY(QDir().mkpath(buildDir));
+    const auto generateAndBuild = [&] {
+        T::showGenerateDialog(t.window) = false;
+        if (!T::cmakeGenerator(t.window)->generate(T::config(t.window),
+                                                   dir.filePath(QStringLiteral("CMakeLists.txt"))))
+            return toolrun::ToolRun();
+        const toolrun::ToolRun configure =
+            toolrun::run(QStringLiteral("cmake"), {QStringLiteral("..")}, buildDir, 60000);
+        if (!configure.finished || configure.exitCode != 0)
+            return configure;
+        return toolrun::run(QStringLiteral("make"), {}, buildDir, 120000);
+    };
+
+    const toolrun::ToolRun unlinked = generateAndBuild();
+    QVERIFY2(unlinked.finished && unlinked.exitCode != 0, qPrintable(unlinked.output));
+    QVERIFY2(unlinked.output.contains(QStringLiteral("sqrt")), qPrintable(unlinked.output));
+
+    ModalDialogs dialogs;
+    dialogs.enterText(QStringLiteral("m"));
+    t.clickAdd();
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(t.model(), QStringList{QStringLiteral("m")});
+    const toolrun::ToolRun linked = generateAndBuild();
+    QVERIFY2(linked.finished && linked.exitCode == 0, qPrintable(linked.output));
+    const toolrun::ToolRun program = toolrun::run(QDir(buildDir).filePath(QStringLiteral("root")),
+                                                  {QStringLiteral("2.25")}, buildDir, 30000);
+    QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
+    QCOMPARE(program.output, QStringLiteral("1.50\n"));
 }
 
 // ---- source tree ----------------------------------------------------------

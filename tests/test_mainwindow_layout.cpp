@@ -166,6 +166,17 @@ void TestMainWindowLayout::groupsAndRows()
         rowTexts(defines->layout()->itemAt(0)->layout()),
         (QStringList{QStringLiteral("➕ 添加"), QStringLiteral("➖ 移除"), QStringLiteral("|")}));
     QCOMPARE(defines->layout()->itemAt(1)->widget(), T::defineList(w));
+    auto *libraries = qobject_cast<QGroupBox *>(splitter->widget(1)->layout()->itemAt(0)->widget());
+    QLayout *libraryRow = libraries->layout()->itemAt(0)->layout();
+    QCOMPARE(rowTexts(libraryRow),
+             (QStringList{QStringLiteral("➕ 添加"), QStringLiteral("➕ 系统库"),
+                          QStringLiteral("➖ 移除"), QStringLiteral("|")}));
+    // Styled as its neighbour: Qt's default look.
+    for (int i = 0; i < 3; ++i) {
+        auto *button = qobject_cast<QPushButton *>(libraryRow->itemAt(i)->widget());
+        QCOMPARE(button->styleSheet(), QString());
+        QCOMPARE(button->minimumHeight(), 0);
+    }
 }
 
 void TestMainWindowLayout::quickActionButtons_data()
@@ -232,6 +243,7 @@ void TestMainWindowLayout::buttonsReachTheirCommands_data()
     QTest::newRow("file") << sources << QStringLiteral("➕ 文件") << 0 << QStringLiteral("警告");
     QTest::newRow("include") << QStringLiteral("📚 包含目录 (.h)") << add << 0 << QStringLiteral("选择包含目录");
     QTest::newRow("library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << add << 0 << QStringLiteral("选择库文件");
+    QTest::newRow("system library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << QStringLiteral("➕ 系统库") << 0 << QStringLiteral("添加系统库");
     QTest::newRow("define") << QStringLiteral("🏷️ 编译宏定义") << add << 0 << QStringLiteral("添加编译宏");
     QTest::newRow("option") << QStringLiteral("⚙️ 自定义编译选项") << add << 0 << QStringLiteral("添加编译选项");
     // clang-format on
@@ -286,7 +298,8 @@ void TestMainWindowLayout::slotTable()
                             "onCompilerPathChanged() onAssemblerPathChanged() "
                             "onLinkerPathChanged() addVirtualDir() addSourceFile() "
                             "removeSourceFile() addIncludeDir() removeIncludeDir() "
-                            "addLibrary() removeLibrary() addDefine() removeDefine() "
+                            "addLibrary() addSystemLibrary() removeLibrary() "
+                            "addDefine() removeDefine() "
                             "addCompilerOption() removeCompilerOption() "
                             "browseCompilerPath() browseAssemblerPath() browseLinkerPath()")
             .split(QLatin1Char(' '));

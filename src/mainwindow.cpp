@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "cmakegenerator.h"
+#include "filestamp.h"
 #include "projectconfig.h"
 #include "sourcetreeitem.h"
 
@@ -384,8 +385,11 @@ bool MainWindow::saveProject()
     config->setCompilerPath(compilerPathEdit->text());
     config->setAssemblerPath(assemblerPathEdit->text());
     config->setLinkerPath(linkerPathEdit->text());
+    if (!confirmOverwriteOfChangedFile())
+        return false;
     const bool ok = config->saveConfig(currentFilePath);
     if (ok) {
+        projectFileStamp = FileStamp::of(currentFilePath);
         isModified = false;
         updateWindowTitle();
         statusBar()->showMessage(QStringLiteral("工程已保存：") + currentFilePath, 3000);
@@ -394,6 +398,21 @@ bool MainWindow::saveProject()
                               QMessageBox::Ok);
     }
     return ok;
+}
+
+// Another program has changed the file since the window read or wrote it:
+// writing would throw that change away, so the user decides.
+bool MainWindow::confirmOverwriteOfChangedFile()
+{
+    const FileStamp now = FileStamp::of(currentFilePath);
+    if (projectFileStamp.path != currentFilePath || !now.exists || now == projectFileStamp)
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::warning(
+        this, QStringLiteral("警告"),
+        QStringLiteral("工程文件已被其他程序修改：") + currentFilePath +
+            QStringLiteral("\n是否用当前内容覆盖？"),
+        QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 bool MainWindow::saveProjectAs()
@@ -421,6 +440,7 @@ bool MainWindow::loadProject(const QString &path, bool expandTree)
         return false;
     }
     currentFilePath = path;
+    projectFileStamp = FileStamp::of(path);
     // The load itself emitted configChanged and so marked the window modified.
     isModified = false;
     refreshFromModel(expandTree);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buildpipeline.h"
+#include "filestamp.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -92,7 +93,14 @@ private:
     // Adds the chosen paths to the directory of dirItem, in model and tree.
     void addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &paths);
 
+    // Whether a save may write over the project file (it asks when another
+    // program has changed the file since the window read or wrote it).
+    bool confirmOverwriteOfChangedFile();
+
     // Helpers of the build commands (mainwindow_build.cpp).
+    // Saves what is unsaved; an unchanged project is not written again but
+    // read again when another program has changed its file.
+    bool saveBeforeBuild();
     // Runs the guards and the generation, telling the user of a refusal.
     BuildPipeline::Preparation prepareBuild(BuildPipeline &pipeline);
     // Waits for the started pipeline while the window keeps painting; input
@@ -118,4 +126,5 @@ private:
     bool showGenerateDialog;
     BuildTimeouts buildTimeouts;
     BuildPipeline *runningBuild = nullptr;
+    FileStamp projectFileStamp; // the project file as last read or written
 };

@@ -107,6 +107,21 @@ void MainWindow::runBuild(BuildPipeline &pipeline, QWidget *responsive)
     // every loop): the pipeline ends its tools when it goes.
 }
 
+// A build needs the project as the window shows it on disk, but an unchanged
+// project is not written again: a rewrite would drop what the program does
+// not know of the file and revert an edit made by another program meanwhile.
+bool MainWindow::saveBeforeBuild()
+{
+    if (currentFilePath.isEmpty() || isModified || !QFileInfo::exists(currentFilePath))
+        return saveProject();
+    if (FileStamp::of(currentFilePath) == projectFileStamp)
+        return true;
+    if (!loadProject(currentFilePath, true))
+        return false;
+    statusBar()->showMessage(QStringLiteral("工程文件已在外部修改，已重新加载"), 3000);
+    return true;
+}
+
 BuildPipeline::Preparation MainWindow::prepareBuild(BuildPipeline &pipeline)
 {
     pipeline.setTimeouts(buildTimeouts);
@@ -120,7 +135,7 @@ BuildPipeline::Preparation MainWindow::prepareBuild(BuildPipeline &pipeline)
 
 void MainWindow::generateCMake()
 {
-    if (isBuilding() || !saveProject())
+    if (isBuilding() || !saveBeforeBuild())
         return;
     BuildPipeline pipeline(config, cmakeGenerator);
     connect(&pipeline, &BuildPipeline::buildFolderReplaced, this,
@@ -167,7 +182,7 @@ void MainWindow::compileProject(const QString &buildType)
     showGenerateDialog = false;
     // Only a successful generation re-arms the announcement; a compile that
     // stops before it must not swallow the next generate's notice.
-    if (!saveProject()) {
+    if (!saveBeforeBuild()) {
         showGenerateDialog = true;
         return;
     }

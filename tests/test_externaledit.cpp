@@ -1,0 +1,197 @@
+// The project file as the one copy of the user's work on disk: a build does
+// not rewrite an unchanged project (what the program does not know of the
+// file stays), and an edit made by another program is neither reverted
+// without a word nor ignored by the next build.
+#include "buildtestsupport.h"
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
+
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A project as another program (or a later version) may write it: a key the
+// program does not know, and a layout of its own.
+QByteArray projectText(const QByteArray &name)
+{
+    return "{\"_comment\": \"kept by hand\", \"formatVersion\": 3, \"projectName\": \"" + name +
+           "\", \"virtualDirs\": {}}\n";
+}
+
+} // namespace
+
+class TestExternalEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void unchangedProjectIsNotRewrittenByABuild_data();
+    void unchangedProjectIsNotRewrittenByABuild();
+    void externalEditIsReloadedBeforeABuild();
+    void saveOverAnExternalEditAsks_data();
+    void saveOverAnExternalEditAsks();
+    void saveWithoutAnExternalEditDoesNotAsk();
+
+private:
+    QString path(const QString &name) const { return project->filePath(name); }
+    QString projectFile() const { return path(QStringLiteral("app.json")); }
+    // Another program writes the file; its stamp must differ from the old one
+    // even on a file system with coarse times, so the size changes too.
+    void editOnDisk(const QByteArray &name)
+    {
+        QVERIFY(coretest::writeFile(projectFile(), projectText(name)));
+    }
+    void openWindowOn(const QByteArray &name)
+    {
+        QVERIFY(coretest::writeFile(projectFile(), projectText(name)));
+        dialogs->chooseFiles({projectFile()});
+        MainWindowTester::openProject(*window);
+        QVERIFY(dialogs->allAnswered());
+        QCOMPARE(MainWindowTester::projectNameEdit(*window)->text(), QString::fromUtf8(name));
+        QCOMPARE(MainWindowTester::isModified(*window), false);
+        openDialogs = dialogs->seen().size();
+    }
+
+    QByteArray savedPath;
+    std::unique_ptr<QTemporaryDir> project;
+    std::unique_ptr<QTemporaryDir> tools;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ModalDialogs> dialogs;
+    QStringList statusMessages;
+    int openDialogs = 0; // the dialogs that opening the project showed
+};
+
+void TestExternalEdit::init()
+{
+    savedPath = qgetenv("PATH");
+    project = std::make_unique<QTemporaryDir>();
+    tools = std::make_unique<QTemporaryDir>();
+    QVERIFY(project->isValid() && tools->isValid());
+    QVERIFY(writeTool(tools->path(), QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(writeTool(tools->path(), QStringLiteral("make"), "exit 0\n"));
+    qputenv("PATH", QFile::encodeName(tools->path()) + ":/usr/bin:/bin");
+    dialogs = std::make_unique<ModalDialogs>();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    statusMessages.clear();
+    connect(window->statusBar(), &QStatusBar::messageChanged, window.get(),
+            [this](const QString &message) {
+                if (!message.isEmpty())
+                    statusMessages.append(message);
+            });
+}
+
+void TestExternalEdit::cleanup()
+{
+    if (dialogs)
+        QVERIFY2(dialogs->unexpected().isEmpty(), qPrintable(QStringLiteral("unexpected dialog: ") +
+                                                             dialogs->unexpected().value(0).text));
+    window.reset();
+    dialogs.reset();
+    project.reset();
+    tools.reset();
+    qputenv("PATH", savedPath);
+}
+
+void TestExternalEdit::unchangedProjectIsNotRewrittenByABuild_data()
+{
+    QTest::addColumn<bool>("compile");
+    QTest::newRow("compile") << true;
+    QTest::newRow("generate") << false;
+}
+
+void TestExternalEdit::unchangedProjectIsNotRewrittenByABuild()
+{
+    QFETCH(bool, compile);
+    openWindowOn("app");
+    const QByteArray before = coretest::readFile(projectFile());
+    if (compile) {
+        MainWindowTester::compileDebug(*window);
+        QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
+    } else {
+        dialogs->answerMessageBox(QMessageBox::Ok); // the generation's success box
+        MainWindowTester::generateCMake(*window);
+    }
+    QCOMPARE(coretest::readFile(projectFile()), before);
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("CMakeLists.txt"))));
+}
+
+void TestExternalEdit::externalEditIsReloadedBeforeABuild()
+{
+    openWindowOn("app");
+    editOnDisk("renamed elsewhere");
+    const QByteArray edited = coretest::readFile(projectFile());
+    MainWindowTester::compileDebug(*window);
+
+    QCOMPARE(MainWindowTester::projectNameEdit(*window)->text(),
+             QStringLiteral("renamed elsewhere"));
+    QVERIFY(statusMessages.contains(QStringLiteral("工程文件已在外部修改，已重新加载")));
+    QCOMPARE(coretest::readFile(projectFile()), edited);
+    // The build used what is on disk now.
+    QVERIFY(
+        coretest::readFile(path(QStringLiteral("CMakeLists.txt"))).contains("renamed elsewhere"));
+}
+
+void TestExternalEdit::saveOverAnExternalEditAsks_data()
+{
+    QTest::addColumn<bool>("viaCompile");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("save, no") << false << int(QMessageBox::No);
+    QTest::newRow("save, yes") << false << int(QMessageBox::Yes);
+    QTest::newRow("compile, no") << true << int(QMessageBox::No);
+    QTest::newRow("compile, yes") << true << int(QMessageBox::Yes);
+}
+
+void TestExternalEdit::saveOverAnExternalEditAsks()
+{
+    QFETCH(bool, viaCompile);
+    QFETCH(int, answer);
+    openWindowOn("app");
+    MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("edited here"));
+    QVERIFY(MainWindowTester::isModified(*window));
+    editOnDisk("edited elsewhere");
+    const QByteArray external = coretest::readFile(projectFile());
+
+    dialogs->answerMessageBox(QMessageBox::StandardButton(answer));
+    if (viaCompile)
+        MainWindowTester::compileDebug(*window);
+    else
+        MainWindowTester::saveProject(*window);
+
+    QVERIFY(dialogs->allAnswered());
+    const SeenDialog box = dialogs->seen().value(openDialogs);
+    QCOMPARE(box.title, QStringLiteral("警告"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.text, QStringLiteral("工程文件已被其他程序修改：") + projectFile() +
+                           QStringLiteral("\n是否用当前内容覆盖？"));
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    const bool overwrite = answer == QMessageBox::Yes;
+    QCOMPARE(coretest::readFile(projectFile()) == external, !overwrite);
+    QCOMPARE(coretest::readFile(projectFile()).contains("edited here"), overwrite);
+    QCOMPARE(MainWindowTester::isModified(*window), !overwrite);
+    // A refused save stops the command: nothing is generated or built.
+    if (viaCompile)
+        QCOMPARE(outputDialogs(*window).size(), overwrite ? 1 : 0);
+}
+
+void TestExternalEdit::saveWithoutAnExternalEditDoesNotAsk()
+{
+    openWindowOn("app");
+    MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("edited here"));
+    QVERIFY(MainWindowTester::saveProject(*window));
+    MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("edited again"));
+    // The window's own last write is not an external edit.
+    QVERIFY(MainWindowTester::saveProject(*window));
+    QCOMPARE(dialogs->seen().size(), openDialogs);
+    QVERIFY(coretest::readFile(projectFile()).contains("edited again"));
+}
+
+QTEST_MAIN(TestExternalEdit)
+#include "test_externaledit.moc"

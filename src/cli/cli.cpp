@@ -1,0 +1,452 @@
+#include "cli.h"
+
+#include "buildpipeline.h"
+#include "cmakegenerator.h"
+#include "projectconfig.h"
+#include "terminationsignals.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QTranslator>
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// What every command returns; check's 1 means "differs", as diff's does.
+enum ExitCode
+{
+    ExitSuccess = 0,
+    ExitFailure = 1,
+    ExitUsage = 2,
+    ExitTrouble = 2,
+};
+
+// A build that a signal ended exits as a shell reports a program that the
+// signal killed.
+int signalExitCode(int signalNumber)
+{
+    return 128 + signalNumber;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written >= 0) {
+            data += written;
+            left -= size_t(written);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // An output that whoever opened it left non-blocking.
+            pollfd ready{fd, POLLOUT, 0};
+            ::poll(&ready, 1, -1);
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Standard output and standard error, written through at once: a build's
+// output has to reach a terminal or a CI log as it happens, not when a buffer
+// fills. A write that fails means nobody reads the stream any more.
+class Console
+{
+public:
+    enum Stream
+    {
+        Out,
+        Err
+    };
+
+    bool write(Stream stream, const QString &text)
+    {
+        if (text.isEmpty())
+            return true;
+        streams[stream].atLineStart = text.endsWith(QLatin1Char('\n'));
+        return writeAll(streams[stream].fd, text.toUtf8());
+    }
+
+    // One of the program's own pieces, on lines of its own as in the window's
+    // output dialog, also after a tool's unfinished line.
+    bool line(Stream stream, const QString &text)
+    {
+        QString piece = text;
+        if (!streams[stream].atLineStart)
+            piece.prepend(QLatin1Char('\n'));
+        if (!piece.endsWith(QLatin1Char('\n')))
+            piece += QLatin1Char('\n');
+        return write(stream, piece);
+    }
+
+private:
+    struct State
+    {
+        int fd;
+        bool atLineStart;
+    };
+    State streams[2] = {{STDOUT_FILENO, true}, {STDERR_FILENO, true}};
+};
+
+enum class Command
+{
+    Generate,
+    Check,
+    Build
+};
+
+struct CommandName
+{
+    const char *name;
+    Command command;
+};
+
+const CommandName commandNames[] = {
+    {"generate", Command::Generate},
+    {"check", Command::Check},
+    {"build", Command::Build},
+};
+
+const char *const buildTypes[] = {"Debug", "Release"};
+
+// The placeholders are ASCII: Qt lines up the help's columns by characters,
+// and a Chinese character takes two columns of a terminal.
+// clang-format off
+const char description[] =
+    "在没有窗口的地方（CI、ssh、没有显示器的机器）生成、检查和编译 Tarnwick 工程。\n"
+    "\n"
+    "命令：\n"
+    "  generate <project>  在工程文件旁写出 CMakeLists.txt，与窗口写出的相同\n"
+    "  check <project>     检查 CMakeLists.txt 是否正是 generate 会写出的内容（生成时间一行除外）：\n"
+    "                      一致时退出码为 0，不一致或没有该文件为 1，出错为 2\n"
+    "  build <project>     写出 CMakeLists.txt，再用 cmake 和 make 编译（--type 选 Debug 或 Release）";
+// clang-format on
+
+std::optional<Command> commandNamed(const QString &name)
+{
+    for (const CommandName &entry : commandNames)
+        if (name == QLatin1String(entry.name))
+            return entry.command;
+    return std::nullopt;
+}
+
+bool isBuildType(const QString &type)
+{
+    for (const char *known : buildTypes)
+        if (type == QLatin1String(known))
+            return true;
+    return false;
+}
+
+// Qt's own texts of the help (the headings, the standard options) in the
+// language of the program's.
+void loadQtTranslation()
+{
+    auto *qtTexts = new QTranslator(QCoreApplication::instance());
+    if (qtTexts->load(QStringLiteral("qtbase_zh_CN"),
+                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+}
+
+QString cmakeFileBeside(const QString &project)
+{
+    return QFileInfo(project).absolutePath() + QStringLiteral("/CMakeLists.txt");
+}
+
+bool loadProject(ProjectConfig &config, const QString &project, Console &console)
+{
+    if (config.loadConfig(project))
+        return true;
+    console.line(Console::Err,
+                 QStringLiteral("无法加载工程文件：") + QFileInfo(project).absoluteFilePath());
+    return false;
+}
+
+void reportGeneratorErrors(CMakeGenerator &generator, Console &console)
+{
+    QObject::connect(&generator, &CMakeGenerator::errorOccurred, &generator,
+                     [&console](const QString &error) { console.line(Console::Err, error); });
+}
+
+int generate(const QString &project, Console &console)
+{
+    ProjectConfig config;
+    if (!loadProject(config, project, console))
+        return ExitFailure;
+    CMakeGenerator generator;
+    reportGeneratorErrors(generator, console);
+    const QString path = cmakeFileBeside(project);
+    if (!generator.generate(&config, path))
+        return ExitFailure;
+    console.line(Console::Out, path);
+    return ExitSuccess;
+}
+
+QString shownLine(const std::optional<QByteArray> &line)
+{
+    if (!line)
+        return QStringLiteral("（文件结束）");
+    if (!line->endsWith('\n'))
+        return QString::fromUtf8(*line) + QStringLiteral("（行尾没有换行符）");
+    return QString::fromUtf8(line->left(line->size() - 1));
+}
+
+int check(const QString &project, Console &console)
+{
+    ProjectConfig config;
+    if (!loadProject(config, project, console))
+        return ExitTrouble;
+    // What generate would write is nothing at all.
+    const QString name = config.getProjectName();
+    if (!isUsableProgramName(name)) {
+        console.line(Console::Err, unusableProgramNameMessage(name));
+        return ExitTrouble;
+    }
+    const QByteArray expected = CMakeGenerator().generateContent(&config).toUtf8();
+
+    const QString path = cmakeFileBeside(project);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        console.line(Console::Out, QStringLiteral("没有 CMakeLists.txt：") + path);
+        return ExitFailure;
+    }
+    QFile file(path);
+    // Checked first: opening a FIFO would wait for a writer.
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        console.line(Console::Err, QStringLiteral("无法读取 CMakeLists.txt：") + path);
+        return ExitTrouble;
+    }
+    // A file longer than the text already differs by the line after it; the
+    // rest of a huge file need not be in memory to say so.
+    const int shownLineBytes = 64 * 1024;
+    const QByteArray found = file.read(qint64(expected.size()) + shownLineBytes);
+    if (file.error() != QFileDevice::NoError) {
+        console.line(Console::Err, QStringLiteral("无法读取 CMakeLists.txt：") + path);
+        return ExitTrouble;
+    }
+
+    const std::optional<LineDifference> difference = firstDifference(expected, found);
+    if (!difference)
+        return ExitSuccess;
+    // clang-format off
+    console.line(Console::Out,
+        path + QLatin1Char(':') + QString::number(difference->lineNumber) +
+            QStringLiteral(": CMakeLists.txt 与工程不一致\n") +
+        QStringLiteral("  应为：") + shownLine(difference->expected) + QLatin1Char('\n') +
+        QStringLiteral("  实为：") + shownLine(difference->found));
+    // clang-format on
+    return ExitFailure;
+}
+
+// The pipeline's failure lines, and the end of a stopped build, as the window's
+// dialog shows them.
+bool isFailurePiece(const QString &text)
+{
+    const QString shown = text.trimmed();
+    return shown.startsWith(QStringLiteral("❌")) || shown.startsWith(QStringLiteral("⏹"));
+}
+
+extern "C" void noticeSignal(int) {}
+
+// A write to a pipe that nobody reads then fails instead of killing the
+// program with its tools still running. A handler rather than SIG_IGN: an
+// ignored signal would stay ignored in every tool the build starts.
+void failWritesToClosedPipes()
+{
+    struct sigaction action = {};
+    action.sa_handler = noticeSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+int build(const QString &project, const QString &buildType, Console &console)
+{
+    ProjectConfig config;
+    if (!loadProject(config, project, console))
+        return ExitFailure;
+    CMakeGenerator generator;
+    reportGeneratorErrors(generator, console);
+    BuildPipeline pipeline(&config, &generator);
+
+    // Ends the build and everything it started; the program exits once the
+    // pipeline has finished.
+    int endingSignal = 0;
+    const auto end = [&endingSignal, &pipeline](int signalNumber) {
+        if (endingSignal == 0)
+            endingSignal = signalNumber;
+        pipeline.stop();
+    };
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &pipeline, end);
+    // An output that nobody reads any more ends the build as it ends make.
+    failWritesToClosedPipes();
+    QObject::connect(
+        &pipeline, &BuildPipeline::message, &pipeline, [&console, end](const QString &text) {
+            if (!console.line(isFailurePiece(text) ? Console::Err : Console::Out, text))
+                end(SIGPIPE);
+        });
+    QObject::connect(&pipeline, &BuildPipeline::toolOutput, &pipeline,
+                     [&console, end](BuildPipeline::Step, QProcess::ProcessChannel channel,
+                                     const QString &text) {
+                         const Console::Stream stream =
+                             channel == QProcess::StandardOutput ? Console::Out : Console::Err;
+                         if (!console.write(stream, text))
+                             end(SIGPIPE);
+                     });
+
+    switch (pipeline.prepare(QFileInfo(project).absolutePath())) {
+    case BuildPipeline::Preparation::Refused:
+        console.line(Console::Err, pipeline.refusalText());
+        return ExitFailure;
+    case BuildPipeline::Preparation::GenerationFailed:
+        return ExitFailure; // the generator has said why
+    case BuildPipeline::Preparation::Ready:
+        break;
+    }
+    // A signal that came while the folder was prepared waits in the queue: no
+    // tool is started for a build already given up.
+    QCoreApplication::processEvents();
+    if (endingSignal != 0)
+        return signalExitCode(endingSignal);
+
+    QEventLoop loop;
+    QObject::connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);
+    pipeline.startCompile(buildType);
+    if (pipeline.isRunning())
+        loop.exec();
+
+    switch (pipeline.result()) {
+    case BuildPipeline::Result::Succeeded:
+        return ExitSuccess;
+    case BuildPipeline::Result::MakeFailed:
+        return pipeline.exitCode();
+    case BuildPipeline::Result::Stopped:
+        return endingSignal != 0 ? signalExitCode(endingSignal) : ExitFailure;
+    case BuildPipeline::Result::ToolFailed:
+    case BuildPipeline::Result::ConfigureFailed:
+        break;
+    }
+    return ExitFailure;
+}
+
+int usageError(Console &console, const QCommandLineParser &parser, const QString &reason)
+{
+    console.line(Console::Err, QCoreApplication::applicationName() + QStringLiteral(": ") + reason +
+                                   QLatin1Char('\n'));
+    console.write(Console::Err, parser.helpText());
+    return ExitUsage;
+}
+
+// A stamp line as the generator writes it: "# 生成时间：" and the local time.
+bool isTimeStampLine(const QByteArray &line)
+{
+    static const QRegularExpression stamp(
+        QStringLiteral("^# 生成时间：[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\n\\z"));
+    return stamp.match(QString::fromUtf8(line)).hasMatch();
+}
+
+// The line that begins at position, with its line feed; position moves past it.
+std::optional<QByteArray> takeLine(const QByteArray &text, int &position)
+{
+    if (position >= text.size())
+        return std::nullopt;
+    const int lineFeed = text.indexOf('\n', position);
+    const int end = lineFeed < 0 ? text.size() : lineFeed + 1;
+    const QByteArray line = text.mid(position, end - position);
+    position = end;
+    return line;
+}
+
+} // namespace
+
+std::optional<LineDifference> firstDifference(const QByteArray &expected, const QByteArray &found)
+{
+    int inExpected = 0;
+    int inFound = 0;
+    for (int lineNumber = 1;; ++lineNumber) {
+        std::optional<QByteArray> want = takeLine(expected, inExpected);
+        std::optional<QByteArray> got = takeLine(found, inFound);
+        if (!want && !got)
+            return std::nullopt;
+        if (want && got && (*want == *got || (isTimeStampLine(*want) && isTimeStampLine(*got))))
+            continue;
+        return LineDifference{lineNumber, std::move(want), std::move(got)};
+    }
+}
+
+int runCommandLine(const QStringList &arguments)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tarnwick-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
+    loadQtTranslation();
+    Console console;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(description));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption typeOption(QStringLiteral("type"),
+                                        QStringLiteral("build 的编译类型：Debug（默认）或 Release"),
+                                        QStringLiteral("type"), QStringLiteral("Debug"));
+    parser.addOption(typeOption);
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("generate、check 或 build"),
+                                 QStringLiteral("<command>"));
+    parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("工程文件（JSON）"),
+                                 QStringLiteral("<project>"));
+
+    if (!parser.parse(arguments))
+        return usageError(console, parser, parser.errorText());
+    // --help-all would add Qt's own options, and a QCoreApplication has none.
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        console.write(Console::Out, parser.helpText());
+        return ExitSuccess;
+    }
+    if (parser.isSet(versionOption)) {
+        console.line(Console::Out, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                                       QCoreApplication::applicationVersion());
+        return ExitSuccess;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return usageError(console, parser, QStringLiteral("缺少命令"));
+    const std::optional<Command> command = commandNamed(positional.first());
+    if (!command)
+        return usageError(console, parser, QStringLiteral("未知命令：") + positional.first());
+    if (positional.size() < 2 || positional.at(1).isEmpty())
+        return usageError(console, parser, QStringLiteral("缺少工程文件"));
+    if (positional.size() > 2)
+        return usageError(console, parser,
+                          QStringLiteral("多余的参数：") +
+                              positional.mid(2).join(QLatin1Char(' ')));
+    const QString project = positional.at(1);
+    const QString buildType = parser.value(typeOption);
+    if (*command != Command::Build && parser.isSet(typeOption))
+        return usageError(console, parser, QStringLiteral("--type 只用于 build"));
+    if (!isBuildType(buildType))
+        return usageError(console, parser,
+                          QStringLiteral("编译类型只能是 Debug 或 Release：") + buildType);
+
+    switch (*command) {
+    case Command::Generate:
+        return generate(project, console);
+    case Command::Check:
+        return check(project, console);
+    case Command::Build:
+        return build(project, buildType, console);
+    }
+    return ExitUsage;
+}

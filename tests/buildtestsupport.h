@@ -1,7 +1,8 @@
 #pragma once
 
-// What the build-command tests share: stand-in tools on PATH, the pieces of a
-// compile's output dialog, and actions run while a command is still running.
+// What the build-command tests share: stand-in tools on PATH and whether what
+// they started has ended, the pieces of a compile's output dialog, and actions
+// run while a command is still running.
 
 #include "buildoutputdialog.h"
 #include "coretestsupport.h"
@@ -19,6 +20,9 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <csignal>
+#include <sys/types.h>
 
 // Writes a file, making its folder first.
 inline bool placeFile(const QString &path, const QByteArray &bytes)
@@ -39,6 +43,17 @@ inline QByteArray waitForFileScript(const QString &path)
 {
     return "i=0; while [ ! -e '" + QFile::encodeName(path) +
            "' ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n";
+}
+
+// Whether a process has ended: gone, or dead and waiting only for init to
+// collect it, as an orphaned grandchild of a tool may for a while.
+inline bool processHasEnded(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    const QByteArray stat = coretest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int afterName = stat.lastIndexOf(')');
+    return afterName > 0 && stat.mid(afterName + 2, 1) == "Z";
 }
 
 // The pieces of one compile's output dialog, as the user sees them.

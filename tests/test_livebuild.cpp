@@ -37,16 +37,6 @@ protected:
     }
 };
 
-// Gone, or dead and waiting only for init to collect it.
-bool processGone(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return true;
-    const QByteArray stat = coretest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int afterName = stat.lastIndexOf(')');
-    return afterName > 0 && stat.mid(afterName + 2, 1) == "Z";
-}
-
 pid_t readPid(const QString &path)
 {
     return coretest::readFile(path).trimmed().toInt();
@@ -282,7 +272,7 @@ void TestLiveBuild::stopEndsTheWholeBuild()
     const OutputDialogView out = lastOutputDialog(*window);
     QVERIFY(out.dialog);
     QVERIFY(grandchild > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(grandchild), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(grandchild), 10000);
     QCOMPARE(out.lastLine(), QStringLiteral("⏹️ 编译已停止"));
     QCOMPARE(out.label->text(), QStringLiteral("⏹️ 编译 Debug 已停止"));
     QCOMPARE(out.label->styleSheet(), failureStyle);
@@ -311,7 +301,7 @@ void TestLiveBuild::timeoutEndsTheWholeTree()
     QCOMPARE(out.label->text(), QStringLiteral("❌ 编译 Debug 失败！"));
     const pid_t grandchild = readPid(pidFile);
     QVERIFY(grandchild > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(grandchild), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(grandchild), 10000);
 }
 
 void TestLiveBuild::inputDuringABuildIsDiscarded()
@@ -384,7 +374,7 @@ void TestLiveBuild::quittingStopsTheBuildFirst()
     QCOMPARE(readyWhileBuilding, 0);
     QVERIFY(grandchild > 0);
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
-    QVERIFY(processGone(grandchild));
+    QVERIFY(processHasEnded(grandchild));
     QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("⏹️ 编译已停止"));
 
     // With nothing running the program may go at once.

@@ -52,4 +52,25 @@ status=0
 wait "$app" || status=$?
 [ "$status" -eq 143 ] || fail "tarnwick did not end by SIGTERM (status $status)"
 ! kill -0 "$app" 2>/dev/null || fail "tarnwick is still running"
-echo "PASS: $(basename "$deb") installs a valid, runnable tarnwick"
+
+# The command line needs no display: it runs in an environment that names none
+# and links no graphical library. A small project is generated, checked and
+# built with the tools the package depends on.
+cli=$root/usr/bin/tarnwick-cli
+if readelf -d "$cli" | grep -E 'NEEDED.*lib(Qt5(Gui|Widgets)|X11|xcb|wayland)'; then
+    fail "tarnwick-cli links a graphical library"
+fi
+bare() { env -i PATH=/usr/bin:/bin HOME="$WORK" "$@"; }
+[ "$(bare "$cli" --version)" = "tarnwick-cli $version" ] ||
+    fail "tarnwick-cli --version printed: $(bare "$cli" --version 2>&1)"
+project=$WORK/project
+mkdir -p "$project"
+printf 'int main(void) { return 0; }\n' >"$project/main.c"
+printf '{"projectName": "demo", "compilerPath": "gcc", "outputDir": "./bin",
+  "virtualDirs": {"src": {"name": "src", "files": ["%s/main.c"]}}}\n' "$project" >"$project/demo.json"
+for command in generate check build; do
+    bare "$cli" "$command" "$project/demo.json" >"$WORK/cli-$command.log" 2>&1 ||
+        fail "tarnwick-cli $command failed:"$'\n'"$(cat "$WORK/cli-$command.log")"
+done
+[ -x "$project/bin/demo" ] || fail "tarnwick-cli build made no program"
+echo "PASS: $(basename "$deb") installs a valid, runnable tarnwick and tarnwick-cli"

@@ -83,6 +83,14 @@ check_installed_tree() { # prefix app-id
     need_tool appstreamcli appstream
 
     [ -x "$exe" ] || fail "no executable at $exe"
+    [ -x "$prefix/bin/tarnwick-cli" ] || fail "no executable at $prefix/bin/tarnwick-cli"
+    # The manual pages must be valid for man(1): groff names every fault.
+    need_tool groff groff-base
+    for page in tarnwick tarnwick-cli; do
+        local man=$prefix/share/man/man1/$page.1.gz
+        [ -s "$man" ] || fail "missing manual page $man"
+        validate_clean . sh -c 'gzip -dc "$1" | groff -man -Tutf8 -ww -z' sh "$man"
+    done
     for f in "$desktop" "$metainfo" "$icons/scalable/apps/$id.svg" \
         "$prefix/share/doc/tarnwick/copyright"; do
         [ -s "$f" ] || fail "missing or empty: $f"

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 // What a modal dialog showed when it was answered.
@@ -240,17 +241,27 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
             return;
-        if (modal == handled.data()) {
-            // An answer that did not close its dialog (say, a file dialog that
-            // refused a name): give up on it rather than hang the test.
-            if (sinceAnswered.elapsed() > 3000) {
+        // A dialog already answered can be the active one again: once a box
+        // that its answer opened has closed (a file dialog's overwrite
+        // question), or when the answer did not close it (a file dialog that
+        // refused a name). The first is over at once; the second is given up
+        // on rather than left to hang the test.
+        for (const Handled &earlier : qAsConst(handled)) {
+            if (earlier.dialog.data() != modal)
+                continue;
+            if (earlier.since.elapsed() > 3000) {
                 unexpectedDialogs.append(describe(modal));
                 rejectDialog(modal);
             }
             return;
         }
-        handled = modal;
-        sinceAnswered.start();
+        handled.erase(std::remove_if(handled.begin(), handled.end(),
+                                     [](const Handled &h) { return h.dialog.isNull(); }),
+                      handled.end());
+        Handled now;
+        now.dialog = modal;
+        now.since.start();
+        handled.append(now);
         if (answers.isEmpty()) {
             unexpectedDialogs.append(describe(modal));
             rejectDialog(modal);
@@ -263,8 +274,12 @@ private:
     }
 
     QTimer poll;
-    QPointer<QWidget> handled;
-    QElapsedTimer sinceAnswered;
+    struct Handled
+    {
+        QPointer<QWidget> dialog;
+        QElapsedTimer since;
+    };
+    QList<Handled> handled; // the dialogs still open that were answered
     QList<Answer> answers;
     QList<SeenDialog> seenDialogs;
     QList<SeenDialog> unexpectedDialogs;

@@ -356,12 +356,12 @@ void TestMainWindowFiles::refusedOverwriteKeepsTheFile()
     dialogs.typeFileName(dir.path(), QStringLiteral("example"));
     dialogs.expect([](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
-        QWidget *fileDialog = w->parentWidget();
         if (box && box->button(QMessageBox::No))
             box->button(QMessageBox::No)->click();
-        // The file dialog, open again, is not a new dialog to the poller.
-        if (auto *files = qobject_cast<QDialog *>(fileDialog))
-            QTimer::singleShot(0, files, &QDialog::reject);
+        // Closed here, before it is the active dialog again: to the poller it
+        // would be a new dialog that nothing answers.
+        if (auto *files = qobject_cast<QDialog *>(w->parentWidget()))
+            files->reject();
     });
     QVERIFY(!T::saveProjectAs(t.window));
     QVERIFY(dialogs.allAnswered());

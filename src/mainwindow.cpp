@@ -7,6 +7,7 @@
 #include "projectconfig.h"
 #include "sourcetreeitem.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -74,6 +77,16 @@ QList<QKeySequence> standardKeys(QKeySequence::StandardKey command, const QKeySe
 {
     const QList<QKeySequence> keys = QKeySequence::keyBindings(command);
     return keys.isEmpty() ? QList<QKeySequence>{common} : keys;
+}
+
+// Room for three rows even while a long entry brings up the horizontal scroll
+// bar, so that no list is squeezed to nothing on a small screen.
+void keepRowsVisible(QAbstractScrollArea *view, int headerHeight = 0)
+{
+    const int rows = 3;
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    view->setMinimumHeight(2 * view->frameWidth() + headerHeight +
+                           rows * view->fontMetrics().height() + scrollBar);
 }
 
 using ListButtons = std::initializer_list<std::pair<QString, void (MainWindow::*)()>>;
@@ -141,7 +154,9 @@ MainWindow::~MainWindow() = default;
 void MainWindow::setupUI()
 {
     setWindowTitle(QStringLiteral("Tarnwick - C 工程配置器"));
-    resize(1400, 900);
+    // As large as the screen's free area allows; the layout's minimum keeps
+    // every button text and a few rows of each list.
+    resize(QSize(1400, 900).boundedTo(screen()->availableGeometry().size()));
 
     auto *quickActions = new QGroupBox(QStringLiteral("⚡ 快捷操作"));
     auto *actionRow = new QHBoxLayout(quickActions);
@@ -193,10 +208,13 @@ void MainWindow::setupUI()
     sourceTree->setColumnCount(1);
     sourceTree->setHeaderLabels({QStringLiteral("📁 源文件 (虚拟目录)")});
     sourceTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    keepRowsVisible(sourceTree, sourceTree->header()->sizeHint().height());
     includeDirList = new QListWidget;
     libraryList = new QListWidget;
     defineList = new QListWidget;
     compilerOptionList = new QListWidget;
+    for (QListWidget *list : {includeDirList, libraryList, defineList, compilerOptionList})
+        keepRowsVisible(list);
 
     const QString add = QStringLiteral("➕ 添加");
     const QString remove = QStringLiteral("➖ 移除");

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Starts the real program on a virtual X server, waits for its window, takes a
-# screenshot of the window and checks that something was drawn, then ends it.
+# Starts the real program on virtual X servers and checks what a user sees:
+#   - on a large screen, a 1400x900 window titled "Tarnwick - Untitled" with
+#     something drawn in it (the screenshot is kept);
+#   - on a smaller screen, a window as large as the screen;
 #   smoke_xvfb.sh <tarnwick executable> <screenshot.png>
 # Exit code 77 (skipped) only when the X tools themselves are missing.
 set -euo pipefail
@@ -19,14 +21,24 @@ for tool in xvfb-run xauth xwininfo import identify; do
     fi
 done
 
-# Runs inside the virtual server's session.
+# The id of the first window with exactly this title, or nothing.
+window_titled() {
+    { xwininfo -root -tree 2>/dev/null || true; } | awk -v title="\"$1\"" 'index($0, title) {print $1; exit}'
+}
+
+# Runs inside the virtual server's session: starts the program with the
+# arguments given, waits for a window titled $title, checks its size and
+# (with a screenshot path) that it was drawn, waits for $also if set.
 inside() {
-    local program=$1 screenshot=$2 log pid window colours size
+    local program=$1 title=$2 size=$3 shot=$4 also=$5
+    shift 5
+    local log pid window colours shown
     log=$(mktemp)
-    QT_QPA_PLATFORM=xcb "$program" >"$log" 2>&1 &
+    QT_QPA_PLATFORM=xcb "$program" "$@" >"$log" 2>&1 &
     pid=$!
     for _ in $(seq 1 200); do
-        if xwininfo -root -tree 2>/dev/null | grep -q '"Tarnwick - Untitled"'; then
+        window=$(window_titled "$title")
+        if [ -n "$window" ] && { [ -z "$also" ] || [ -n "$(window_titled "$also")" ]; }; then
             break
         fi
         if ! kill -0 "$pid" 2>/dev/null; then
@@ -36,46 +48,68 @@ inside() {
         fi
         sleep 0.1
     done
-    if ! xwininfo -root -tree | grep -q '"Tarnwick - Untitled"'; then
-        echo "FAIL: no window titled \"Tarnwick - Untitled\" within 20 s" >&2
+    if [ -z "$window" ]; then
+        echo "FAIL: no window titled \"$title\" within 20 s; there are:" >&2
+        xwininfo -root -tree | grep -F '"' >&2 || true
         kill "$pid"
         return 1
     fi
-    window=$(xwininfo -root -tree | grep '"Tarnwick - Untitled"' | awk '{print $1}' | head -n 1)
-    # Mapped is not yet painted: shoot until the picture has content, or give up.
-    colours=0
-    for _ in $(seq 1 40); do
-        # A window that is mapped but not yet drawn cannot be read either
-        # ("Resource temporarily unavailable"): that is a retry, not a failure.
-        if import -window "$window" "$screenshot" 2>/dev/null; then
-            colours=$(identify -format '%k' "$screenshot")
-            [ "$colours" -gt 16 ] && break
-        fi
-        sleep 0.5
-    done
+    if [ -n "$also" ] && [ -z "$(window_titled "$also")" ]; then
+        echo "FAIL: no window titled \"$also\" beside \"$title\" within 20 s" >&2
+        kill "$pid"
+        return 1
+    fi
+    shown=$(xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+
+    if [ -n "$shot" ]; then
+        # Mapped is not yet painted: shoot until the picture has content, or give up.
+        colours=0
+        for _ in $(seq 1 40); do
+            # A window that is mapped but not yet drawn cannot be read either
+            # ("Resource temporarily unavailable"): that is a retry, not a failure.
+            if import -window "$window" "$shot" 2>/dev/null; then
+                colours=$(identify -format '%k' "$shot")
+                [ "$colours" -gt 16 ] && break
+            fi
+            sleep 0.5
+        done
+    fi
     kill -TERM "$pid"
     wait "$pid" || true
 
-    if [ ! -s "$screenshot" ]; then
-        echo "FAIL: the window could not be read within 20 s" >&2
+    echo "window \"$title\": $shown"
+    if [ "$shown" != "$size" ]; then
+        echo "FAIL: the window is $shown, not $size" >&2
         return 1
     fi
-    size=$(identify -format '%wx%h' "$screenshot")
-    echo "screenshot $screenshot: $size, $colours colours"
-    if [ "$size" != 1400x900 ]; then
-        echo "FAIL: the window is $size, not 1400x900" >&2
-        return 1
-    fi
-    if [ "$colours" -le 16 ]; then
-        echo "FAIL: the screen looks blank ($colours colours)" >&2
-        return 1
+    if [ -n "$shot" ]; then
+        if [ ! -s "$shot" ]; then
+            echo "FAIL: the window could not be read within 20 s" >&2
+            return 1
+        fi
+        echo "screenshot $shot: $(identify -format '%wx%h' "$shot"), $colours colours"
+        if [ "$colours" -le 16 ]; then
+            echo "FAIL: the screen looks blank ($colours colours)" >&2
+            return 1
+        fi
     fi
 }
 
 if [ -n "${inside_session:-}" ]; then
-    inside "$program" "$screenshot"
-else
-    # Without a desktop's platform theme, as on a bare X server.
-    env -u QT_QPA_PLATFORMTHEME -u QT_QPA_PLATFORM \
-        xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1440x940x24" bash "$0" --inside "$program" "$screenshot"
+    shift 2
+    inside "$program" "$@"
+    exit
 fi
+
+# One virtual server per case, each on a display of its own, without a
+# desktop's platform theme, as on a bare X server.
+run_case() {
+    local screen=$1
+    shift
+    env -u QT_QPA_PLATFORMTHEME -u QT_QPA_PLATFORM \
+        xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 ${screen}x24" \
+        bash "$0" --inside "$program" "$screenshot" "$@"
+}
+
+run_case 1440x940 "Tarnwick - Untitled" 1400x900 "$screenshot" ""
+run_case 1300x850 "Tarnwick - Untitled" 1300x850 "" ""

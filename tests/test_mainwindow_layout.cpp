@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -71,6 +73,7 @@ private slots:
     void buttonsReachTheirCommands();
     void slotTable();
     void splitterSharesExtraWidthEqually();
+    void smallestWindowKeepsTextsAndRows();
     void shortcutsReachTheirCommands_data();
     void shortcutsReachTheirCommands();
     void saveKeyWritesTheCurrentFile();
@@ -88,7 +91,10 @@ private slots:
 void TestMainWindowLayout::freshWindow()
 {
     MainWindow w;
-    QCOMPARE(w.size(), QSize(1400, 900));
+    // 1400 × 900 where the screen's free area allows it, otherwise that area:
+    // the offscreen screen is 800 × 600. The real program on a larger and a
+    // smaller screen is the smoke test's.
+    QCOMPARE(w.size(), QSize(1400, 900).boundedTo(w.screen()->availableGeometry().size()));
     QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick - Untitled"));
     QVERIFY(!w.isWindowModified());
     QVERIFY(w.acceptDrops());
@@ -322,6 +328,63 @@ void TestMainWindowLayout::splitterSharesExtraWidthEqually()
     QVERIFY2(leftGain > 200 && qAbs(leftGain - rightGain) <= 1,
              qPrintable(QStringLiteral("gains %1 / %2").arg(leftGain).arg(rightGain)));
     QVERIFY(splitter->handle(1)->isEnabled());
+}
+
+// Shrunk as far as it goes, the window still shows every button's whole text
+// and at least three rows of each list, also with a long entry whose
+// horizontal scroll bar takes room.
+void TestMainWindowLayout::smallestWindowKeepsTextsAndRows()
+{
+    MainWindow w;
+    const QString longEntry = QStringLiteral("/opt/toolchains/arm-none-eabi/lib/") +
+                              QString(80, QLatin1Char('x')) + QStringLiteral(".a");
+    QList<QAbstractItemView *> views;
+    for (QListWidget *list :
+         {T::includeDirList(w), T::libraryList(w), T::defineList(w), T::compilerOptionList(w)}) {
+        for (int i = 0; i < 6; ++i)
+            list->addItem(QStringLiteral("entry %1").arg(i));
+        list->addItem(longEntry);
+        views << list;
+    }
+    for (int i = 0; i < 6; ++i)
+        T::sourceTree(w)->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("dir %1").arg(i)}));
+    T::sourceTree(w)->addTopLevelItem(new QTreeWidgetItem({longEntry}));
+    views << T::sourceTree(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(1, 1);
+    QTRY_COMPARE(w.size(), w.minimumSize());
+    // A minimum of its own, below the size the window opens at.
+    QVERIFY2(!w.minimumSize().isEmpty() && w.minimumWidth() < 1400 && w.minimumHeight() < 900,
+             qPrintable(QStringLiteral("%1 × %2").arg(w.minimumWidth()).arg(w.minimumHeight())));
+
+    const auto buttons = w.findChildren<QPushButton *>();
+    QCOMPARE(buttons.size(), 21);
+    for (QPushButton *button : buttons) {
+        QVERIFY2(button->width() >= button->sizeHint().width() &&
+                     button->height() >= button->sizeHint().height(),
+                 qPrintable(button->text()));
+    }
+    // Rows whose whole height is inside the viewport (a long row is wider than
+    // the view by design); views lay their items out later.
+    const auto shownRows = [](QAbstractItemView *view) {
+        const QRect shown = view->viewport()->rect();
+        int rows = 0;
+        for (int i = 0; i < view->model()->rowCount(); ++i) {
+            const QRect row = view->visualRect(view->model()->index(i, 0));
+            if (row.isValid() && row.top() >= shown.top() && row.bottom() <= shown.bottom())
+                ++rows;
+        }
+        return rows;
+    };
+    for (QAbstractItemView *view : qAsConst(views)) {
+        // The tree elides a long row; a list scrolls sideways to it.
+        if (qobject_cast<QListWidget *>(view))
+            QTRY_VERIFY(view->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY2(shownRows(view) >= 3, qPrintable(QStringLiteral("%1 rows of %2")
+                                                          .arg(shownRows(view))
+                                                          .arg(view->metaObject()->className())));
+    }
 }
 
 // Each key, typed into the window through the window system with the focus in

@@ -64,7 +64,7 @@ void BuildPipeline::startCompile(const QString &type)
 {
     buildType = type;
     running = true;
-    emit message(QStringLiteral("📋 正在配置 CMake...\n"));
+    emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
     runTool(Step::Configure, cmakeTool,
             {QStringLiteral("-DCMAKE_BUILD_TYPE=") + buildType, QStringLiteral("..")},
             timeouts.compileCmakeMs);
@@ -186,13 +186,13 @@ void BuildPipeline::onConfigureEnded()
     // tree it left may still build, and make's outcome is the honest verdict.
     // A cmake that was ended for its time was cut off mid-way instead.
     if (!toolFailure.isEmpty())
-        emit message(failureLine(toolFailure));
+        emit message(failureLine(toolFailure), true);
     startMake();
 }
 
 void BuildPipeline::startMake()
 {
-    emit message(QStringLiteral("\n🔨 正在编译 ") + buildType + QStringLiteral("...\n"));
+    emit message(QStringLiteral("\n🔨 正在编译 ") + buildType + QStringLiteral("...\n"), false);
     runTool(Step::Make, makeTool, {buildType.toLower()}, timeouts.makeMs);
 }
 
@@ -222,9 +222,9 @@ void BuildPipeline::finish(Result result, const QString &lastLine)
     outcome = result;
     if (result == Result::Stopped) {
         failure = QStringLiteral("编译已停止");
-        emit message(QStringLiteral("⏹️ 编译已停止"));
+        emit message(QStringLiteral("⏹️ 编译已停止"), true);
     } else if (!lastLine.isEmpty() && !buildType.isEmpty()) {
-        emit message(lastLine);
+        emit message(lastLine, result != Result::Succeeded);
     }
     running = false;
     emit finished();

@@ -80,8 +80,9 @@ public:
 signals:
     // prepare() removed an old build tree before it made the folder anew.
     void buildFolderReplaced();
-    // The pipeline's own lines, each one piece of its own, in order.
-    void message(const QString &text);
+    // The pipeline's own lines, each one piece of its own, in order; a failure
+    // line tells why the build did not succeed.
+    void message(const QString &text, bool isFailure);
     // Tool output as it arrives, gathered once per turn of the event loop.
     void toolOutput(BuildPipeline::Step step, QProcess::ProcessChannel channel,
                     const QString &text);

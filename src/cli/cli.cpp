@@ -249,14 +249,6 @@ int check(const QString &project, Console &console)
     return ExitFailure;
 }
 
-// The pipeline's failure lines, and the end of a stopped build, as the window's
-// dialog shows them.
-bool isFailurePiece(const QString &text)
-{
-    const QString shown = text.trimmed();
-    return shown.startsWith(QStringLiteral("❌")) || shown.startsWith(QStringLiteral("⏹"));
-}
-
 extern "C" void noticeSignal(int) {}
 
 // A write to a pipe that nobody reads then fails instead of killing the
@@ -292,11 +284,11 @@ int build(const QString &project, const QString &buildType, Console &console)
     QObject::connect(&terminationSignals, &TerminationSignals::received, &pipeline, end);
     // An output that nobody reads any more ends the build as it ends make.
     failWritesToClosedPipes();
-    QObject::connect(
-        &pipeline, &BuildPipeline::message, &pipeline, [&console, end](const QString &text) {
-            if (!console.line(isFailurePiece(text) ? Console::Err : Console::Out, text))
-                end(SIGPIPE);
-        });
+    QObject::connect(&pipeline, &BuildPipeline::message, &pipeline,
+                     [&console, end](const QString &text, bool isFailure) {
+                         if (!console.line(isFailure ? Console::Err : Console::Out, text))
+                             end(SIGPIPE);
+                     });
     QObject::connect(&pipeline, &BuildPipeline::toolOutput, &pipeline,
                      [&console, end](BuildPipeline::Step, QProcess::ProcessChannel channel,
                                      const QString &text) {

@@ -1,0 +1,12 @@
+#pragma once
+
+// What main() does around the window, kept apart from main() so that tests and
+// benchmarks start the program exactly as it ships.
+
+class QApplication;
+
+// The application's identity, the Fusion style and Qt's own texts (dialog
+// buttons, file dialogs) in Simplified Chinese, whatever the desktop's
+// language, so that they match the window's texts. Without Qt's translation
+// file installed those texts stay English.
+void prepareApplication(QApplication &app);

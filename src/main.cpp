@@ -10,5 +10,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    // After show(): a file that does not load is reported over the window.
+    openCommandLineProject(window, QCoreApplication::arguments());
     return app.exec();
 }

@@ -389,10 +389,16 @@ void MainWindow::openProject()
         return;
     const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("打开工程"),
                                                           QString(), projectFileFilter());
-    if (fileName.isEmpty())
-        return;
-    if (loadProject(fileName, false))
-        statusBar()->showMessage(QStringLiteral("工程已加载：") + fileName, 3000);
+    if (!fileName.isEmpty())
+        openProjectFile(fileName);
+}
+
+bool MainWindow::openProjectFile(const QString &path)
+{
+    if (!loadProject(path, false))
+        return false;
+    statusBar()->showMessage(QStringLiteral("工程已加载：") + path, 3000);
+    return true;
 }
 
 bool MainWindow::saveProject()

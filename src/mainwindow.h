@@ -31,6 +31,9 @@ public:
     // otherwise once the running build has been stopped and every tool it
     // started has ended.
     void requestQuit();
+    // Opens the project file as the open command does once its dialog is
+    // answered; false, after telling the user, when the file does not load.
+    bool openProjectFile(const QString &path);
 
 signals:
     void readyToQuit();

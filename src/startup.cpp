@@ -1,7 +1,11 @@
 #include "startup.h"
 
+#include "mainwindow.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QStringList>
 #include <QStyleFactory>
 #include <QTranslator>
 
@@ -17,4 +21,15 @@ void prepareApplication(QApplication &app)
     if (qtTexts->load(QStringLiteral("qtbase_zh_CN"),
                       QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTexts);
+}
+
+// A file manager passes one file (the desktop entry's %f); further names are
+// not projects this one window could show at once, so only the first counts.
+void openCommandLineProject(MainWindow &window, const QStringList &arguments)
+{
+    if (arguments.size() < 2 || arguments.at(1).isEmpty())
+        return;
+    // Absolute, as the open dialog would give it: the title shows the whole
+    // path and the project directory stays right whatever the working directory.
+    window.openProjectFile(QFileInfo(arguments.at(1)).absoluteFilePath());
 }

@@ -3,10 +3,17 @@
 // What main() does around the window, kept apart from main() so that tests and
 // benchmarks start the program exactly as it ships.
 
+class MainWindow;
 class QApplication;
+class QStringList;
 
 // The application's identity, the Fusion style and Qt's own texts (dialog
 // buttons, file dialogs) in Simplified Chinese, whatever the desktop's
 // language, so that they match the window's texts. Without Qt's translation
 // file installed those texts stay English.
 void prepareApplication(QApplication &app);
+
+// Opens the project file named on the command line, if any. arguments is what
+// QCoreApplication::arguments() gives once Qt has taken its own options: the
+// program, then the file.
+void openCommandLineProject(MainWindow &window, const QStringList &arguments);

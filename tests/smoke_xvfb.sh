@@ -3,6 +3,9 @@
 #   - on a large screen, a 1400x900 window titled "Tarnwick - Untitled" with
 #     something drawn in it (the screenshot is kept);
 #   - on a smaller screen, a window as large as the screen;
+#   - given one of Qt's own options and then a project file, that project open
+#     (the window's title names it);
+#   - given a file that does not load, the error box over an empty window.
 #   smoke_xvfb.sh <tarnwick executable> <screenshot.png>
 # Exit code 77 (skipped) only when the X tools themselves are missing.
 set -euo pipefail
@@ -111,5 +114,12 @@ run_case() {
         bash "$0" --inside "$program" "$screenshot" "$@"
 }
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+project="$work/smoke project.json"
+printf '{ "projectName": "Smoke" }\n' >"$project"
+
 run_case 1440x940 "Tarnwick - Untitled" 1400x900 "$screenshot" ""
 run_case 1300x850 "Tarnwick - Untitled" 1300x850 "" ""
+run_case 1440x940 "Tarnwick - Smoke - $project" 1400x900 "" "" -style windows "$project"
+run_case 1440x940 "Tarnwick - Untitled" 1400x900 "" "错误" "$work/missing.json"

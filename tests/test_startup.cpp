@@ -1,10 +1,11 @@
 // The program's start-up as main() does it: Qt's own texts in Chinese on a
-// desktop of another language.
+// desktop of another language, and the project named on the command line.
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
 #include "startup.h"
 #include "test_mainwindow_fixture.h"
 
+#include <QJsonArray>
 #include <QLocale>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -53,6 +54,12 @@ private slots:
     void identityAndStyle();
     void messageBoxButtonsAreChinese();
     void fileDialogIsChinese();
+    void commandLineOpensTheProject();
+    void relativePathIsMadeAbsolute();
+    void onlyTheFirstFileCounts();
+    void noFileOpensNothing();
+    void unloadableFile_data();
+    void unloadableFile();
 };
 
 void TestStartup::initTestCase()
@@ -115,6 +122,103 @@ void TestStartup::fileDialogIsChinese()
     QVERIFY(dialogs.allAnswered());
     QCOMPARE(lookIn, QStringLiteral("查找范围："));
     QCOMPARE(cancel, QStringLiteral("取消"));
+}
+
+void TestStartup::commandLineOpensTheProject()
+{
+    QTemporaryDir dir;
+    const QString path =
+        fixture::writeJson(dir.filePath(QStringLiteral("demo.json")),
+                           {{QStringLiteral("projectName"), QStringLiteral("Demo")},
+                            {QStringLiteral("defines"), QJsonArray{QStringLiteral("DEBUG")}}});
+    MainWindow w;
+    w.show();
+    ModalDialogs dialogs;
+    openCommandLineProject(w, {QStringLiteral("tarnwick"), path});
+    QVERIFY(dialogs.seen().isEmpty());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(T::currentFilePath(w), path);
+    QCOMPARE(T::projectNameEdit(w)->text(), QStringLiteral("Demo"));
+    QCOMPARE(fixture::texts(T::defineList(w)), QStringList{QStringLiteral("DEBUG")});
+    QVERIFY(!T::isModified(w));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick - Demo - ") + path);
+    QCOMPARE(T::statusText(w), QStringLiteral("工程已加载：") + path);
+}
+
+// As the open dialog would give it: the whole path, so that the title names
+// the file and the build finds its folder whatever the working directory.
+void TestStartup::relativePathIsMadeAbsolute()
+{
+    QTemporaryDir dir;
+    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("rel.json")), {});
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    MainWindow w;
+    openCommandLineProject(w, {QStringLiteral("tarnwick"), QStringLiteral("rel.json")});
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(T::currentFilePath(w), QFileInfo(path).absoluteFilePath());
+}
+
+void TestStartup::onlyTheFirstFileCounts()
+{
+    QTemporaryDir dir;
+    const QString first = fixture::writeJson(dir.filePath(QStringLiteral("a.json")), {});
+    const QString second = fixture::writeJson(dir.filePath(QStringLiteral("b.json")), {});
+    MainWindow w;
+    ModalDialogs dialogs;
+    openCommandLineProject(w, {QStringLiteral("tarnwick"), first, second});
+    QCOMPARE(T::currentFilePath(w), first);
+    QVERIFY(dialogs.unexpected().isEmpty());
+}
+
+void TestStartup::noFileOpensNothing()
+{
+    MainWindow w;
+    ModalDialogs dialogs;
+    openCommandLineProject(w, {QStringLiteral("tarnwick")});
+    openCommandLineProject(w, {QStringLiteral("tarnwick"), QString()});
+    QTest::qWait(20);
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QVERIFY(T::currentFilePath(w).isEmpty());
+    QCOMPARE(T::statusText(w), QStringLiteral("就绪"));
+}
+
+void TestStartup::unloadableFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // null: no such file
+    QTest::newRow("missing") << QStringLiteral("missing.json") << QByteArray();
+    QTest::newRow("not JSON") << QStringLiteral("broken.json") << QByteArray("{ not json");
+    QTest::newRow("a directory") << QStringLiteral("folder.json") << QByteArray();
+}
+
+// The same box as the open command's, and the window starts empty.
+void TestStartup::unloadableFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!content.isNull())
+        fixture::writeFile(path, content);
+    if (name == QLatin1String("folder.json"))
+        QVERIFY(QDir().mkpath(path));
+    MainWindow w;
+    w.show();
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    openCommandLineProject(w, {QStringLiteral("tarnwick"), path});
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    const SeenDialog box = dialogs.last();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.parent, &w);
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QCOMPARE(box.text, QStringLiteral("无法加载工程文件：") + path);
+    QVERIFY(T::currentFilePath(w).isEmpty());
+    QVERIFY(!T::isModified(w));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick - Untitled"));
+    QVERIFY(T::projectNameEdit(w)->text().isEmpty());
 }
 
 QTEST_MAIN(TestStartup)

@@ -4,7 +4,7 @@ tarnwick_add_test(test_mainwindow_editors test_mainwindow_editors.cpp GUI TIMEOU
 tarnwick_add_test(test_mainwindow_files test_mainwindow_files.cpp GUI TIMEOUT 120)
 # The rows of the source tree and the helpers that fill, open and empty it.
 tarnwick_add_test(test_sourcetree test_sourcetree.cpp GUI)
-# Start-up as main() does it: Qt's texts in Chinese.
+# Start-up as main() does it: Qt's texts in Chinese, the command-line project.
 tarnwick_add_test(test_startup test_startup.cpp GUI TIMEOUT 60)
 
 # The real program on a virtual X server: it shows its window and draws it.

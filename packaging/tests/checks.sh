@@ -106,10 +106,12 @@ check_installed_tree() { # prefix app-id
 
     # The entry must start the installed program and find the installed icon
     # by the one shared id; the validators accept any name for either.
-    [ "$(desktop_value "$desktop" Exec)" = tarnwick ] || fail "Exec is not tarnwick"
+    # The file a file manager hands over is the project to open.
+    [ "$(desktop_value "$desktop" Exec)" = "tarnwick %f" ] || fail "Exec is not 'tarnwick %f'"
     [ "$(desktop_value "$desktop" Icon)" = "$id" ] || fail "Icon is not $id"
-    # The program opens no file given to it, so the menu must not offer it
-    # for any type of file.
+    # A project file is plain JSON: claiming that type would offer the
+    # program for every JSON file, so the entry claims none ("Open with"
+    # still reaches it).
     ! grep -q '^MimeType=' "$desktop" || fail "the entry claims file types"
     grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch $id.desktop"

@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    endOnTermination(window);
     // After show(): a file that does not load is reported over the window.
     openCommandLineProject(window, QCoreApplication::arguments());
     return app.exec();

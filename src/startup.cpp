@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "mainwindow.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -32,4 +33,11 @@ void openCommandLineProject(MainWindow &window, const QStringList &arguments)
     // Absolute, as the open dialog would give it: the title shows the whole
     // path and the project directory stays right whatever the working directory.
     window.openProjectFile(QFileInfo(arguments.at(1)).absoluteFilePath());
+}
+
+void endOnTermination(MainWindow &window)
+{
+    auto *termination = new TerminationSignals(&window);
+    QObject::connect(termination, &TerminationSignals::received, &window, &MainWindow::requestQuit);
+    QObject::connect(&window, &MainWindow::readyToQuit, qApp, &QCoreApplication::quit);
 }

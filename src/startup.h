@@ -17,3 +17,8 @@ void prepareApplication(QApplication &app);
 // QCoreApplication::arguments() gives once Qt has taken its own options: the
 // program, then the file.
 void openCommandLineProject(MainWindow &window, const QStringList &arguments);
+
+// SIGTERM and SIGINT end the program the way closing it would, but first stop
+// a running build and wait until every tool it started has ended: the tools
+// run in process groups of their own, which a terminal's Ctrl+C never reaches.
+void endOnTermination(MainWindow &window);

@@ -1,0 +1,21 @@
+// The program as it ships, but with a Debug compile started at once on the
+// project named on the command line: a test sends it SIGTERM or SIGINT while
+// the compile's tools run and watches what is left when it has ended.
+#include "mainwindow.h"
+#include "mainwindowtester.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    prepareApplication(app);
+    MainWindow window;
+    window.show();
+    endOnTermination(window);
+    openCommandLineProject(window, QCoreApplication::arguments());
+    QTimer::singleShot(0, &window, [&window] { MainWindowTester::compileDebug(window); });
+    return app.exec();
+}

@@ -1,11 +1,13 @@
 #include "buildtools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -76,6 +78,8 @@ ToolProcess::ToolProcess(QObject *parent) : QProcess(parent)
     grace.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, this, [this] { endGroup(ToolOutcome::TimedOut); });
     connect(&grace, &QTimer::timeout, this, [this] { signalGroup(SIGKILL); });
+    sweep.setInterval(10);
+    connect(&sweep, &QTimer::timeout, this, &ToolProcess::onSweep);
     connect(this, &QProcess::started, this, [this] {
         group = processId();
         // Also set from this side: a stop that comes before the child has run
@@ -105,6 +109,10 @@ ToolProcess::~ToolProcess()
         waitForFinished(-1);
     }
     signalGroup(SIGKILL);
+    QElapsedTimer clock;
+    clock.start();
+    while (groupIsAlive() && clock.elapsed() < sweepLimitMs)
+        QThread::msleep(10);
 }
 
 void ToolProcess::startTool(const QString &program, const QStringList &arguments,
@@ -156,15 +164,56 @@ void ToolProcess::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
     deadline.stop();
     grace.stop();
     if (endReason != ToolOutcome::Finished) {
-        // The tool is gone; what it started and what ignored SIGTERM goes now.
-        signalGroup(SIGKILL);
         result.status = endReason;
-    } else if (exitStatus == QProcess::CrashExit) {
-        result.status = ToolOutcome::Crashed;
-    } else {
-        result.exitCode = exitCode;
+        // The tool is gone; what it started, and what ignored SIGTERM, goes
+        // now, and the end is told only once nothing of the group runs.
+        signalGroup(SIGKILL);
+        sweepClock.start();
+        sweep.start();
+        return;
     }
+    result.status =
+        exitStatus == QProcess::CrashExit ? ToolOutcome::Crashed : ToolOutcome::Finished;
+    if (result.status == ToolOutcome::Finished)
+        result.exitCode = exitCode;
     emit ended();
+}
+
+void ToolProcess::onSweep()
+{
+    if (groupIsAlive() && sweepClock.elapsed() < sweepLimitMs)
+        return;
+    sweep.stop();
+    emit ended();
+}
+
+// A member of the group that is not yet collected by its new parent still
+// counts as a process; only one that is still running keeps the group alive.
+bool ToolProcess::groupIsAlive() const
+{
+    if (group <= 0)
+        return false;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return ::kill(-static_cast<pid_t>(group), 0) == 0;
+    bool alive = false;
+    while (const dirent *entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        QFile stat(QStringLiteral("/proc/") + QLatin1String(entry->d_name) +
+                   QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid pgrp ...": the name may hold anything.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(2).toLongLong() == group && fields.at(0) != "Z") {
+            alive = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return alive;
 }
 
 BuildFolderState inspectBuildFolder(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -119,9 +120,16 @@ private:
     void endGroup(ToolOutcome::Status reason);
     void signalGroup(int signalNumber) const;
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onSweep();
+    bool groupIsAlive() const;
 
+    // How long an ended tool's group may take to go after SIGKILL before its
+    // end is told anyway (a process stuck in the kernel cannot be waited for).
+    static constexpr int sweepLimitMs = 5000;
     QTimer deadline;
     QTimer grace;
+    QTimer sweep;
+    QElapsedTimer sweepClock;
     qint64 group = 0;
     int timeoutMs = 0;
     ToolOutcome::Status endReason = ToolOutcome::Finished;

@@ -38,6 +38,13 @@ void openCommandLineProject(MainWindow &window, const QStringList &arguments)
 void endOnTermination(MainWindow &window)
 {
     auto *termination = new TerminationSignals(&window);
-    QObject::connect(termination, &TerminationSignals::received, &window, &MainWindow::requestQuit);
-    QObject::connect(&window, &MainWindow::readyToQuit, qApp, &QCoreApplication::quit);
+    // Not a quit of the event loop: a modal box (such as the one for a project
+    // on the command line that does not load) may be running its own loop, and
+    // a quit from inside it is lost when the program's loop starts.
+    QObject::connect(
+        termination, &TerminationSignals::received, &window, [&window](int signalNumber) {
+            QObject::connect(&window, &MainWindow::readyToQuit, &window,
+                             [signalNumber] { TerminationSignals::endBy(signalNumber); });
+            window.requestQuit();
+        });
 }

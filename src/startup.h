@@ -18,7 +18,8 @@ void prepareApplication(QApplication &app);
 // program, then the file.
 void openCommandLineProject(MainWindow &window, const QStringList &arguments);
 
-// SIGTERM and SIGINT end the program the way closing it would, but first stop
-// a running build and wait until every tool it started has ended: the tools
-// run in process groups of their own, which a terminal's Ctrl+C never reaches.
+// SIGTERM and SIGINT end the program by that signal, as they would without
+// this, but first stop a running build and wait until every tool it started
+// has ended: the tools run in process groups of their own, which a terminal's
+// Ctrl+C never reaches.
 void endOnTermination(MainWindow &window);

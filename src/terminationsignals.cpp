@@ -42,6 +42,12 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     handle(SIGTERM, forwardSignal);
 }
 
+void TerminationSignals::endBy(int signalNumber)
+{
+    handle(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
 TerminationSignals::~TerminationSignals()
 {
     if (!notifier)

@@ -16,6 +16,11 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+    // Ends the program by the signal it was sent, as if it had never been
+    // caught, once it has done what it must first: the parent (a shell, a
+    // session manager) sees the usual "killed by SIGTERM".
+    static void endBy(int signalNumber);
+
 signals:
     void received(int signalNumber);
 

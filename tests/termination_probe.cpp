@@ -1,6 +1,6 @@
-// The program as it ships, but with a Debug compile started at once on the
-// project named on the command line: a test sends it SIGTERM or SIGINT while
-// the compile's tools run and watches what is left when it has ended.
+// The program as it ships, but with a Debug compile started at once (given
+// --compile after it) on the project named on the command line: a test sends it SIGTERM or SIGINT
+// while the compile's tools run and watches what is left when it has ended.
 #include "mainwindow.h"
 #include "mainwindowtester.h"
 #include "startup.h"
@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     window.show();
     endOnTermination(window);
     openCommandLineProject(window, QCoreApplication::arguments());
-    QTimer::singleShot(0, &window, [&window] { MainWindowTester::compileDebug(window); });
+    if (QCoreApplication::arguments().contains(QStringLiteral("--compile")))
+        QTimer::singleShot(0, &window, [&window] { MainWindowTester::compileDebug(window); });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 // SIGTERM or SIGINT to the program during a compile: it stops the build, waits
-// until every tool the build started has ended, and only then exits.
+// until every tool the build started has ended, and only then ends by the
+// signal. Idle, it ends by the signal at once, even under a modal box.
 #include "buildtestsupport.h"
 
 #include <QProcess>
@@ -16,6 +17,7 @@ class TestTermination : public QObject
 private slots:
     void signalDuringACompileEndsEveryTool_data();
     void signalDuringACompileEndsEveryTool();
+    void signalUnderAModalBoxEndsTheProgram();
 };
 
 void TestTermination::signalDuringACompileEndsEveryTool_data()
@@ -47,7 +49,7 @@ void TestTermination::signalDuringACompileEndsEveryTool()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(TERMINATION_PROBE), {project});
+    program.start(QStringLiteral(TERMINATION_PROBE), {project, QStringLiteral("--compile")});
     QVERIFY(program.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 20000);
     const pid_t grandchild = coretest::readFile(pidFile).trimmed().toInt();
@@ -55,9 +57,30 @@ void TestTermination::signalDuringACompileEndsEveryTool()
 
     ::kill(pid_t(program.processId()), signalNumber);
     QVERIFY2(program.waitForFinished(20000), "the program did not end");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    // Ended by the signal itself, as a program that never caught it would.
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(program.exitCode(), signalNumber);
     QVERIFY(processHasEnded(grandchild));
+}
+
+void TestTermination::signalUnderAModalBoxEndsTheProgram()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    // A project that does not load: the program waits in its error box.
+    program.start(QStringLiteral(TERMINATION_PROBE), {work.filePath(QStringLiteral("gone.json"))});
+    QVERIFY(program.waitForStarted(10000));
+    // Time for the window and its box to come up; a signal that came sooner
+    // must end the program all the same.
+    QTest::qWait(1500);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY2(program.waitForFinished(20000), "the program did not end");
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(program.exitCode(), int(SIGTERM));
 }
 
 QTEST_GUILESS_MAIN(TestTermination)

@@ -362,9 +362,13 @@ QProcessEnvironment cmakeEnvironment(QProcessEnvironment environment, const QStr
 {
     if (!compilerPath.isEmpty())
         environment.insert(QStringLiteral("CC"), compilerPath);
-    if (ccacheInstalled)
-        insertUnlessSet(environment, QStringLiteral("CMAKE_C_COMPILER_LAUNCHER"),
-                        QStringLiteral("ccache"));
+    if (ccacheInstalled && !environment.contains(QStringLiteral("CMAKE_C_COMPILER_LAUNCHER"))) {
+        environment.insert(QStringLiteral("CMAKE_C_COMPILER_LAUNCHER"), QStringLiteral("ccache"));
+        // The cache's depend mode reads the compiler's own dependency file
+        // instead of running the preprocessor once more on every miss, which
+        // costs a cold compile almost half again on small files.
+        insertUnlessSet(environment, QStringLiteral("CCACHE_DEPEND"), QStringLiteral("1"));
+    }
     insertUnlessSet(environment, QStringLiteral("CMAKE_EXPORT_COMPILE_COMMANDS"),
                     QStringLiteral("ON"));
     return environment;

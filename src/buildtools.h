@@ -169,7 +169,8 @@ QString buildFolderFailureText(BuildFolderReset reset, const QString &path);
 // even to an empty value, is kept.
 // cmake: the project's compiler as CC, so that CMake identifies and checks the
 // compiler it will use; ccache as the launcher of a new build tree when it is
-// installed; compile_commands.json for editors.
+// installed (in its depend mode, unless the user says otherwise);
+// compile_commands.json for editors.
 QProcessEnvironment cmakeEnvironment(QProcessEnvironment environment, const QString &compilerPath,
                                      bool ccacheInstalled);
 // make: the same, since the debug and release targets configure again, and

@@ -369,13 +369,24 @@ void TestBuildTools::toolEnvironments_data()
         << cores;
     QTest::newRow("ccache installed")
         << QStringList() << QString() << true
-        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache")} << cores;
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache"),
+                       QStringLiteral("CCACHE_DEPEND=1")}
+        << cores;
+    QTest::newRow("user's depend choice kept")
+        << QStringList{QStringLiteral("CCACHE_DEPEND=0")} << QString() << true
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache"),
+                       QStringLiteral("CCACHE_DEPEND=0")}
+        << cores;
     QTest::newRow("user's launcher kept")
         << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=distcc")} << QString() << true
-        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=distcc")} << cores;
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=distcc"),
+                       QStringLiteral("CCACHE_DEPEND=-")}
+        << cores;
     QTest::newRow("empty launcher means none")
         << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=")} << QString() << true
-        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=")} << cores;
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER="),
+                       QStringLiteral("CCACHE_DEPEND=-")}
+        << cores;
     QTest::newRow("user's export switch kept")
         << QStringList{QStringLiteral("CMAKE_EXPORT_COMPILE_COMMANDS=OFF")} << QString() << false
         << QStringList{QStringLiteral("CMAKE_EXPORT_COMPILE_COMMANDS=OFF")} << cores;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The most of cmake's complaint that a warning box shows.
+const int boxLines = 40;
+
 // While a tool runs the window keeps painting, but what the user does to it
 // is thrown away rather than queued: a click on a build button during a build
 // must start nothing, then or later. Only the build's own dialog (stop,
@@ -158,10 +161,14 @@ void MainWindow::generateCMake()
         break;
     }
     statusBar()->showMessage(QStringLiteral("CMake 配置失败"), 3000);
-    const QString reason =
-        pipeline.result() == BuildPipeline::Result::ConfigureFailed
-            ? QStringLiteral("CMake 配置完成但有警告：\n") + pipeline.configureStandardError()
-            : pipeline.failureText();
+    QString reason = pipeline.failureText();
+    if (pipeline.result() == BuildPipeline::Result::ConfigureFailed) {
+        // A box taller than the screen could not be closed: the end of what
+        // cmake said is where its error stands.
+        BoundedText errors(boxLines);
+        errors.append(pipeline.configureStandardError());
+        reason = QStringLiteral("CMake 配置完成但有警告：\n") + errors.text();
+    }
     QMessageBox::warning(this, QStringLiteral("警告"), reason, QMessageBox::Ok);
 }
 

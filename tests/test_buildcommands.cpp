@@ -138,7 +138,7 @@ void TestBuildCommands::cleanup()
 void TestBuildCommands::openProject(const QByteArray &source)
 {
     const QString mainFile = projectFile(QStringLiteral("src/main file.c"));
-    QVERIFY(placeFile(mainFile, source));
+    QVERIFY(testfiles::placeFile(mainFile, source));
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("hello"));
     MainWindowTester::compilerPathEdit(*window)->setText(QStringLiteral("gcc"));
     ProjectConfig *config = MainWindowTester::config(*window);
@@ -165,7 +165,7 @@ void TestBuildCommands::compileBuildsTheBuildType()
     QFETCH(QByteArray, programOutput);
     openProject();
     // A build tree left by an earlier build is replaced without a word.
-    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale"));
+    QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale"));
 
     QPushButton *compileButton = MainWindowTester::button(*window, button);
     QVERIFY(compileButton);
@@ -267,7 +267,7 @@ void TestBuildCommands::generateReplacesAnOldBuildTree()
     openProject();
     MainWindowTester::compileDebug(*window);
     QVERIFY(QFileInfo::exists(buildDir() + QStringLiteral("/hello")));
-    QVERIFY(placeFile(buildDir() + QStringLiteral("/leftover.o"), "old object"));
+    QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/leftover.o"), "old object"));
     statusMessages.clear();
 
     dialogs->answerMessageBox(QMessageBox::Ok);
@@ -322,10 +322,10 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     openProject();
     useOnlyStandInTools();
     qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
-    QVERIFY(writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
-    QVERIFY(writeTool(toolsDir(), QStringLiteral("make"),
-                      "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
-                      "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
+    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
+    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"),
+                                 "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
+                                 "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
     // As the two compile buttons do before they call it.
     MainWindowTester::showGenerateDialog(*window) = false;
     MainWindowTester::compileProject(*window, QStringLiteral("MinSizeRel"));
@@ -350,9 +350,9 @@ void TestBuildCommands::userParallelLevelIsKept()
     openProject();
     useOnlyStandInTools();
     qputenv("CMAKE_BUILD_PARALLEL_LEVEL", "3");
-    QVERIFY(writeTool(toolsDir(), QStringLiteral("cmake"), "exit 0\n"));
-    QVERIFY(writeTool(toolsDir(), QStringLiteral("make"),
-                      "echo \"level=$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
+    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"),
+                                 "echo \"level=$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
     MainWindowTester::compileDebug(*window);
     qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
     const OutputDialogView out = lastOutputDialog(*window);
@@ -373,6 +373,16 @@ void TestBuildCommands::generateReportsToolFailures_data()
                                   << QStringLiteral("cmake 异常退出");
     QTest::newRow("exit 1") << QByteArray("echo 'CMake Error: bad' >&2\nexit 1\n")
                             << QStringLiteral("CMake 配置完成但有警告：\nCMake Error: bad\n");
+    // A flood of complaints: the box keeps their end, which names the error.
+    QString floodEnd;
+    for (int i = 4960; i < 5000; ++i)
+        floodEnd += QStringLiteral("complaint %1\n").arg(i);
+    QTest::newRow("exit 1, 5000 lines")
+        << QByteArray("i=0; while [ $i -lt 5000 ]; do echo \"complaint $i\" >&2; i=$((i+1)); done\n"
+                      "exit 1\n")
+        << QStringLiteral("CMake 配置完成但有警告：\n⚠️ 输出过长，已省略前面的 4960 "
+                          "行\n") +
+               floodEnd;
 }
 
 void TestBuildCommands::generateReportsToolFailures()
@@ -382,7 +392,7 @@ void TestBuildCommands::generateReportsToolFailures()
     openProject();
     useOnlyStandInTools();
     if (!cmakeScript.isEmpty())
-        QVERIFY(writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
+        QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
     MainWindowTester::buildTimeouts(*window).generateCmakeMs = 500;
     dialogs->answerMessageBox(QMessageBox::Ok);
     dialogs->answerMessageBox(QMessageBox::Ok);
@@ -437,9 +447,9 @@ void TestBuildCommands::compileReportsToolFailures()
     openProject();
     useOnlyStandInTools();
     if (!cmakeScript.isEmpty())
-        QVERIFY(writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
+        QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
     if (!makeScript.isEmpty())
-        QVERIFY(writeTool(toolsDir(), QStringLiteral("make"), makeScript));
+        QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"), makeScript));
     MainWindowTester::buildTimeouts(*window).compileCmakeMs = 500;
     MainWindowTester::buildTimeouts(*window).makeMs = 500;
     MainWindowTester::compileDebug(*window);
@@ -476,20 +486,20 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     openProject();
     useOnlyStandInTools(); // a tool that ran would leave its mark
     const QString ran = projectFile(QStringLiteral("tool-ran"));
-    QVERIFY(
-        writeTool(toolsDir(), QStringLiteral("cmake"), ": > '" + QFile::encodeName(ran) + "'\n"));
-    QVERIFY(
-        writeTool(toolsDir(), QStringLiteral("make"), ": > '" + QFile::encodeName(ran) + "'\n"));
+    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"),
+                                 ": > '" + QFile::encodeName(ran) + "'\n"));
+    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"),
+                                 ": > '" + QFile::encodeName(ran) + "'\n"));
 
     QString kept;
     if (symlink) {
         const QString elsewhere = projectFile(QStringLiteral("shared build"));
         kept = elsewhere + QStringLiteral("/CMakeCache.txt");
-        QVERIFY(placeFile(kept, "someone else's cache"));
+        QVERIFY(testfiles::placeFile(kept, "someone else's cache"));
         QVERIFY(QFile::link(elsewhere, buildDir()));
     } else {
         kept = buildDir() + QStringLiteral("/deploy.sh");
-        QVERIFY(placeFile(kept, "scp app server:\n"));
+        QVERIFY(testfiles::placeFile(kept, "scp app server:\n"));
     }
     dialogs->answerMessageBox(QMessageBox::Ok);
     if (compile)
@@ -503,7 +513,7 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     QCOMPARE(box.title, QStringLiteral("错误"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, refusalPrefix + buildDir());
-    QCOMPARE(coretest::readFile(kept).isEmpty(), false);
+    QCOMPARE(testfiles::readFile(kept).isEmpty(), false);
     QCOMPARE(QFileInfo(buildDir()).isSymLink(), symlink);
     QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
     QVERIFY(!QFileInfo::exists(ran));
@@ -540,14 +550,14 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     openProject();
     useOnlyStandInTools(); // a tool that ran would leave its mark
     const QString ran = projectFile(QStringLiteral("tool-ran"));
-    QVERIFY(
-        writeTool(toolsDir(), QStringLiteral("cmake"), ": > '" + QFile::encodeName(ran) + "'\n"));
-    QVERIFY(
-        writeTool(toolsDir(), QStringLiteral("make"), ": > '" + QFile::encodeName(ran) + "'\n"));
+    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"),
+                                 ": > '" + QFile::encodeName(ran) + "'\n"));
+    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"),
+                                 ": > '" + QFile::encodeName(ran) + "'\n"));
     // An old build tree that a refused command must not empty.
     const QString oldObject = buildDir() + QStringLiteral("/CMakeFiles/main.o");
-    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "cache"));
-    QVERIFY(placeFile(oldObject, "object"));
+    QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "cache"));
+    QVERIFY(testfiles::placeFile(oldObject, "object"));
 
     const QString cmakeFile = projectFile(QStringLiteral("CMakeLists.txt"));
     const QString outside = projectFile(QStringLiteral("outside/CMakeLists.txt"));
@@ -556,11 +566,11 @@ void TestBuildCommands::refusedProjectTouchesNothing()
         QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +
         cmakeFile;
     if (what == QLatin1String("foreign file")) {
-        QVERIFY(placeFile(cmakeFile, users));
+        QVERIFY(testfiles::placeFile(cmakeFile, users));
     } else if (what == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(cmakeFile));
     } else if (what == QLatin1String("live link")) {
-        QVERIFY(placeFile(outside, users));
+        QVERIFY(testfiles::placeFile(outside, users));
         QVERIFY(QFile::link(outside, cmakeFile));
     } else if (what == QLatin1String("dangling link")) {
         QVERIFY(QFile::link(outside, cmakeFile));
@@ -580,14 +590,14 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     QCOMPARE(box.title, QStringLiteral("错误"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, expectedText);
-    QCOMPARE(coretest::readFile(oldObject), QByteArray("object"));
+    QCOMPARE(testfiles::readFile(oldObject), QByteArray("object"));
     QVERIFY(!QFileInfo::exists(ran));
     QVERIFY(outputDialogs(*window).isEmpty());
     QVERIFY(MainWindowTester::showGenerateDialog(*window));
     if (what == QLatin1String("foreign file"))
-        QCOMPARE(coretest::readFile(cmakeFile), users);
+        QCOMPARE(testfiles::readFile(cmakeFile), users);
     if (what == QLatin1String("live link"))
-        QCOMPARE(coretest::readFile(outside), users);
+        QCOMPARE(testfiles::readFile(outside), users);
     if (what == QLatin1String("dangling link"))
         QVERIFY(!QFileInfo::exists(outside));
     if (what.endsWith(QLatin1String("link")))
@@ -610,10 +620,10 @@ void TestBuildCommands::generatedFileIsReplaced()
     QFETCH(QByteArray, earlier);
     openProject();
     const QString cmakeFile = projectFile(QStringLiteral("CMakeLists.txt"));
-    QVERIFY(placeFile(cmakeFile, earlier));
+    QVERIFY(testfiles::placeFile(cmakeFile, earlier));
     MainWindowTester::compileDebug(*window);
     QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
-    QVERIFY(coretest::readFile(cmakeFile).contains("project(hello"));
+    QVERIFY(testfiles::readFile(cmakeFile).contains("project(hello"));
 }
 
 QTEST_MAIN(TestBuildCommands)

@@ -6,6 +6,7 @@
 #include "benchsupport.h"
 #include "buildoutputdialog.h"
 #include "mainwindowtester.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,15 +24,6 @@
 namespace {
 
 const int warningLines = 200000;
-
-bool writeScript(const QString &path, const QByteArray &body)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + body) < 0)
-        return false;
-    file.close();
-    return QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
-}
 
 // About 80 bytes a line, as a compiler warning is.
 QByteArray warningsScript(int lines)
@@ -94,8 +86,8 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
     const QString tools = work.filePath(QStringLiteral("tools"));
     if (!work.isValid() || !QDir().mkpath(tools) ||
-        !writeScript(tools + QStringLiteral("/cmake"), "exit 0\n") ||
-        !writeScript(tools + QStringLiteral("/make"), "exit 0\n"))
+        !testfiles::writeTool(tools, QStringLiteral("cmake"), "exit 0\n") ||
+        !testfiles::writeTool(tools, QStringLiteral("make"), "exit 0\n"))
         return 1;
     qputenv("PATH", QFile::encodeName(tools) + ":/usr/bin:/bin");
 
@@ -104,13 +96,13 @@ int main(int argc, char *argv[])
     const QByteArray flood =
         "yes 'src/flood.c:1:1: warning: this line repeats until a gigabyte has gone by' | "
         "head -c 1073741824\n";
-    if (!writeScript(tools + QStringLiteral("/make"), flood))
+    if (!testfiles::writeTool(tools, QStringLiteral("make"), flood))
         return 1;
     const Compile flooded = windowCompile(work.path());
     const double floodPeakMb = Bench::peakResidentMb();
     std::printf("1 GB of make output: %.1f s, peak resident memory %.1f MB (goal < 300 MB), %s\n",
                 flooded.ms / 1000.0, floodPeakMb, qPrintable(flooded.lastLine));
-    if (!writeScript(tools + QStringLiteral("/make"), warningsScript(warningLines)))
+    if (!testfiles::writeTool(tools, QStringLiteral("make"), warningsScript(warningLines)))
         return 1;
 
     const double floorMs = bareViewMs(tools + QStringLiteral("/make"));

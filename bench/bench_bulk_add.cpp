@@ -3,13 +3,14 @@
 // QSet inserts.
 #include "benchsupport.h"
 #include "mainwindow.h"
+#include "mainwindowtester.h"
 #include "projectconfig.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
@@ -23,22 +24,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-
-// This benchmark's own view of the window's private parts.
-class MainWindowTester
-{
-public:
-    static void drop(MainWindow &window, QDropEvent *event) { window.dropEvent(event); }
-    static QTreeWidget *sourceTree(MainWindow &window) { return window.sourceTree; }
-    static ProjectConfig *config(MainWindow &window) { return window.config; }
-    static void addSourceFile(MainWindow &window) { window.addSourceFile(); }
-    static void addSourceFiles(MainWindow &window, QTreeWidgetItem *dirItem,
-                               const QStringList &paths)
-    {
-        window.addSourceFiles(dirItem, paths);
-    }
-    static bool &isModified(MainWindow &window) { return window.isModified; }
-};
 
 namespace {
 
@@ -62,8 +47,7 @@ QStringList createSourceFiles(const QString &dir)
     for (int i = 0; i < fileCount; ++i) {
         const QString path =
             QStringLiteral("%1/file_%2.c").arg(dir).arg(i, 5, 10, QLatin1Char('0'));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
+        if (!testfiles::writeFile(path, QByteArray())) {
             std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
             std::exit(1);
         }
@@ -138,10 +122,10 @@ int main(int argc, char *argv[])
     QDir(temp.path()).mkdir(QStringLiteral("src"));
     const QStringList paths = createSourceFiles(temp.filePath(QStringLiteral("src")));
     const QString projectFile = temp.filePath(QStringLiteral("small.json"));
-    {
-        QFile file(projectFile);
-        file.open(QIODevice::WriteOnly);
-        file.write(R"({"virtualDirs": {"drivers": {"name": "drivers", "files": []}}})");
+    if (!testfiles::writeFile(
+            projectFile, R"({"virtualDirs": {"drivers": {"name": "drivers", "files": []}}})")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(projectFile));
+        return 1;
     }
 
     const Bench::Timing bare = Bench::measure(runs, [&] {

@@ -3,11 +3,11 @@
 // as a ratio that does not depend on the machine.
 #include "cmakegenerator.h"
 #include "projectconfig.h"
+#include "testfiles.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -91,14 +91,6 @@ bool writeOnce(const QString &path, const QByteArray &bytes, QIODevice::OpenMode
     return file.commit();
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 bool report(const char *what, const Timing &timing, double goal)
 {
     const double ratio = timing.ms / timing.floorMs;
@@ -128,17 +120,17 @@ int main(int argc, char **argv)
 
     // The floors write and read exactly the bytes the product writes.
     mustSucceed(config.saveConfig(projectPath));
-    const QByteArray projectBytes = readAll(projectPath);
+    const QByteArray projectBytes = testfiles::readFile(projectPath);
     mustSucceed(generator.generate(&config, cmakePath));
-    const QByteArray cmakeBytes = readAll(cmakePath);
+    const QByteArray cmakeBytes = testfiles::readFile(cmakePath);
 
     const Timing save =
         measure([&] { return config.saveConfig(projectPath); },
                 [&] { return writeOnce(floorPath, projectBytes, QIODevice::NotOpen); });
     ProjectConfig loaded;
-    const Timing load =
-        measure([&] { return loaded.loadConfig(projectPath); },
-                [&] { return !QJsonDocument::fromJson(readAll(projectPath)).isNull(); });
+    const Timing load = measure(
+        [&] { return loaded.loadConfig(projectPath); },
+        [&] { return !QJsonDocument::fromJson(testfiles::readFile(projectPath)).isNull(); });
     const Timing generate =
         measure([&] { return generator.generate(&config, cmakePath); },
                 [&] { return writeOnce(floorPath, cmakeBytes, QIODevice::Text); });

@@ -4,12 +4,13 @@
 // peak resident memory with the project open.
 #include "benchsupport.h"
 #include "mainwindow.h"
+#include "mainwindowtester.h"
 #include "projectconfig.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,15 +25,6 @@
 #include <QUrl>
 
 #include <cstdio>
-
-// This benchmark's own window of the window: the drop handler is protected,
-// and a synthetic drop event is not routed to it outside a real drag.
-class MainWindowTester
-{
-public:
-    static void drop(MainWindow &window, QDropEvent *event) { window.dropEvent(event); }
-    static QTreeWidget *sourceTree(MainWindow &window) { return window.sourceTree; }
-};
 
 namespace {
 
@@ -104,9 +96,7 @@ void dropFile(MainWindow &window, const QString &file)
 // shown tree, built bottom-up so the view learns of them once.
 void floorOpen(const QString &file, QTreeWidget *tree)
 {
-    QFile input(file);
-    input.open(QIODevice::ReadOnly);
-    const QJsonObject dirs = QJsonDocument::fromJson(input.readAll())
+    const QJsonObject dirs = QJsonDocument::fromJson(testfiles::readFile(file))
                                  .object()
                                  .value(QStringLiteral("virtualDirs"))
                                  .toObject();

@@ -1,7 +1,8 @@
 #include "benchsupport.h"
 
+#include "testfiles.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,8 +49,7 @@ qint64 writeLargeProject(const QString &path)
                         {QStringLiteral("defines"), QJsonArray{QStringLiteral("NDEBUG")}},
                         {QStringLiteral("compilerOptions"), QJsonArray{QStringLiteral("-O2")}}};
     const QByteArray bytes = QJsonDocument(project).toJson();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    if (!testfiles::writeFile(path, bytes)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }

@@ -1,9 +1,7 @@
 # The window's Debug compile on a real project, driven by compile_bench.sh,
 # which sets it against the same build run by hand. Run by hand, never by CTest.
 add_executable(bench_compile_window bench_compile_window.cpp)
-target_include_directories(bench_compile_window PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(bench_compile_window PRIVATE tarnwick_gui tarnwick_strict)
+target_link_libraries(bench_compile_window PRIVATE tarnwick_gui tarnwick_test_support tarnwick_strict)
 # Tool output through the window against a bare view, and a 1 GB flood.
 add_executable(bench_build_output bench_build_output.cpp)
-target_include_directories(bench_build_output PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(bench_build_output PRIVATE tarnwick_gui tarnwick_bench_support tarnwick_strict)
+target_link_libraries(bench_build_output PRIVATE tarnwick_gui tarnwick_bench_support tarnwick_test_support tarnwick_strict)

@@ -10,6 +10,19 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+int runApplication(QApplication &app, const std::function<void(MainWindow &)> &withWindow)
+{
+    prepareApplication(app);
+    MainWindow window;
+    if (withWindow)
+        withWindow(window);
+    window.show();
+    endOnTermination(window);
+    // After show(): a file that does not load is reported over the window.
+    openCommandLineProject(window, QCoreApplication::arguments());
+    return app.exec();
+}
+
 void prepareApplication(QApplication &app)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));

@@ -3,9 +3,18 @@
 // What main() does around the window, kept apart from main() so that tests and
 // benchmarks start the program exactly as it ships.
 
+#include <functional>
+
 class MainWindow;
 class QApplication;
 class QStringList;
+
+// The whole program once the application object exists: prepares it, shows
+// the one window, wires the termination signals, opens the project named on
+// the command line and runs the event loop until the window has closed.
+// withWindow, when given, gets the window before it is shown: a probe that
+// starts a compile or watches for the first frame runs the program as it ships.
+int runApplication(QApplication &app, const std::function<void(MainWindow &)> &withWindow = {});
 
 // The application's identity, the Fusion style and Qt's own texts (dialog
 // buttons, file dialogs) in Simplified Chinese, whatever the desktop's

@@ -1,17 +1,15 @@
 #pragma once
 
-// What the build-command tests share: stand-in tools on PATH and whether what
-// they started has ended, the pieces of a compile's output dialog, and actions
-// run while a command is still running.
+// What the build-command tests share: whether what the tools started has
+// ended, the pieces of a compile's output dialog, and actions run while a
+// command is still running. The stand-in tools come from testfiles.h.
 
 #include "buildoutputdialog.h"
 #include "coretestsupport.h"
 #include "mainwindow.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBlock>
@@ -23,20 +21,6 @@
 
 #include <csignal>
 #include <sys/types.h>
-
-// Writes a file, making its folder first.
-inline bool placeFile(const QString &path, const QByteArray &bytes)
-{
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && coretest::writeFile(path, bytes);
-}
-
-// A stand-in for cmake or make: a shell script found by its name on PATH.
-inline bool writeTool(const QString &dir, const QString &name, const QByteArray &body)
-{
-    const QString path = dir + QLatin1Char('/') + name;
-    return placeFile(path, "#!/bin/sh\n" + body) &&
-           QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
-}
 
 // Shell lines that wait, for 20 s at most, until the file at path exists.
 inline QByteArray waitForFileScript(const QString &path)
@@ -51,7 +35,7 @@ inline bool processHasEnded(pid_t pid)
 {
     if (::kill(pid, 0) != 0)
         return true;
-    const QByteArray stat = coretest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QByteArray stat = testfiles::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
     const int afterName = stat.lastIndexOf(')');
     return afterName > 0 && stat.mid(afterName + 2, 1) == "Z";
 }

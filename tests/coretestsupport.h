@@ -3,6 +3,7 @@
 // Helpers shared by the model, project file and generator tests.
 
 #include "projectconfig.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,24 +49,10 @@ inline QString describe(const ProjectConfig &config)
         .join(QLatin1Char('|'));
 }
 
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 inline QByteArray testData(const char *name)
 {
     const QString path = QStringLiteral(TARNWICK_TEST_DATA_DIR "/") + QString::fromUtf8(name);
-    const QByteArray bytes = readFile(path);
+    const QByteArray bytes = testfiles::readFile(path);
     if (bytes.isEmpty())
         qWarning("missing test data file %s", qPrintable(path));
     return bytes;
@@ -81,7 +68,7 @@ inline bool matchesGolden(const QByteArray &actual, const char *goldenName)
         return true;
     const QString actualPath =
         QDir::current().filePath(QString::fromUtf8(goldenName) + QStringLiteral(".actual.txt"));
-    writeFile(actualPath, actual);
+    testfiles::writeFile(actualPath, actual);
     const QList<QByteArray> want = expected.split('\n');
     const QList<QByteArray> got = actual.split('\n');
     int line = 0;
@@ -93,6 +80,19 @@ inline bool matchesGolden(const QByteArray &actual, const char *goldenName)
              line < want.size() ? want.at(line).constData() : "<end of file>",
              line < got.size() ? got.at(line).constData() : "<end of file>");
     return false;
+}
+
+// A generated text with its line 4, the time of generation, left empty: the
+// one line in which two generations of the same project may differ.
+inline QByteArray withoutTimeStamp(QByteArray text)
+{
+    int start = 0;
+    for (int line = 1; line < 4 && start >= 0; ++line)
+        start = text.indexOf('\n', start) + 1;
+    const int end = text.indexOf('\n', start);
+    if (start <= 0 || end < 0)
+        return text;
+    return text.remove(start, end - start);
 }
 
 // Runs body in a forked child whose files may not grow beyond limitBytes, as

@@ -1,8 +1,9 @@
 #pragma once
 
 // Reaches the private widgets, members and slots of MainWindow for the tests
-// (MainWindow declares this class its friend). Only accessors live here: no
-// behaviour, so a test always exercises the window's own code.
+// and the benchmarks (MainWindow declares this class its friend). Only
+// accessors live here: no behaviour, so a test always exercises the window's
+// own code.
 
 #include "cmakegenerator.h"
 #include "mainwindow.h"
@@ -41,6 +42,12 @@ public:
     // Private functions that are not slots
     static bool maybeSave(MainWindow &w) { return w.maybeSave(); }
     static void updateWindowTitle(MainWindow &w) { w.updateWindowTitle(); }
+    static void addSourceFiles(MainWindow &w, QTreeWidgetItem *dirItem, const QStringList &paths)
+    {
+        w.addSourceFiles(dirItem, paths);
+    }
+    // The protected drop handler, called as Qt calls it at the end of a drag.
+    static void drop(MainWindow &w, QDropEvent *event) { w.dropEvent(event); }
 
     // Slots, called directly (they block while their modal dialogs are open)
     static void newProject(MainWindow &w) { w.newProject(); }

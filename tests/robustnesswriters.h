@@ -4,6 +4,7 @@
 // write can go wrong is tried on both: the project file and CMakeLists.txt.
 
 #include "cmakegenerator.h"
+#include "coretestsupport.h"
 #include "projectconfig.h"
 #include "projectfile.h"
 
@@ -58,30 +59,11 @@ inline QByteArray bytesOf(Writer writer, ProjectConfig &config)
     return generator.generateContent(&config).toUtf8();
 }
 
-inline QByteArray withoutLine4(QByteArray text)
-{
-    int start = 0;
-    for (int line = 1; line < 4 && start >= 0; ++line)
-        start = text.indexOf('\n', start) + 1;
-    const int end = text.indexOf('\n', start);
-    if (start <= 0 || end < 0)
-        return text;
-    return text.remove(start, end - start);
-}
-
 inline bool sameWrittenText(Writer writer, const QByteArray &a, const QByteArray &b)
 {
     if (writer == Writer::ProjectFile)
         return a == b;
-    return a.size() == b.size() && withoutLine4(a) == withoutLine4(b);
-}
-
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    return a.size() == b.size() && coretest::withoutTimeStamp(a) == coretest::withoutTimeStamp(b);
 }
 
 inline QString writerFileName(Writer writer)

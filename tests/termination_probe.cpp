@@ -11,12 +11,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    prepareApplication(app);
-    MainWindow window;
-    window.show();
-    endOnTermination(window);
-    openCommandLineProject(window, QCoreApplication::arguments());
-    if (QCoreApplication::arguments().contains(QStringLiteral("--compile")))
-        QTimer::singleShot(0, &window, [&window] { MainWindowTester::compileDebug(window); });
-    return app.exec();
+    // The timer fires once the event loop runs: after the project has opened.
+    return runApplication(app, [](MainWindow &window) {
+        if (QCoreApplication::arguments().contains(QStringLiteral("--compile")))
+            QTimer::singleShot(0, &window, [&window] { MainWindowTester::compileDebug(window); });
+    });
 }

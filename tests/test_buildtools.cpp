@@ -2,6 +2,7 @@
 // how it ended, ending its whole tree, decoding its output, the build-folder
 // guard and the tools' environments.
 #include "buildtools.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,23 +15,9 @@
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-// An executable shell script in dir, found by name once dir is on PATH.
-void writeScript(const QString &dir, const QString &name, const QByteArray &body)
-{
-    const QString path = dir + QLatin1Char('/') + name;
-    writeFile(path, "#!/bin/sh\n" + body);
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
-}
 
 // How one run of a tool went, with all it printed.
 struct ToolRun
@@ -99,17 +86,23 @@ void TestBuildTools::initTestCase()
 {
     QVERIFY(tools.isValid());
     const QString dir = tools.path();
-    writeScript(dir, QStringLiteral("tw-exit"), "exit \"$1\"\n");
-    writeScript(dir, QStringLiteral("tw-selfkill"), "kill -SEGV $$\nsleep 5\n");
-    writeScript(dir, QStringLiteral("tw-hang"), "echo $$ > \"$1\"\nexec sleep 30\n");
-    writeScript(dir, QStringLiteral("tw-where"), "pwd\nfor a in \"$@\"; do echo \"[$a]\"; done\n");
-    writeScript(dir, QStringLiteral("tw-talk"), "printf 'out 编译\\n'\nprintf 'err 警告\\n' >&2\n");
-    writeScript(dir, QStringLiteral("tw-read"), "read line || echo eof\n");
-    // A grandchild that would outlive its parent by minutes.
-    writeScript(dir, QStringLiteral("tw-tree"), "sleep 300 &\necho $! > \"$1\"\nwait\n");
-    writeScript(dir, QStringLiteral("tw-stubborn"),
-                "trap '' TERM\nsleep 300 &\necho $! > \"$1\"\nwhile :; do sleep 1; done\n");
-    writeScript(dir, QStringLiteral("tw-env"), "printf '%s' \"$CMAKE_BUILD_PARALLEL_LEVEL\"\n");
+    // clang-format off
+    const std::pair<const char *, QByteArray> scripts[] = {
+        {"tw-exit", "exit \"$1\"\n"},
+        {"tw-selfkill", "kill -SEGV $$\nsleep 5\n"},
+        {"tw-hang", "echo $$ > \"$1\"\nexec sleep 30\n"},
+        {"tw-where", "pwd\nfor a in \"$@\"; do echo \"[$a]\"; done\n"},
+        {"tw-talk", "printf 'out 编译\\n'\nprintf 'err 警告\\n' >&2\n"},
+        {"tw-read", "read line || echo eof\n"},
+        // A grandchild that would outlive its parent by minutes.
+        {"tw-tree", "sleep 300 &\necho $! > \"$1\"\nwait\n"},
+        {"tw-stubborn", "trap '' TERM\nsleep 300 &\necho $! > \"$1\"\nwhile :; do sleep 1; done\n"},
+        {"tw-env", "printf '%s' \"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"},
+    };
+    // clang-format on
+    for (const auto &script : scripts)
+        QVERIFY2(testfiles::writeTool(dir, QLatin1String(script.first), script.second),
+                 script.first);
     // Tools are started by name, as cmake and make are: only PATH finds them.
     savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir) + ':' + savedPath);
@@ -453,7 +446,7 @@ void TestBuildTools::ccacheFoundOnTheEnvironmentsPath()
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), bin.path());
     QVERIFY(!ccacheInstalled(environment));
-    writeScript(bin.path(), QStringLiteral("ccache"), "exit 0\n");
+    QVERIFY(testfiles::writeTool(bin.path(), QStringLiteral("ccache"), "exit 0\n"));
     QVERIFY(ccacheInstalled(environment));
 }
 
@@ -505,10 +498,10 @@ void TestBuildTools::inspectBuildFolder()
             if (entry.endsWith(QLatin1Char('/')))
                 QVERIFY(QDir().mkpath(path));
             else
-                writeFile(path, "x");
+                QVERIFY(testfiles::writeFile(path, "x"));
         }
     } else if (kind == QLatin1String("file")) {
-        writeFile(build, "x");
+        QVERIFY(testfiles::writeFile(build, "x"));
     } else if (kind == QLatin1String("link")) {
         const QString target = project.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(target + QStringLiteral("/CMakeFiles")));
@@ -525,8 +518,9 @@ void TestBuildTools::resetReplacesABuildTree()
     QVERIFY(project.isValid());
     const QString build = project.filePath(QStringLiteral("build"));
     QVERIFY(QDir().mkpath(build + QStringLiteral("/CMakeFiles/app.dir")));
-    writeFile(build + QStringLiteral("/CMakeCache.txt"), "CMAKE_BUILD_TYPE:STRING=Debug\n");
-    writeFile(build + QStringLiteral("/CMakeFiles/app.dir/main.c.o"), "obj");
+    QVERIFY(testfiles::writeFile(build + QStringLiteral("/CMakeCache.txt"),
+                                 "CMAKE_BUILD_TYPE:STRING=Debug\n"));
+    QVERIFY(testfiles::writeFile(build + QStringLiteral("/CMakeFiles/app.dir/main.c.o"), "obj"));
 
     QCOMPARE(resetBuildFolder(build), BuildFolderReset::Replaced);
     QVERIFY(QFileInfo(build).isDir());
@@ -550,7 +544,8 @@ void TestBuildTools::resetRefusesUserFiles()
     QVERIFY(project.isValid());
     const QString build = project.filePath(QStringLiteral("build"));
     QVERIFY(QDir().mkpath(build + QStringLiteral("/scripts")));
-    writeFile(build + QStringLiteral("/scripts/deploy.sh"), "rsync -a out/ host:\n");
+    QVERIFY(testfiles::writeFile(build + QStringLiteral("/scripts/deploy.sh"),
+                                 "rsync -a out/ host:\n"));
 
     QCOMPARE(resetBuildFolder(build), BuildFolderReset::Refused);
     QFile kept(build + QStringLiteral("/scripts/deploy.sh"));
@@ -565,7 +560,7 @@ void TestBuildTools::resetNeverReachesThroughALink()
     // The link points at a real build tree, which would otherwise qualify.
     const QString target = project.filePath(QStringLiteral("shared-build"));
     QVERIFY(QDir().mkpath(target + QStringLiteral("/CMakeFiles")));
-    writeFile(target + QStringLiteral("/CMakeCache.txt"), "cache");
+    QVERIFY(testfiles::writeFile(target + QStringLiteral("/CMakeCache.txt"), "cache"));
     const QString build = project.filePath(QStringLiteral("build"));
     QVERIFY(QFile::link(target, build));
 
@@ -582,16 +577,19 @@ void TestBuildTools::resetLeavesAMountedFileSystemAlone()
     const QString build = project.filePath(QStringLiteral("build"));
     const QString mountPoint = build + QStringLiteral("/CMakeFiles/scratch");
     QVERIFY(QDir().mkpath(mountPoint));
-    writeFile(build + QStringLiteral("/CMakeCache.txt"), "cache");
+    QVERIFY(testfiles::writeFile(build + QStringLiteral("/CMakeCache.txt"), "cache"));
     if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
                                                     QStringLiteral("tarnwick-test"), mountPoint}) !=
         0)
         QSKIP("mounting a tmpfs needs root");
-    writeFile(mountPoint + QStringLiteral("/precious"), "other file system");
+    // Checked once the mount is gone again, so that a failure leaves none behind.
+    const bool written =
+        testfiles::writeFile(mountPoint + QStringLiteral("/precious"), "other file system");
 
     const BuildFolderReset reset = resetBuildFolder(build);
     const bool precious = QFileInfo::exists(mountPoint + QStringLiteral("/precious"));
     QProcess::execute(QStringLiteral("umount"), {mountPoint});
+    QVERIFY(written);
     QCOMPARE(reset, BuildFolderReset::NotRemoved);
     QVERIFY(precious);
     // Nothing else was removed before the mount was found.
@@ -607,7 +605,7 @@ void TestBuildTools::resetNoticesAFailedRemoval()
     const QString build = project.filePath(QStringLiteral("build"));
     const QString locked = build + QStringLiteral("/CMakeFiles/locked");
     QVERIFY(QDir().mkpath(locked));
-    writeFile(locked + QStringLiteral("/object.o"), "obj");
+    QVERIFY(testfiles::writeFile(locked + QStringLiteral("/object.o"), "obj"));
     // A folder whose entries cannot be removed: by its mode for a user, by the
     // immutable attribute for root (whom modes do not stop).
     bool lockedIn = false;

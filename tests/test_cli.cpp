@@ -9,7 +9,6 @@
 #include "projectconfig.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,15 +56,6 @@ QByteArray readChannel(QProcess &process, QProcess::ProcessChannel channel)
 {
     process.setReadChannel(channel);
     return process.readAll();
-}
-
-// The generator's time stamp line made constant, so that two texts written
-// at different times compare equal exactly when nothing else differs.
-QByteArray withoutTimeStamp(QByteArray text)
-{
-    static const QRegularExpression stamp(QStringLiteral("^# 生成时间：.*$"),
-                                          QRegularExpression::MultilineOption);
-    return QString::fromUtf8(text).replace(stamp, QStringLiteral("# 生成时间：-")).toUtf8();
 }
 
 } // namespace
@@ -124,7 +114,7 @@ private:
     void saveProject();
     void tool(const char *name, const QByteArray &body)
     {
-        QVERIFY(writeTool(tools->path(), QLatin1String(name), body));
+        QVERIFY(testfiles::writeTool(tools->path(), QLatin1String(name), body));
     }
     // Only the stand-ins are found as cmake and make; the shell's own
     // utilities by their full path.
@@ -152,7 +142,7 @@ void TestCli::init()
     QVERIFY(root->isValid() && tools->isValid());
     // A space in the path: every argument must reach cmake and make whole.
     projectDir = root->filePath(QStringLiteral("demo project"));
-    QVERIFY(placeFile(path(QStringLiteral("main.c")), mainSource));
+    QVERIFY(testfiles::placeFile(path(QStringLiteral("main.c")), mainSource));
     config = std::make_unique<ProjectConfig>();
     config->setProjectName(QStringLiteral("demo"));
     config->setOutputDir(QStringLiteral("./bin"));
@@ -311,7 +301,7 @@ void TestCli::unloadableProject()
     QFETCH(int, exitCode);
     const QString project = path(file);
     if (file != QLatin1String("missing.json"))
-        QVERIFY(placeFile(project, content));
+        QVERIFY(testfiles::placeFile(project, content));
     const QStringList before = projectEntries();
 
     const CliRun failed = run({command, project});
@@ -345,7 +335,7 @@ void TestCli::generateWritesWhatTheWindowWrites_data()
 void TestCli::generateWritesWhatTheWindowWrites()
 {
     QFETCH(bool, relative);
-    const QByteArray projectBytes = coretest::readFile(projectFile());
+    const QByteArray projectBytes = testfiles::readFile(projectFile());
     const QString argument =
         relative ? QStringLiteral("demo project/demo.json") : projectFile(); // from root
 
@@ -355,13 +345,13 @@ void TestCli::generateWritesWhatTheWindowWrites()
     QCOMPARE(generated.out, cmakeFile() + QLatin1Char('\n'));
     QCOMPARE(generated.err, QString());
     CMakeGenerator generator;
-    QCOMPARE(withoutTimeStamp(coretest::readFile(cmakeFile())),
-             withoutTimeStamp(generator.generateContent(config.get()).toUtf8()));
+    QCOMPARE(coretest::withoutTimeStamp(testfiles::readFile(cmakeFile())),
+             coretest::withoutTimeStamp(generator.generateContent(config.get()).toUtf8()));
     // Nothing else: no build folder, and the project file as it was.
     QCOMPARE(projectEntries(),
              (QStringList{QStringLiteral("CMakeLists.txt"), QStringLiteral("demo.json"),
                           QStringLiteral("main.c")}));
-    QCOMPARE(coretest::readFile(projectFile()), projectBytes);
+    QCOMPARE(testfiles::readFile(projectFile()), projectBytes);
 }
 
 void TestCli::generateRefusesAForeignCMakeLists_data()
@@ -375,7 +365,7 @@ void TestCli::generateRefusesAForeignCMakeLists()
 {
     QFETCH(QString, command);
     const QByteArray own = "cmake_minimum_required(VERSION 3.10)\nproject(mine C)\n";
-    QVERIFY(placeFile(cmakeFile(), own));
+    QVERIFY(testfiles::placeFile(cmakeFile(), own));
 
     const CliRun refused = run({command, projectFile()}, standInEnvironment());
     QVERIFY(refused.finished);
@@ -383,7 +373,7 @@ void TestCli::generateRefusesAForeignCMakeLists()
     QCOMPARE(refused.err,
              QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +
                  cmakeFile() + QLatin1Char('\n'));
-    QCOMPARE(coretest::readFile(cmakeFile()), own);
+    QCOMPARE(testfiles::readFile(cmakeFile()), own);
     QVERIFY(!refused.out.contains(QStringLiteral("正在配置")));
 }
 
@@ -467,20 +457,20 @@ void TestCli::checkAgreesWithGenerate()
     QFETCH(QByteArray, timeStamp);
     QCOMPARE(run({QStringLiteral("generate"), projectFile()}).exitCode, 0);
     if (!timeStamp.isEmpty()) {
-        QByteArray text = coretest::readFile(cmakeFile());
+        QByteArray text = testfiles::readFile(cmakeFile());
         const int start = text.indexOf("# 生成时间：");
         QVERIFY(start > 0);
         text.replace(start, text.indexOf('\n', start) - start, timeStamp);
-        QVERIFY(coretest::writeFile(cmakeFile(), text));
+        QVERIFY(testfiles::writeFile(cmakeFile(), text));
     }
-    const QByteArray before = coretest::readFile(cmakeFile());
+    const QByteArray before = testfiles::readFile(cmakeFile());
 
     const CliRun checked = run({QStringLiteral("check"), projectFile()});
     QVERIFY(checked.finished);
     QCOMPARE(checked.exitCode, 0);
     QCOMPARE(checked.out, QString());
     QCOMPARE(checked.err, QString());
-    QCOMPARE(coretest::readFile(cmakeFile()), before);
+    QCOMPARE(testfiles::readFile(cmakeFile()), before);
     QVERIFY(!QFileInfo::exists(buildDir()));
 }
 
@@ -556,8 +546,8 @@ void TestCli::buildWithRealTools()
     QFETCH(QString, buildType);
     QFETCH(QString, mode);
     // A stale tree of an earlier build is replaced, as by the window.
-    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale\n"));
-    const QByteArray projectBytes = coretest::readFile(projectFile());
+    QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale\n"));
+    const QByteArray projectBytes = testfiles::readFile(projectFile());
 
     const CliRun built = run(QStringList{QStringLiteral("build"), projectFile()} + typeArguments);
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
@@ -578,12 +568,13 @@ void TestCli::buildWithRealTools()
     program.start(path(QStringLiteral("bin/demo")), QStringList());
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), mode + QLatin1Char('\n'));
-    QCOMPARE(coretest::readFile(projectFile()), projectBytes);
+    QCOMPARE(testfiles::readFile(projectFile()), projectBytes);
 }
 
 void TestCli::buildExitsWithMakesExitCode()
 {
-    QVERIFY(placeFile(path(QStringLiteral("main.c")), "int main(void) { return missing; }\n"));
+    QVERIFY(testfiles::placeFile(path(QStringLiteral("main.c")),
+                                 "int main(void) { return missing; }\n"));
 
     const CliRun built = run({QStringLiteral("build"), projectFile()});
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
@@ -615,7 +606,7 @@ void TestCli::buildStopsAtAFailedConfigure()
 void TestCli::buildRefusesAForeignBuildFolder()
 {
     const QString notes = buildDir() + QStringLiteral("/notes.txt");
-    QVERIFY(placeFile(notes, "mine\n"));
+    QVERIFY(testfiles::placeFile(notes, "mine\n"));
     const QString ran = path(QStringLiteral("tool-ran"));
     tool("cmake", ": > '" + QFile::encodeName(ran) + "'\n");
     tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
@@ -626,7 +617,7 @@ void TestCli::buildRefusesAForeignBuildFolder()
     QCOMPARE(built.err,
              buildFolderFailureText(BuildFolderReset::Refused, buildDir()) + QLatin1Char('\n'));
     QCOMPARE(built.out, QString());
-    QCOMPARE(coretest::readFile(notes), QByteArray("mine\n"));
+    QCOMPARE(testfiles::readFile(notes), QByteArray("mine\n"));
     QVERIFY(!QFileInfo::exists(cmakeFile()));
     QVERIFY(!QFileInfo::exists(ran));
 }
@@ -684,7 +675,7 @@ void TestCli::toolOutputArrivesAsItIsPrinted()
     QCOMPARE(cli.state(), QProcess::Running);
     QVERIFY(!QFileInfo::exists(go));
     QVERIFY(!seen.contains("late-line"));
-    QVERIFY(placeFile(go, ""));
+    QVERIFY(testfiles::placeFile(go, ""));
 
     QVERIFY(cli.waitForFinished(20000));
     seen += readChannel(cli, channel);
@@ -722,8 +713,8 @@ void TestCli::signalEndsTheWholeBuild()
 
     QProcess cli;
     start(cli, {QStringLiteral("build"), projectFile()}, standInEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(coretest::readFile(pidFile).endsWith('\n'), 20000);
-    const QList<QByteArray> pids = coretest::readFile(pidFile).trimmed().split(' ');
+    QTRY_VERIFY_WITH_TIMEOUT(testfiles::readFile(pidFile).endsWith('\n'), 20000);
+    const QList<QByteArray> pids = testfiles::readFile(pidFile).trimmed().split(' ');
     QCOMPARE(pids.size(), 2);
     QVERIFY(::kill(pid_t(cli.processId()), signalNumber) == 0);
 
@@ -757,7 +748,7 @@ void TestCli::closedOutputEndsTheWholeBuild()
     QVERIFY(shell.waitForFinished(15000));
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
              QStringLiteral("status %1\n").arg(128 + SIGPIPE));
-    const QList<QByteArray> pids = coretest::readFile(pidFile).trimmed().split(' ');
+    const QList<QByteArray> pids = testfiles::readFile(pidFile).trimmed().split(' ');
     QCOMPARE(pids.size(), 2);
     for (const QByteArray &pid : pids)
         QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid_t(pid.toInt())), 10000);

@@ -20,8 +20,8 @@
 
 #include <sys/stat.h>
 
-using coretest::readFile;
-using coretest::writeFile;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 Q_DECLARE_METATYPE(QJsonObject)
 
@@ -45,13 +45,13 @@ bool makeAtPath(AtPath kind, const QString &path, const QByteArray &bytes, const
     case AtPath::Nothing:
         return true;
     case AtPath::File:
-        return coretest::writeFile(path, bytes);
+        return testfiles::writeFile(path, bytes);
     case AtPath::Directory:
         return QDir().mkpath(path);
     case AtPath::Fifo:
         return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
     case AtPath::LinkToFile:
-        return coretest::writeFile(outside + "/target.txt", bytes) &&
+        return testfiles::writeFile(outside + "/target.txt", bytes) &&
                QFile::link(outside + "/target.txt", path);
     case AtPath::DanglingLink:
         return QFile::link(outside + "/missing/target.txt", path);

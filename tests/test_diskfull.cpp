@@ -114,7 +114,7 @@ QString checkRefusedWrite(Writer writer, Condition condition, const QString &dir
     fillSmallProject(small);
     if (!writeWith(writer, small, target).ok)
         return QStringLiteral("the old file could not be written");
-    const QByteArray oldBytes = fileBytes(target);
+    const QByteArray oldBytes = testfiles::readFile(target);
 
     if (condition == Condition::FileSizeLimit) {
         const QString limited = limitFileSize();
@@ -133,9 +133,9 @@ QString checkRefusedWrite(Writer writer, Condition condition, const QString &dir
     QStringList problems;
     if (outcome.ok)
         problems << QStringLiteral("the writer reported success");
-    if (fileBytes(target) != oldBytes)
+    if (testfiles::readFile(target) != oldBytes)
         problems << QStringLiteral("the old file changed (%1 bytes now, %2 before)")
-                        .arg(fileBytes(target).size())
+                        .arg(testfiles::readFile(target).size())
                         .arg(oldBytes.size());
     const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
     if (left != QStringList{writerFileName(writer)})
@@ -181,7 +181,7 @@ QString checkPermissionBits(Writer writer, int mode, bool unprivileged, const QS
     if (mode >= 0) {
         if (!writeWith(writer, small, target).ok)
             return QStringLiteral("the old file could not be written");
-        oldBytes = fileBytes(target);
+        oldBytes = testfiles::readFile(target);
         if (chmod(name.constData(), mode_t(mode)) != 0)
             return errnoText("chmod");
     }
@@ -208,9 +208,9 @@ QString checkPermissionBits(Writer writer, int mode, bool unprivileged, const QS
     if (outcome.ok != writable)
         problems << (writable ? QStringLiteral("the write failed")
                               : QStringLiteral("a file this user may not write was replaced"));
-    if (!writable && fileBytes(target) != oldBytes)
+    if (!writable && testfiles::readFile(target) != oldBytes)
         problems << QStringLiteral("the refused file changed");
-    if (writable && !sameWrittenText(writer, fileBytes(target), bytesOf(writer, changed)))
+    if (writable && !sameWrittenText(writer, testfiles::readFile(target), bytesOf(writer, changed)))
         problems << QStringLiteral("the new text was not written");
     const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
     if (left != QStringList{writerFileName(writer)})

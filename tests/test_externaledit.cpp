@@ -46,11 +46,11 @@ private:
     // even on a file system with coarse times, so the size changes too.
     void editOnDisk(const QByteArray &name)
     {
-        QVERIFY(coretest::writeFile(projectFile(), projectText(name)));
+        QVERIFY(testfiles::writeFile(projectFile(), projectText(name)));
     }
     void openWindowOn(const QByteArray &name)
     {
-        QVERIFY(coretest::writeFile(projectFile(), projectText(name)));
+        QVERIFY(testfiles::writeFile(projectFile(), projectText(name)));
         dialogs->chooseFiles({projectFile()});
         MainWindowTester::openProject(*window);
         QVERIFY(dialogs->allAnswered());
@@ -74,8 +74,8 @@ void TestExternalEdit::init()
     project = std::make_unique<QTemporaryDir>();
     tools = std::make_unique<QTemporaryDir>();
     QVERIFY(project->isValid() && tools->isValid());
-    QVERIFY(writeTool(tools->path(), QStringLiteral("cmake"), "exit 0\n"));
-    QVERIFY(writeTool(tools->path(), QStringLiteral("make"), "exit 0\n"));
+    QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("make"), "exit 0\n"));
     qputenv("PATH", QFile::encodeName(tools->path()) + ":/usr/bin:/bin");
     dialogs = std::make_unique<ModalDialogs>();
     window = std::make_unique<MainWindow>();
@@ -111,7 +111,7 @@ void TestExternalEdit::unchangedProjectIsNotRewrittenByABuild()
 {
     QFETCH(bool, compile);
     openWindowOn("app");
-    const QByteArray before = coretest::readFile(projectFile());
+    const QByteArray before = testfiles::readFile(projectFile());
     if (compile) {
         MainWindowTester::compileDebug(*window);
         QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
@@ -119,7 +119,7 @@ void TestExternalEdit::unchangedProjectIsNotRewrittenByABuild()
         dialogs->answerMessageBox(QMessageBox::Ok); // the generation's success box
         MainWindowTester::generateCMake(*window);
     }
-    QCOMPARE(coretest::readFile(projectFile()), before);
+    QCOMPARE(testfiles::readFile(projectFile()), before);
     QVERIFY(QFileInfo::exists(path(QStringLiteral("CMakeLists.txt"))));
 }
 
@@ -127,16 +127,16 @@ void TestExternalEdit::externalEditIsReloadedBeforeABuild()
 {
     openWindowOn("app");
     editOnDisk("renamed elsewhere");
-    const QByteArray edited = coretest::readFile(projectFile());
+    const QByteArray edited = testfiles::readFile(projectFile());
     MainWindowTester::compileDebug(*window);
 
     QCOMPARE(MainWindowTester::projectNameEdit(*window)->text(),
              QStringLiteral("renamed elsewhere"));
     QVERIFY(statusMessages.contains(QStringLiteral("工程文件已在外部修改，已重新加载")));
-    QCOMPARE(coretest::readFile(projectFile()), edited);
+    QCOMPARE(testfiles::readFile(projectFile()), edited);
     // The build used what is on disk now.
     QVERIFY(
-        coretest::readFile(path(QStringLiteral("CMakeLists.txt"))).contains("renamed elsewhere"));
+        testfiles::readFile(path(QStringLiteral("CMakeLists.txt"))).contains("renamed elsewhere"));
 }
 
 void TestExternalEdit::saveOverAnExternalEditAsks_data()
@@ -157,7 +157,7 @@ void TestExternalEdit::saveOverAnExternalEditAsks()
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("edited here"));
     QVERIFY(MainWindowTester::isModified(*window));
     editOnDisk("edited elsewhere");
-    const QByteArray external = coretest::readFile(projectFile());
+    const QByteArray external = testfiles::readFile(projectFile());
 
     dialogs->answerMessageBox(QMessageBox::StandardButton(answer));
     if (viaCompile)
@@ -173,8 +173,8 @@ void TestExternalEdit::saveOverAnExternalEditAsks()
                            QStringLiteral("\n是否用当前内容覆盖？"));
     QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
     const bool overwrite = answer == QMessageBox::Yes;
-    QCOMPARE(coretest::readFile(projectFile()) == external, !overwrite);
-    QCOMPARE(coretest::readFile(projectFile()).contains("edited here"), overwrite);
+    QCOMPARE(testfiles::readFile(projectFile()) == external, !overwrite);
+    QCOMPARE(testfiles::readFile(projectFile()).contains("edited here"), overwrite);
     QCOMPARE(MainWindowTester::isModified(*window), !overwrite);
     // A refused save stops the command: nothing is generated or built.
     if (viaCompile)
@@ -190,7 +190,7 @@ void TestExternalEdit::saveWithoutAnExternalEditDoesNotAsk()
     // The window's own last write is not an external edit.
     QVERIFY(MainWindowTester::saveProject(*window));
     QCOMPARE(dialogs->seen().size(), openDialogs);
-    QVERIFY(coretest::readFile(projectFile()).contains("edited again"));
+    QVERIFY(testfiles::readFile(projectFile()).contains("edited again"));
 }
 
 QTEST_MAIN(TestExternalEdit)

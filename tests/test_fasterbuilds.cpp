@@ -200,15 +200,15 @@ void TestFasterBuilds::init()
     environment->set("CCACHE_DIR", QFile::encodeName(scratch->filePath(QStringLiteral("ccache"))));
 
     includeDir = projectFile(QStringLiteral("inc dir"));
-    QVERIFY(placeFile(includeDir + QStringLiteral("/fastconf.h"), configHeader));
+    QVERIFY(testfiles::placeFile(includeDir + QStringLiteral("/fastconf.h"), configHeader));
     sources = QStringList{projectFile(QStringLiteral("src/main.c")),
                           projectFile(QStringLiteral("src/unit one.c")),
                           projectFile(QStringLiteral("lib/unit_two.c")),
                           projectFile(QStringLiteral("lib/unit_three.c"))};
-    QVERIFY(placeFile(sources.at(0), mainSource));
-    QVERIFY(placeFile(sources.at(1), unitSource("unit_one", 1)));
-    QVERIFY(placeFile(sources.at(2), unitSource("unit_two", 2)));
-    QVERIFY(placeFile(sources.at(3), unitSource("unit_three", 3)));
+    QVERIFY(testfiles::placeFile(sources.at(0), mainSource));
+    QVERIFY(testfiles::placeFile(sources.at(1), unitSource("unit_one", 1)));
+    QVERIFY(testfiles::placeFile(sources.at(2), unitSource("unit_two", 2)));
+    QVERIFY(testfiles::placeFile(sources.at(3), unitSource("unit_three", 3)));
 
     dialogs = std::make_unique<ModalDialogs>();
     window = std::make_unique<MainWindow>();
@@ -400,13 +400,13 @@ void TestFasterBuilds::compilesRunOnADistccFarm()
             scratch->path(), QProcessEnvironment::systemEnvironment(), 600000, 3000);
         QVERIFY2(started->waitForStarted(10000), qPrintable(started->errorString()));
         const QByteArray listening = "listening on 127.0.0.1:" + QByteArray::number(port);
-        QTRY_VERIFY_WITH_TIMEOUT(coretest::readFile(logFile).contains(listening) ||
+        QTRY_VERIFY_WITH_TIMEOUT(testfiles::readFile(logFile).contains(listening) ||
                                      started->state() == QProcess::NotRunning,
                                  10000);
         if (started->state() == QProcess::Running)
             daemon = std::move(started);
     }
-    QVERIFY2(daemon, coretest::readFile(logFile).constData());
+    QVERIFY2(daemon, testfiles::readFile(logFile).constData());
 
     if (!launcher.isEmpty())
         environment->set("CMAKE_C_COMPILER_LAUNCHER", launcher);
@@ -425,7 +425,7 @@ void TestFasterBuilds::compilesRunOnADistccFarm()
     QVERIFY2(why.isEmpty(), qPrintable(why));
 
     // distccd logs one summary line per compile it ran, naming the source.
-    const QString log = QString::fromUtf8(coretest::readFile(logFile));
+    const QString log = QString::fromUtf8(testfiles::readFile(logFile));
     const QStringList lines = log.split(QLatin1Char('\n'));
     for (const QString &source : qAsConst(sources)) {
         bool ran = false;

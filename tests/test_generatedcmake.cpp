@@ -157,7 +157,7 @@ void putPayload(ProjectConfig &config, Field field, const QStringList &entries,
         // each file exists, so that cmake has no reason to stop.
         config.addVirtualDir("payload");
         each([&](const QString &e) {
-            QVERIFY(coretest::writeFile(projectDir + '/' + e, "/* listed only */\n"));
+            QVERIFY(testfiles::writeFile(projectDir + '/' + e, "/* listed only */\n"));
             config.addSourceFile("payload", e);
         });
         break;
@@ -223,7 +223,7 @@ void GeneratedCMakeTest::payloadStaysData()
     QVERIFY(root.isValid());
     const QString projectDir = root.filePath("project");
     QVERIFY(QDir().mkpath(projectDir));
-    QVERIFY(coretest::writeFile(projectDir + "/main.c", mainSource));
+    QVERIFY(testfiles::writeFile(projectDir + "/main.c", mainSource));
     ProjectConfig config;
     config.setProjectName("p");
     config.addVirtualDir("main");
@@ -241,7 +241,7 @@ void GeneratedCMakeTest::payloadStaysData()
         QVERIFY(!QFileInfo::exists(cmakeFile));
         return;
     }
-    const QString text = QString::fromUtf8(coretest::readFile(cmakeFile));
+    const QString text = QString::fromUtf8(testfiles::readFile(cmakeFile));
     const ToolRun run = configure(projectDir);
     QVERIFY2(run.finished, qPrintable(run.output));
     QVERIFY2(canaries(root.path()).isEmpty(), qPrintable(text));
@@ -267,13 +267,13 @@ void GeneratedCMakeTest::payloadRunsWhenWrittenAsIs()
     QFETCH(QStringList, entries);
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    QVERIFY(coretest::writeFile(root.filePath("main.c"), mainSource));
+    QVERIFY(testfiles::writeFile(root.filePath("main.c"), mainSource));
     const QByteArray text = "cmake_minimum_required(VERSION 3.10)\n"
                             "project(p C)\n"
                             "add_executable(p main.c)\n"
                             "target_compile_definitions(p PRIVATE\n    " +
                             entries.join("\n    ").toUtf8() + "\n)\n";
-    QVERIFY(coretest::writeFile(root.filePath("CMakeLists.txt"), text));
+    QVERIFY(testfiles::writeFile(root.filePath("CMakeLists.txt"), text));
     const ToolRun run = configure(root.path());
     QVERIFY2(run.finished, qPrintable(run.output));
     QVERIFY2(!canaries(root.path()).isEmpty(), qPrintable(run.output));
@@ -294,7 +294,7 @@ void GeneratedCMakeTest::everyNameBuildsItsProgram()
     QFETCH(QString, name);
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    QVERIFY(coretest::writeFile(root.filePath("main.c"), mainSource));
+    QVERIFY(testfiles::writeFile(root.filePath("main.c"), mainSource));
     ProjectConfig config;
     config.setProjectName(name);
     config.addVirtualDir("src");

@@ -5,6 +5,7 @@
 // one must survive a save and a reload unchanged.
 
 #include "cmakegenerator.h"
+#include "coretestsupport.h"
 #include "generatedshape.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
@@ -299,30 +300,6 @@ void compareWidgets(MainWindow &window, const ProjectConfig &model)
     }
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Line 4 carries the time of generation, the only line allowed to differ.
-QByteArray withoutTimeStamp(QByteArray text)
-{
-    int start = 0;
-    for (int line = 1; line < 4; ++line)
-        start = text.indexOf('\n', start) + 1;
-    const int end = text.indexOf('\n', start);
-    return text.remove(start, end - start);
-}
-
 // What is not a project file although its name ends in ".json".
 enum class SpecialFile
 {
@@ -344,7 +321,7 @@ bool makeSpecialFile(SpecialFile kind, const QString &path, const QString &targe
         // A hole past a real start: no disk space, and a reader that ignores
         // the size would read all of it.
         QFile file(path);
-        return writeAll(path, "{\"projectName\":\"sparse\"}") &&
+        return testfiles::writeFile(path, "{\"projectName\":\"sparse\"}") &&
                file.resize(ProjectFile::maxFileSize + 1);
     }
     case SpecialFile::LinkToProject:
@@ -492,7 +469,7 @@ void HostileFilesTest::load()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString hostilePath = dir.filePath(QStringLiteral("hostile.json"));
-    QVERIFY(writeAll(hostilePath, builder()));
+    QVERIFY(testfiles::writeFile(hostilePath, builder()));
 
     // The project that is open in the window when the hostile file comes.
     ProjectConfig previous;
@@ -535,14 +512,14 @@ void HostileFilesTest::load()
     // What the program accepts it must also keep: save from the window,
     // reload, save again.
     QVERIFY(MainWindowTester::saveProject(window));
-    const QByteArray saved = readAll(hostilePath);
+    const QByteArray saved = testfiles::readFile(hostilePath);
     QVERIFY(!saved.startsWith(byteOrderMark));
     ProjectConfig reloaded;
     QVERIFY(reloaded.loadConfig(hostilePath));
     compareModels(reloaded, direct);
     const QString resavedPath = dir.filePath(QStringLiteral("resaved.json"));
     QVERIFY(reloaded.saveConfig(resavedPath));
-    QVERIFY(readAll(resavedPath) == saved);
+    QVERIFY(testfiles::readFile(resavedPath) == saved);
 
     CMakeGenerator generator;
     QSignalSpy generated(&generator, &CMakeGenerator::cmakeGenerated);
@@ -558,12 +535,12 @@ void HostileFilesTest::load()
     QVERIFY(generator.generate(&direct, cmakePath));
     QCOMPARE(generated.count(), 1);
     QCOMPARE(failed.count(), 0);
-    const QByteArray written = readAll(cmakePath);
+    const QByteArray written = testfiles::readFile(cmakePath);
     const QString shapeProblem = generatedShapeProblem(
         QString::fromUtf8(written.constData(), written.size())); // NULs included
     QVERIFY2(shapeProblem.isEmpty(), qPrintable(shapeProblem));
-    QVERIFY(withoutTimeStamp(written) ==
-            withoutTimeStamp(generator.generateContent(&direct).toUtf8()));
+    QVERIFY(coretest::withoutTimeStamp(written) ==
+            coretest::withoutTimeStamp(generator.generateContent(&direct).toUtf8()));
 }
 
 void HostileFilesTest::opensOnlyRegularFilesOfBoundedSize_data()
@@ -639,7 +616,8 @@ void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeAll(dir.filePath(QStringLiteral("main.c")), "int main(void) { return 0; }\n"));
+    QVERIFY(testfiles::writeFile(dir.filePath(QStringLiteral("main.c")),
+                                 "int main(void) { return 0; }\n"));
     ProjectConfig config;
     config.setProjectName(QStringLiteral("lf"));
     config.addVirtualDir(dirName);

@@ -180,7 +180,7 @@ void KillSaveTest::killedWrite()
         ProjectConfig small;
         fillSmallProject(small);
         QVERIFY(writeWith(writer, small, target).ok);
-        const QByteArray oldBytes = fileBytes(target);
+        const QByteArray oldBytes = testfiles::readFile(target);
         QVERIFY(!oldBytes.isEmpty());
 
         const pid_t pid = fork();
@@ -189,7 +189,7 @@ void KillSaveTest::killedWrite()
             _exit(writeWith(writer, large, target).ok ? 0 : 1);
         const KillResult result = watchAndKill(pid, QFile::encodeName(dir.path()), point, total);
 
-        const QByteArray onDisk = fileBytes(target);
+        const QByteArray onDisk = testfiles::readFile(target);
         const bool isOld = onDisk == oldBytes;
         const bool isNew = sameWrittenText(writer, onDisk, newBytes);
         QVERIFY2(isOld || isNew, qPrintable(QStringLiteral("%1 bytes on disk, neither old (%2) "
@@ -204,7 +204,7 @@ void KillSaveTest::killedWrite()
 
         // Whatever the killed writer left behind must not stand in the way.
         QVERIFY(writeWith(writer, large, target).ok);
-        QVERIFY(sameWrittenText(writer, fileBytes(target), newBytes));
+        QVERIFY(sameWrittenText(writer, testfiles::readFile(target), newBytes));
     }
     QVERIFY2(tested, "no kill reached this point of the write");
 }

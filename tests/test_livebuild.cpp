@@ -39,7 +39,7 @@ protected:
 
 pid_t readPid(const QString &path)
 {
-    return coretest::readFile(path).trimmed().toInt();
+    return testfiles::readFile(path).trimmed().toInt();
 }
 
 } // namespace
@@ -74,7 +74,7 @@ private:
     QString go() const { return path(QStringLiteral("go")); }
     void tool(const char *name, const QByteArray &body)
     {
-        QVERIFY(writeTool(tools->path(), QLatin1String(name), body));
+        QVERIFY(testfiles::writeTool(tools->path(), QLatin1String(name), body));
     }
 
     QByteArray savedPath;
@@ -115,7 +115,7 @@ void TestLiveBuild::cleanup()
 void TestLiveBuild::openProject()
 {
     const QString mainFile = path(QStringLiteral("main.c"));
-    QVERIFY(placeFile(mainFile, "int main(void) { return 0; }\n"));
+    QVERIFY(testfiles::placeFile(mainFile, "int main(void) { return 0; }\n"));
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("live"));
     ProjectConfig *config = MainWindowTester::config(*window);
     config->addVirtualDir(QStringLiteral("src"));
@@ -138,7 +138,7 @@ void TestLiveBuild::makeOutputIsShownWhileMakeRuns()
         labelWhileRunning = out.label->text();
         buttonWhileRunning = out.button->text();
         visibleWhileRunning = out.dialog->isVisible();
-        return placeFile(go(), "");
+        return testfiles::placeFile(go(), "");
     });
     MainWindowTester::compileDebug(*window);
 
@@ -172,7 +172,7 @@ void TestLiveBuild::generateKeepsTheWindowPainting()
             return false;
         }
         // The resize has been drawn while cmake still runs.
-        return counter.paints > paintsBefore && placeFile(go(), "");
+        return counter.paints > paintsBefore && testfiles::placeFile(go(), "");
     });
     dialogs->answerMessageBox(QMessageBox::Ok); // the generation's success box
     MainWindowTester::generateCMake(*window);
@@ -321,20 +321,20 @@ void TestLiveBuild::inputDuringABuildIsDiscarded()
         QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, centre);
         QTest::keyClick(handle, Qt::Key_S, Qt::ControlModifier);
         QTest::keyClick(handle, Qt::Key_G, Qt::ControlModifier);
-        return placeFile(go(), "");
+        return testfiles::placeFile(go(), "");
     });
     MainWindowTester::compileDebug(*window);
     // Whatever was queued would run now.
     QTest::qWait(300);
 
     QCOMPARE(outputDialogs(*window).size(), 1);
-    QCOMPARE(coretest::readFile(makeLog), QByteArray("debug\n"));
+    QCOMPARE(testfiles::readFile(makeLog), QByteArray("debug\n"));
     QVERIFY(dialogs->seen().isEmpty());
     // The same button works once the build is over.
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       release->mapTo(window.get(), release->rect().center()));
     QCOMPARE(outputDialogs(*window).size(), 2);
-    QCOMPARE(coretest::readFile(makeLog), QByteArray("debug\nrelease\n"));
+    QCOMPARE(testfiles::readFile(makeLog), QByteArray("debug\nrelease\n"));
 }
 
 void TestLiveBuild::windowDoesNotCloseDuringABuild()
@@ -346,7 +346,7 @@ void TestLiveBuild::windowDoesNotCloseDuringABuild()
         if (!out.dialog || !out.text().contains(QStringLiteral("make-started")))
             return false;
         closed = window->close();
-        return placeFile(go(), "");
+        return testfiles::placeFile(go(), "");
     });
     MainWindowTester::compileDebug(*window);
     QVERIFY(!closed);

@@ -5,10 +5,10 @@
 
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
+#include "testfiles.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,10 +32,11 @@ inline void prepareWindowTests()
     QStandardPaths::setTestModeEnabled(true);
 }
 
+// The path, so that a fixture can be written where its path is needed; a
+// fixture that cannot be written ends the test program.
 inline QString writeFile(const QString &path, const QByteArray &content)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+    if (!testfiles::writeFile(path, content))
         qFatal("cannot write fixture %s", qPrintable(path));
     return path;
 }
@@ -67,10 +68,7 @@ inline QString writeSourceProject(const QString &path, const QString &name,
 
 inline QJsonObject readJson(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return QJsonDocument::fromJson(testfiles::readFile(path)).object();
 }
 
 inline QStringList texts(const QListWidget *list)

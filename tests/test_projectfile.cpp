@@ -14,8 +14,8 @@
 #include <QTest>
 
 using coretest::describe;
-using coretest::readFile;
-using coretest::writeFile;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 Q_DECLARE_METATYPE(QJsonObject)
 

@@ -87,9 +87,9 @@ void RealBuildTest::initTestCase()
     QDir project(projectDir);
     QVERIFY(project.mkpath("src files"));
     QVERIFY(project.mkpath("inc dir"));
-    QVERIFY(coretest::writeFile(project.filePath("src files/main file.c"), mainSource));
-    QVERIFY(coretest::writeFile(project.filePath("src files/util(1).c"), utilSource));
-    QVERIFY(coretest::writeFile(project.filePath("inc dir/greet.h"), header));
+    QVERIFY(testfiles::writeFile(project.filePath("src files/main file.c"), mainSource));
+    QVERIFY(testfiles::writeFile(project.filePath("src files/util(1).c"), utilSource));
+    QVERIFY(testfiles::writeFile(project.filePath("inc dir/greet.h"), header));
 
     ProjectConfig config;
     config.setProjectName("hello");
@@ -162,7 +162,7 @@ void RealBuildTest::buildsEveryQuotedPath()
         const QByteArray body =
             name == "main.c" ? "int main(void) { return 0; }\n"
                              : "int unused_" + QByteArray::number(names.indexOf(name)) + ";\n";
-        QVERIFY(coretest::writeFile(project.filePath(name), body));
+        QVERIFY(testfiles::writeFile(project.filePath(name), body));
         config.addSourceFile("src", project.filePath(name));
     }
     CMakeGenerator generator;

@@ -35,13 +35,14 @@ void TestTermination::signalDuringACompileEndsEveryTool()
     const QString tools = work.filePath(QStringLiteral("tools"));
     const QString pidFile = work.filePath(QStringLiteral("grandchild.pid"));
     const QString project = work.filePath(QStringLiteral("app.json"));
-    QVERIFY(writeTool(tools, QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(testfiles::writeTool(tools, QStringLiteral("cmake"), "exit 0\n"));
     // SIGTERM is ignored by the tool itself, so only the grace's SIGKILL to
     // its whole group ends it.
-    QVERIFY(writeTool(tools, QStringLiteral("make"),
-                      "trap '' TERM\nsleep 300 &\necho $! > '" + QFile::encodeName(pidFile) +
-                          "'\nwhile :; do sleep 1; done\n"));
-    QVERIFY(coretest::writeFile(project, "{\"projectName\": \"app\"}\n"));
+    QVERIFY(testfiles::writeTool(tools, QStringLiteral("make"),
+                                 "trap '' TERM\nsleep 300 &\necho $! > '" +
+                                     QFile::encodeName(pidFile) +
+                                     "'\nwhile :; do sleep 1; done\n"));
+    QVERIFY(testfiles::writeFile(project, "{\"projectName\": \"app\"}\n"));
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -52,7 +53,7 @@ void TestTermination::signalDuringACompileEndsEveryTool()
     program.start(QStringLiteral(TERMINATION_PROBE), {project, QStringLiteral("--compile")});
     QVERIFY(program.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 20000);
-    const pid_t grandchild = coretest::readFile(pidFile).trimmed().toInt();
+    const pid_t grandchild = testfiles::readFile(pidFile).trimmed().toInt();
     QVERIFY(grandchild > 0);
 
     ::kill(pid_t(program.processId()), signalNumber);

@@ -1,19 +1,36 @@
 // Arbitrary bytes as a project file. Not only must nothing crash: a refused
 // file leaves the open project exactly as it was, and an accepted one reaches
-// a fixed point (save, load, save gives the same bytes twice and the same
-// model) and turns into a CMakeLists.txt with all eight sections in order.
+// a fixed point (what a save writes loads back into the same model, whose
+// save writes the same bytes again) and turns into a CMakeLists.txt that,
+// read as CMake reads it, holds exactly the commands of its eight sections,
+// each value of the project as the one argument it was meant to be.
+//
+// The files go through the real reader and writer, in a folder in memory
+// where there is one. Under the sanitizers' slow unwinder an execution costs
+// mostly in allocations (each records its stack frame by frame), so the loop
+// makes few of its own: the models live from one execution to the next,
+// texts are compared as the writer's bytes rather than as JSON objects, the
+// input is written without Qt, and the check of the generated text is built
+// without coverage tracing.
 
 #include "cmakegenerator.h"
-#include "generatedshape.h"
+#include "generatedcheck.h"
 #include "projectconfig.h"
+#include "projectfile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,11 +46,54 @@ void check(bool condition, const char *what)
         fail(what);
 }
 
-QByteArray readAll(const QString &path)
+// A folder in memory when the system has one, so that the files cost no disk
+// writes. A run that crashes leaves its folder behind; folders of runs whose
+// process is gone are removed when the next run starts.
+QString workspaceTemplate()
 {
-    QFile file(path);
-    check(file.open(QIODevice::ReadOnly), "a saved file cannot be read back");
-    return file.readAll();
+    const QString shm = QStringLiteral("/dev/shm");
+    const QFileInfo info(shm);
+    const QDir base(info.isDir() && info.isWritable() ? shm : QDir::tempPath());
+    const QString prefix = QStringLiteral("projectfile_fuzzer-");
+    const QStringList earlier = base.entryList({prefix + QLatin1Char('*')}, QDir::Dirs);
+    for (const QString &name : earlier) {
+        const int pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toInt();
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QDir(base.filePath(name)).removeRecursively();
+    }
+    return base.filePath(prefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+}
+
+void writeInput(const QByteArray &path, const uint8_t *data, size_t size)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    check(fd >= 0, "input not writable");
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t chunk = ::write(fd, data + written, size - written);
+        check(chunk > 0, "input short");
+        written += size_t(chunk);
+    }
+    ::close(fd);
+}
+
+// The bytes of a saved file, read into a buffer that keeps its room.
+const QByteArray &readBack(const QByteArray &path)
+{
+    static QByteArray bytes;
+    bytes.clear();
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0, "a saved file cannot be read back");
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        check(got >= 0, "a saved file cannot be read back");
+        if (got == 0)
+            break;
+        bytes.append(chunk, int(got));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 void fillPrevious(ProjectConfig &config)
@@ -48,53 +108,68 @@ void fillPrevious(ProjectConfig &config)
 void checkGenerated(const ProjectConfig &config)
 {
     CMakeGenerator generator;
-    const QString problem = generatedShapeProblem(generator.generateContent(&config));
+    const QString problem = generatedTextProblem(generator.generateContent(&config), config);
     if (!problem.isEmpty())
         fail(qPrintable(QStringLiteral("generated text ") + problem));
 }
 
 struct Workspace
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir{workspaceTemplate()};
     QString input = dir.filePath(QStringLiteral("input.json"));
-    QString first = dir.filePath(QStringLiteral("first.json"));
-    QString second = dir.filePath(QStringLiteral("second.json"));
+    QString saved = dir.filePath(QStringLiteral("saved.json"));
+    QByteArray inputName = QFile::encodeName(input);
+    QByteArray savedName = QFile::encodeName(saved);
+
+    // The project that is open when the input comes, always the same one so
+    // that a finding reproduces from its input alone.
+    ProjectConfig open;
+    QJsonObject previous;
+    QByteArray previousText;
+    int changes = 0;
+    ProjectConfig reloaded;
+
+    Workspace()
+    {
+        check(dir.isValid(), "no temporary folder");
+        fillPrevious(open);
+        previous = open.toJson();
+        previousText = ProjectFile::toText(open);
+        QObject::connect(&open, &ProjectConfig::configChanged, [this] { ++changes; });
+    }
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Workspace workspace;
-    check(workspace.dir.isValid(), "no temporary folder");
-    {
-        QFile input(workspace.input);
-        check(input.open(QIODevice::WriteOnly | QIODevice::Truncate), "input not writable");
-        check(input.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size),
-              "input short");
-    }
+    static Workspace ws;
+    writeInput(ws.inputName, data, size);
 
-    ProjectConfig config;
-    fillPrevious(config);
-    const QJsonObject before = config.toJson();
-    int changes = 0;
-    QObject::connect(&config, &ProjectConfig::configChanged, [&changes] { ++changes; });
-
-    if (!config.loadConfig(workspace.input)) {
-        check(changes == 0, "a refused file emitted configChanged");
-        check(config.toJson() == before, "a refused file changed the model");
+    ws.changes = 0;
+    if (!ws.open.loadConfig(ws.input)) {
+        check(ws.changes == 0, "a refused file emitted configChanged");
+        check(ProjectFile::toText(ws.open) == ws.previousText, "a refused file changed the model");
         return 0;
     }
-    check(changes == 1, "an accepted file did not emit configChanged exactly once");
+    check(ws.changes == 1, "an accepted file did not emit configChanged exactly once");
 
-    check(config.saveConfig(workspace.first), "saving an accepted file failed");
-    ProjectConfig reloaded;
-    check(reloaded.loadConfig(workspace.first), "a saved file does not load");
-    check(reloaded.toJson() == config.toJson(), "save and load changed the model");
-    check(reloaded.saveConfig(workspace.second), "saving the reloaded file failed");
-    check(readAll(workspace.first) == readAll(workspace.second),
-          "save, load, save is not a fixed point");
+    // The writer's text holds every member of the model, so equal texts are
+    // equal models; and it is what a save writes, so a second save would
+    // write the reloaded model's text. The saved file is read back once and
+    // loaded from those bytes, as loadConfig does after its read, which the
+    // input has just been through.
+    const QByteArray text = ProjectFile::toText(ws.open);
+    check(ws.open.saveConfig(ws.saved), "saving an accepted file failed");
+    const QByteArray &saved = readBack(ws.savedName);
+    check(saved == text, "a save did not write the model's text");
+    const std::optional<QJsonObject> json = ProjectFile::parse(saved);
+    check(json.has_value(), "a saved file does not load");
+    ws.reloaded.fromJson(*json);
+    check(ProjectFile::toText(ws.reloaded) == text, "save, load, save is not a fixed point");
 
-    checkGenerated(config);
+    checkGenerated(ws.open);
+
+    ws.open.fromJson(ws.previous);
     return 0;
 }

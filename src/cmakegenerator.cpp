@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,11 +61,14 @@ QString targetName(const QString &projectName)
 {
     if (projectName.isEmpty())
         return QStringLiteral("output");
-    QString name;
-    name.reserve(projectName.size());
-    const QVector<uint> codePoints = projectName.toUcs4();
-    for (const uint c : codePoints)
-        name += isTargetNameChar(c) ? QChar(char16_t(c)) : QLatin1Char('_');
+    QString name = projectName;
+    if (!std::all_of(name.cbegin(), name.cend(),
+                     [](QChar c) { return isTargetNameChar(c.unicode()); })) {
+        name.clear();
+        const QVector<uint> codePoints = projectName.toUcs4();
+        for (const uint c : codePoints)
+            name += isTargetNameChar(c) ? QChar(char16_t(c)) : QLatin1Char('_');
+    }
     for (const char *reserved : reservedTargetNames)
         if (name == QLatin1String(reserved))
             return QStringLiteral("app_") + name;
@@ -75,39 +79,6 @@ QString targetName(const ProjectConfig *config)
 {
     return targetName(config->getProjectName());
 }
-
-// A value that must reach CMake as it stands, with no reference expanded: the
-// program's name. OUTPUT_NAME also evaluates generator expressions, and a
-// "$<1:$>" puts a "$" there that begins none.
-QString literalArgument(const QString &value)
-{
-    QString text = value;
-    text.replace(QLatin1String("$<"), QLatin1String("$<1:$><"));
-    text = CMakeGenerator::quotedArgument(text);
-    text.replace(QLatin1Char('$'), QLatin1String("\\$"));
-    return text;
-}
-
-// How one of the four target-settings sections differs from the others.
-struct TargetSection
-{
-    QStringList (ProjectConfig::*list)() const;
-    const char *title;
-    const char *emptyLine;
-    const char *opener;
-    bool separatesOnSpaces; // one define or option entry may hold several
-};
-
-// clang-format off
-const TargetSection includeSection{&ProjectConfig::getIncludeDirs,
-    "# 包含目录\n", "# 无额外包含目录\n", "target_include_directories(", false};
-const TargetSection librarySection{&ProjectConfig::getLibraries,
-    "# 链接库\n", "# 无外部库文件\n", "target_link_libraries(", false};
-const TargetSection defineSection{&ProjectConfig::getDefines,
-    "# 预编译宏定义\n", "# 无额外宏定义\n", "target_compile_definitions(", true};
-const TargetSection optionSection{&ProjectConfig::getCompilerOptions,
-    "# 自定义编译选项\n", "# 无自定义编译选项\n", "target_compile_options(", true};
-// clang-format on
 
 // The characters that end or change an unquoted argument (or begin a bracket
 // argument), and the control characters, which have no place in one either.
@@ -130,74 +101,149 @@ bool isCMakeSyntax(QChar c)
     return u < 128 ? table.special[u] : c.isSpace();
 }
 
-bool needsQuoting(const QString &value)
+void appendQuoted(QString &text, QStringView value)
 {
-    return std::any_of(value.cbegin(), value.cend(), isCMakeSyntax);
+    text.reserve(text.size() + int(value.size()) + 8);
+    text += QLatin1Char('"');
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+        case '"':
+            text += QLatin1Char('\\');
+            text += c;
+            break;
+        // Escaped so that every argument stays on its line.
+        case '\n':
+            text += QLatin1String("\\n");
+            break;
+        case '\r':
+            text += QLatin1String("\\r");
+            break;
+        case '\t':
+            text += QLatin1String("\\t");
+            break;
+        default:
+            text += c;
+        }
+    }
+    text += QLatin1Char('"');
 }
+
+// The one way a value becomes an argument: as it stands where CMake reads it
+// so unquoted, otherwise quoted.
+void appendArgument(QString &text, QStringView value)
+{
+    if (std::any_of(value.cbegin(), value.cend(), isCMakeSyntax))
+        appendQuoted(text, value);
+    else
+        text.append(value.data(), int(value.size()));
+}
+
+// A value that must reach CMake as it stands, with no reference expanded: the
+// program's name. OUTPUT_NAME also evaluates generator expressions, and a
+// "$<1:$>" puts a "$" there that begins none.
+QString literalArgument(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1String("$<"), QLatin1String("$<1:$><"));
+    QString quoted;
+    appendQuoted(quoted, text);
+    quoted.replace(QLatin1Char('$'), QLatin1String("\\$"));
+    return quoted;
+}
+
+// How one of the four target-settings sections differs from the others.
+struct TargetSection
+{
+    QStringList (ProjectConfig::*list)() const;
+    QString title;
+    QString emptyLine;
+    QString opener;
+    bool separatesOnSpaces; // one define or option entry may hold several
+};
+
+// clang-format off
+const TargetSection includeSection{&ProjectConfig::getIncludeDirs,
+    QStringLiteral("# 包含目录\n"), QStringLiteral("# 无额外包含目录\n"),
+    QStringLiteral("target_include_directories("), false};
+const TargetSection librarySection{&ProjectConfig::getLibraries,
+    QStringLiteral("# 链接库\n"), QStringLiteral("# 无外部库文件\n"),
+    QStringLiteral("target_link_libraries("), false};
+const TargetSection defineSection{&ProjectConfig::getDefines,
+    QStringLiteral("# 预编译宏定义\n"), QStringLiteral("# 无额外宏定义\n"),
+    QStringLiteral("target_compile_definitions("), true};
+const TargetSection optionSection{&ProjectConfig::getCompilerOptions,
+    QStringLiteral("# 自定义编译选项\n"), QStringLiteral("# 无自定义编译选项\n"),
+    QStringLiteral("target_compile_options("), true};
+// clang-format on
 
 // A define or option entry splits into arguments where CMake always split it:
 // at spaces, tabs and line feeds outside double quotes and not after a
 // backslash, so "-Wall -Wextra" is still two options and MSG="a b" still one
 // define. Each piece then arrives as one argument holding exactly its
 // characters, quotes and backslashes included.
-QString separatedArguments(const QString &item)
+void appendSeparatedArguments(QString &text, const QString &item)
 {
     const auto isSeparator = [](QChar c) {
         return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
     };
-    QString text;
-    QString piece;
-    bool inQuotes = false;
-    int i = 0;
+    const QStringView view(item);
     const int size = item.size();
+    bool inQuotes = false;
+    int start = 0; // of the current piece
+    int i = 0;
     while (i < size) {
         const QChar c = item.at(i);
         if (!inQuotes && isSeparator(c)) {
-            text += CMakeGenerator::cmakeArgument(piece);
-            piece.clear();
-            const int start = i;
+            appendArgument(text, view.mid(start, i - start));
+            const int run = i;
             while (i < size && isSeparator(item.at(i)))
                 ++i;
             // Spaces and tabs stay as typed; a line feed would split the line.
-            const QString run = item.mid(start, i - start);
-            text += run.contains(QLatin1Char('\n')) ? QStringLiteral(" ") : run;
+            const QStringView separators = view.mid(run, i - run);
+            if (separators.contains(QLatin1Char('\n')))
+                text += QLatin1Char(' ');
+            else
+                text.append(separators.data(), int(separators.size()));
+            start = i;
             continue;
         }
         if (c == QLatin1Char('"'))
             inQuotes = !inQuotes;
         else if (c == QLatin1Char('\\') && i + 1 < size)
-            piece += item.at(i++); // what it escapes neither separates nor quotes
-        piece += item.at(i++);
+            ++i; // what it escapes neither separates nor quotes
+        ++i;
     }
-    text += CMakeGenerator::cmakeArgument(piece);
-    return text;
+    appendArgument(text, view.mid(start));
 }
 
 QString targetSectionText(const ProjectConfig *config, const TargetSection &section)
 {
     const QStringList items = (config->*section.list)();
-    QString text = QString::fromUtf8(section.title);
     if (items.isEmpty())
-        return text + QString::fromUtf8(section.emptyLine);
-    text += QString::fromUtf8(section.opener) + targetName(config) + QStringLiteral(" PRIVATE\n");
-    for (const QString &item : items)
-        text += QStringLiteral("    ") +
-                (section.separatesOnSpaces ? separatedArguments(item)
-                                           : CMakeGenerator::cmakeArgument(item)) +
-                QLatin1Char('\n');
-    text += QStringLiteral(")\n");
+        return section.title + section.emptyLine;
+    QString text = section.title;
+    text += section.opener;
+    text += targetName(config);
+    text += QLatin1String(" PRIVATE\n");
+    for (const QString &item : items) {
+        text += QLatin1String("    ");
+        if (section.separatesOnSpaces)
+            appendSeparatedArguments(text, item);
+        else
+            appendArgument(text, item);
+        text += QLatin1Char('\n');
+    }
+    text += QLatin1String(")\n");
     return text;
 }
 
 // The variable of a source group: nothing reads it, so the characters that
 // would end or change its name become "_" rather than being quoted.
-QString groupVariableSuffix(const QString &key)
+void appendGroupVariableSuffix(QString &text, const QString &key)
 {
-    QString suffix = key;
-    for (QChar &c : suffix)
-        if (c == QLatin1Char('/') || isCMakeSyntax(c))
-            c = QLatin1Char('_');
-    return suffix;
+    for (const QChar c : key)
+        text += c == QLatin1Char('/') || isCMakeSyntax(c) ? QChar(QLatin1Char('_')) : c;
 }
 
 // Appends the source section to the text it is building, so that the largest
@@ -230,12 +276,15 @@ void appendSourceSection(QString &text, const ProjectConfig *config)
         pathLines.reserve(dirs.size());
         qsizetype pathLineChars = 0;
         for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
-            text += QStringLiteral("# 分组：") + commentText(it.key()) + QLatin1Char('\n');
-            text += QStringLiteral("set(SRCS_") + groupVariableSuffix(it.key()) + QLatin1Char('\n');
+            text += QStringLiteral("# 分组：");
+            text += commentText(it.key());
+            text += QLatin1String("\nset(SRCS_");
+            appendGroupVariableSuffix(text, it.key());
+            text += QLatin1Char('\n');
             const qsizetype begin = text.size();
             for (const QString &file : it->files) {
                 text += QLatin1String("    ");
-                text += CMakeGenerator::cmakeArgument(file);
+                appendArgument(text, file);
                 text += QLatin1Char('\n');
             }
             pathLines.append({begin, text.size() - begin});
@@ -254,7 +303,9 @@ void appendSourceSection(QString &text, const ProjectConfig *config)
     const QString name = config->getProjectName();
     const QString target = targetName(name);
     text += QStringLiteral("# 创建可执行文件\n");
-    text += QStringLiteral("add_executable(") + target + QStringLiteral(" ${SOURCES})\n");
+    text += QLatin1String("add_executable(");
+    text += target;
+    text += QLatin1String(" ${SOURCES})\n");
     // A target made from the name still gives the program the name itself.
     if (!name.isEmpty() && target != name)
         text += QStringLiteral("set_target_properties(") + target +
@@ -337,37 +388,16 @@ CMakeGenerator::~CMakeGenerator() = default;
 
 QString CMakeGenerator::cmakeArgument(const QString &value)
 {
-    return needsQuoting(value) ? quotedArgument(value) : value;
+    if (std::none_of(value.cbegin(), value.cend(), isCMakeSyntax))
+        return value;
+    return quotedArgument(value);
 }
 
 QString CMakeGenerator::quotedArgument(const QString &value)
 {
-    QString quoted;
-    quoted.reserve(value.size() + 8);
-    quoted += QLatin1Char('"');
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\':
-        case '"':
-            quoted += QLatin1Char('\\');
-            quoted += c;
-            break;
-        // Escaped so that every argument stays on its line.
-        case '\n':
-            quoted += QLatin1String("\\n");
-            break;
-        case '\r':
-            quoted += QLatin1String("\\r");
-            break;
-        case '\t':
-            quoted += QLatin1String("\\t");
-            break;
-        default:
-            quoted += c;
-        }
-    }
-    quoted += QLatin1Char('"');
-    return quoted;
+    QString text;
+    appendQuoted(text, value);
+    return text;
 }
 
 bool CMakeGenerator::generate(const ProjectConfig *config, const QString &path)
@@ -424,13 +454,19 @@ QString CMakeGenerator::generateContent(const ProjectConfig *config)
 
 QString CMakeGenerator::generateHeader(const ProjectConfig *config)
 {
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // "yyyy-MM-dd HH:mm:ss" of the local time, formatted by hand: toString()
+    // parses its pattern anew on every call.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                  date.day(), time.hour(), time.minute(), time.second());
     // clang-format off
     return separatorLine
          + generatedTitleLine
          + QStringLiteral("# 工程名称：") + commentText(config->getProjectName()) + QLatin1Char('\n')
-         + QStringLiteral("# 生成时间：") + stamp + QLatin1Char('\n')
+         + QStringLiteral("# 生成时间：") + QLatin1String(stamp) + QLatin1Char('\n')
          + QStringLiteral("# 跨平台支持：Windows (MinGW) / Linux (GCC) / macOS (Clang)\n")
          + separatorLine + QLatin1Char('\n')
          + QStringLiteral("cmake_minimum_required(VERSION 3.10)\n\n");

@@ -7,9 +7,14 @@
 // read as a sequence of commands is an error, and so is the legacy form of an
 // unquoted argument with quotes inside, which a generator has no reason to
 // write.
+//
+// Names and arguments are views into the text, and a script read again keeps
+// its room: the fuzzer reads one per execution.
 
 #include <QString>
-#include <QVector>
+#include <QStringView>
+
+#include <vector>
 
 namespace cmakescript {
 
@@ -22,58 +27,121 @@ struct Argument
         Bracket
     };
     Kind kind = Unquoted;
-    QString value;
-    int line = 0; // where the argument starts, counting from 1
+    QStringView raw;      // between the quotes or brackets, or as written
+    bool escaped = false; // raw holds escapes or continuations to decode
+    int line = 0;         // where the argument starts, counting from 1
+
+    QString value() const
+    {
+        QString decoded;
+        decode(decoded);
+        return decoded;
+    }
+
+    // value() == expected, built only when there are escapes to decode.
+    bool is(QStringView expected) const
+    {
+        if (!escaped)
+            return raw == expected;
+        static QString buffer;
+        decode(buffer);
+        return QStringView(buffer) == expected;
+    }
+    bool is(QLatin1String expected) const
+    {
+        if (!escaped)
+            return raw == expected;
+        return value() == expected;
+    }
+
+private:
+    void decode(QString &out) const
+    {
+        out.resize(0);
+        if (!escaped) {
+            out.append(raw.data(), int(raw.size()));
+            return;
+        }
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const QChar c = raw.at(i);
+            if (c != QLatin1Char('\\') || i + 1 == raw.size()) {
+                out += c;
+                continue;
+            }
+            const QChar next = raw.at(++i);
+            if (next == QLatin1Char('n'))
+                out += QLatin1Char('\n');
+            else if (next == QLatin1Char('r'))
+                out += QLatin1Char('\r');
+            else if (next == QLatin1Char('t'))
+                out += QLatin1Char('\t');
+            else if (next == QLatin1Char(';'))
+                out += QLatin1String("\\;");
+            else if (next != QLatin1Char('\n')) // a continuation keeps neither
+                out += next;
+        }
+    }
 };
 
 struct Command
 {
-    QString name;
+    QStringView name;
     int line = 0;
-    QVector<Argument> arguments;
+    int first = 0; // index of its first argument in Script::arguments
+    int count = 0;
 };
 
 struct Script
 {
-    QVector<Command> commands;
+    std::vector<Command> commands;
+    std::vector<Argument> arguments;
     QString error; // empty when the whole text was read
+
+    const Argument &argument(const Command &command, int i) const
+    {
+        return arguments[size_t(command.first + i)];
+    }
 };
 
 class Reader
 {
 public:
-    explicit Reader(const QString &text) : text(text) {}
+    Reader(const QString &text, Script &script) : text(text), script(script) {}
 
-    Script read()
+    void read()
     {
-        Script script;
-        while (error.isEmpty() && skipSpaceAndComments(true)) {
+        script.commands.clear();
+        script.arguments.clear();
+        script.error.clear();
+        while (script.error.isEmpty() && skipSpaceAndComments()) {
             if (!isIdentifierStart(peek())) {
-                fail(QStringLiteral("expected a command name"));
+                fail("expected a command name");
                 break;
             }
             Command command;
             command.line = line;
-            while (pos < text.size() && isIdentifierChar(peek()))
-                command.name += text.at(pos++);
+            const int start = pos;
+            while (!atEnd() && isIdentifierChar(peek()))
+                ++pos;
+            command.name = QStringView(text).mid(start, pos - start);
             skipBlanks();
             if (peek() != QLatin1Char('(')) {
-                fail(QStringLiteral("expected '(' after ") + command.name);
+                fail("expected '(' after a command name");
                 break;
             }
             ++pos;
-            readArguments(command);
-            if (!error.isEmpty())
+            command.first = int(script.arguments.size());
+            readArguments();
+            if (!script.error.isEmpty())
                 break;
-            script.commands.append(command);
+            command.count = int(script.arguments.size()) - command.first;
+            script.commands.push_back(command);
             // A command ends its line: only blanks and a comment may follow.
             skipBlanks();
             skipComment();
-            if (pos < text.size() && peek() != QLatin1Char('\n'))
-                fail(QStringLiteral("text after the command ") + command.name);
+            if (!atEnd() && peek() != QLatin1Char('\n'))
+                fail("text after a command");
         }
-        script.error = error;
-        return script;
     }
 
 private:
@@ -94,23 +162,18 @@ private:
     {
         return isIdentifierStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     }
+    static bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
-    void fail(const QString &what)
+    void fail(const char *what)
     {
-        if (error.isEmpty())
-            error = QStringLiteral("line %1: %2").arg(line).arg(what);
+        if (script.error.isEmpty())
+            script.error = QStringLiteral("line %1: ").arg(line) + QString::fromUtf8(what);
     }
 
     void skipBlanks()
     {
-        while (peek() == QLatin1Char(' ') || peek() == QLatin1Char('\t'))
+        while (!atEnd() && isBlank(peek()))
             ++pos;
-    }
-
-    void newline()
-    {
-        ++pos;
-        ++line;
     }
 
     // "=" count of a bracket opening at pos, or -1 when none opens there.
@@ -124,24 +187,32 @@ private:
         return peek(1 + level) == QLatin1Char('[') ? level : -1;
     }
 
-    // Reads a bracket argument or comment body starting at its "[".
-    QString readBracket(int level)
+    // Reads a bracket argument or comment from its "[" to its closing bracket.
+    QStringView readBracket(int level)
     {
         pos += level + 2;
-        const QString close =
-            QLatin1Char(']') + QString(level, QLatin1Char('=')) + QLatin1Char(']');
-        const int end = text.indexOf(close, pos);
-        if (end < 0) {
-            fail(QStringLiteral("unterminated bracket"));
-            pos = text.size();
-            return QString();
+        int end = pos;
+        for (;;) {
+            end = text.indexOf(QLatin1Char(']'), end);
+            if (end < 0) {
+                fail("unterminated bracket");
+                pos = text.size();
+                return {};
+            }
+            int equals = 0;
+            while (end + 1 + equals < text.size() && text.at(end + 1 + equals) == QLatin1Char('='))
+                ++equals;
+            if (equals == level && end + 1 + equals < text.size() &&
+                text.at(end + 1 + equals) == QLatin1Char(']'))
+                break;
+            ++end;
         }
-        QString body = text.mid(pos, end - pos);
-        line += body.count(QLatin1Char('\n'));
+        QStringView body = QStringView(text).mid(pos, end - pos);
+        line += int(body.count(QLatin1Char('\n')));
+        pos = end + level + 2;
         // A line feed right after the opening bracket is not part of the value.
         if (body.startsWith(QLatin1Char('\n')))
-            body.remove(0, 1);
-        pos = end + close.size();
+            body = body.mid(1);
         return body;
     }
 
@@ -156,150 +227,154 @@ private:
             readBracket(level);
             return;
         }
-        while (pos < text.size() && peek() != QLatin1Char('\n'))
+        while (!atEnd() && peek() != QLatin1Char('\n'))
             ++pos;
     }
 
-    // Skips blanks, comments and, when allowed, line feeds; false at the end.
-    bool skipSpaceAndComments(bool lineFeeds)
+    // Skips blanks, comments and line feeds; false at the end.
+    bool skipSpaceAndComments()
     {
         for (;;) {
             skipBlanks();
-            if (peek() == QLatin1Char('#'))
+            if (peek() == QLatin1Char('#')) {
                 skipComment();
-            else if (lineFeeds && peek() == QLatin1Char('\n'))
-                newline();
-            else
-                return pos < text.size();
+            } else if (!atEnd() && peek() == QLatin1Char('\n')) {
+                ++pos;
+                ++line;
+            } else {
+                return !atEnd();
+            }
         }
     }
 
-    // One escape sequence after its backslash, decoded as CMake does.
-    void readEscape(QString &value)
+    // Checks the escape sequence after a backslash at pos and steps over it.
+    void skipEscape()
     {
-        const QChar c = peek();
+        ++pos;
         if (atEnd()) {
-            fail(QStringLiteral("backslash at the end"));
+            fail("backslash at the end");
             return;
         }
+        const QChar c = peek();
         ++pos;
-        if (c == QLatin1Char('n'))
-            value += QLatin1Char('\n');
-        else if (c == QLatin1Char('r'))
-            value += QLatin1Char('\r');
-        else if (c == QLatin1Char('t'))
-            value += QLatin1Char('\t');
-        else if (c == QLatin1Char(';'))
-            value += QStringLiteral("\\;");
-        else if (c.isLetterOrNumber() && c.unicode() < 128)
-            fail(QStringLiteral("invalid escape \\") + c);
-        else
-            value += c;
+        const bool encoded =
+            c == QLatin1Char('n') || c == QLatin1Char('r') || c == QLatin1Char('t');
+        if (!encoded && c.isLetterOrNumber() && c.unicode() < 128)
+            fail("invalid escape");
     }
 
-    void readArguments(Command &command)
+    void readArguments()
     {
         int depth = 1; // nested parentheses are arguments of their own
         for (;;) {
-            if (!skipSpaceAndComments(true)) {
-                fail(QStringLiteral("unterminated ") + command.name);
+            if (!skipSpaceAndComments()) {
+                fail("unterminated command");
                 return;
             }
             Argument argument;
             argument.line = line;
             const QChar c = peek();
-            if (c == QLatin1Char(')')) {
+            if (c == QLatin1Char(')') || c == QLatin1Char('(')) {
+                argument.raw = QStringView(text).mid(pos, 1);
                 ++pos;
-                if (--depth == 0)
+                depth += c == QLatin1Char('(') ? 1 : -1;
+                if (depth == 0)
                     return;
-                argument.value = c;
-            } else if (c == QLatin1Char('(')) {
-                ++pos;
-                ++depth;
-                argument.value = c;
             } else if (c == QLatin1Char('"')) {
                 argument.kind = Argument::Quoted;
-                readQuoted(argument.value);
+                readQuoted(argument);
             } else if (bracketLevel() >= 0) {
                 argument.kind = Argument::Bracket;
-                argument.value = readBracket(bracketLevel());
+                argument.raw = readBracket(bracketLevel());
             } else {
-                readUnquoted(argument.value);
+                readUnquoted(argument);
             }
-            if (!error.isEmpty())
+            if (!script.error.isEmpty())
                 return;
-            command.arguments.append(argument);
+            script.arguments.push_back(argument);
             // Arguments are separated; "a"b is not two arguments.
             const QChar next = peek();
-            if (argument.kind != Argument::Unquoted && !atEnd() && next != QLatin1Char(' ') &&
-                next != QLatin1Char('\t') && next != QLatin1Char('\n') &&
-                next != QLatin1Char(')') && next != QLatin1Char('#')) {
-                fail(QStringLiteral("no separation after an argument of ") + command.name);
+            if (argument.kind != Argument::Unquoted && !atEnd() && !isBlank(next) &&
+                next != QLatin1Char('\n') && next != QLatin1Char(')') && next != QLatin1Char('#')) {
+                fail("no separation after an argument");
                 return;
             }
         }
     }
 
-    void readQuoted(QString &value)
+    void readQuoted(Argument &argument)
     {
-        ++pos;
+        const int start = ++pos;
         for (;;) {
-            const QChar c = peek();
             if (atEnd()) {
-                fail(QStringLiteral("unterminated quoted argument"));
+                fail("unterminated quoted argument");
                 return;
             }
-            ++pos;
-            if (c == QLatin1Char('"'))
+            const QChar c = peek();
+            if (c == QLatin1Char('"')) {
+                argument.raw = QStringView(text).mid(start, pos - start);
+                ++pos;
                 return;
+            }
             if (c == QLatin1Char('\\')) {
-                if (peek() == QLatin1Char('\n')) {
-                    newline(); // a continuation: neither character is kept
+                argument.escaped = true;
+                if (peek(1) == QLatin1Char('\n')) {
+                    pos += 2; // a continuation
+                    ++line;
                     continue;
                 }
-                readEscape(value);
-                if (!error.isEmpty())
+                skipEscape();
+                if (!script.error.isEmpty())
                     return;
                 continue;
             }
             if (c == QLatin1Char('\n'))
                 ++line;
-            value += c;
+            ++pos;
         }
     }
 
-    void readUnquoted(QString &value)
+    void readUnquoted(Argument &argument)
     {
+        const int start = pos;
         for (;;) {
             const QChar c = peek();
-            if (atEnd() || c == QLatin1Char(' ') || c == QLatin1Char('\t') ||
-                c == QLatin1Char('\n') || c == QLatin1Char('(') || c == QLatin1Char(')') ||
-                c == QLatin1Char('#'))
-                return;
+            if (atEnd() || isBlank(c) || c == QLatin1Char('\n') || c == QLatin1Char('(') ||
+                c == QLatin1Char(')') || c == QLatin1Char('#'))
+                break;
             if (c == QLatin1Char('"')) {
-                fail(QStringLiteral("a quote inside an unquoted argument"));
+                fail("a quote inside an unquoted argument");
                 return;
             }
-            ++pos;
             if (c == QLatin1Char('\\')) {
-                readEscape(value);
-                if (!error.isEmpty())
+                argument.escaped = true;
+                skipEscape();
+                if (!script.error.isEmpty())
                     return;
                 continue;
             }
-            value += c;
+            ++pos;
         }
+        argument.raw = QStringView(text).mid(start, pos - start);
     }
 
-    const QString text;
+    const QString &text;
+    Script &script;
     int pos = 0;
     int line = 1;
-    QString error;
 };
+
+// Reads text into script, reusing the room the script already has.
+inline void read(const QString &text, Script &script)
+{
+    Reader(text, script).read();
+}
 
 inline Script read(const QString &text)
 {
-    return Reader(text).read();
+    Script script;
+    read(text, script);
+    return script;
 }
 
 } // namespace cmakescript

@@ -15,19 +15,18 @@
 // An empty text when the shape holds, otherwise what is wrong with it.
 inline QString generatedShapeProblem(const QString &text)
 {
-    static const char *const sectionTitles[] = {
-        "# CMakeLists.txt - Tarnwick 自动生成\n",
-        "# 项目名称\n",
-        "# 源文件配置（虚拟目录结构）\n",
-        "# 包含目录\n",
-        "# 链接库\n",
-        "# 预编译宏定义\n",
-        "# 自定义编译选项\n",
-        "# 构建类型配置\n",
+    static const QString sectionTitles[] = {
+        QStringLiteral("# CMakeLists.txt - Tarnwick 自动生成\n"),
+        QStringLiteral("# 项目名称\n"),
+        QStringLiteral("# 源文件配置（虚拟目录结构）\n"),
+        QStringLiteral("# 包含目录\n"),
+        QStringLiteral("# 链接库\n"),
+        QStringLiteral("# 预编译宏定义\n"),
+        QStringLiteral("# 自定义编译选项\n"),
+        QStringLiteral("# 构建类型配置\n"),
     };
     int from = 0;
-    for (const char *title : sectionTitles) {
-        const QString line = QString::fromUtf8(title);
+    for (const QString &line : sectionTitles) {
         from = text.indexOf(line, from);
         if (from < 0)
             return QStringLiteral("missing or out of order: ") + line.trimmed();
@@ -40,33 +39,138 @@ inline QString generatedShapeProblem(const QString &text)
 
 namespace generatedshape {
 
-inline QStringList values(const cmakescript::Command &command, int from = 0)
+// Walks the commands of a script in order, comparing each with what the
+// project stands for. Nothing is built unless something differs: the fuzzer
+// runs this once per execution.
+class CommandCheck
 {
-    QStringList list;
-    for (int i = from; i < command.arguments.size(); ++i)
-        list << command.arguments.at(i).value;
-    return list;
-}
+public:
+    explicit CommandCheck(const cmakescript::Script &script) : script(script) {}
 
-// An empty value is written as no argument at all.
-inline QStringList nonEmpty(const QStringList &list)
+    QString problem;
+
+    bool ok() const { return problem.isEmpty(); }
+
+    // The next command, which must be called name.
+    const cmakescript::Command *next(const char *name)
+    {
+        if (!ok())
+            return nullptr;
+        if (at >= script.commands.size()) {
+            problem = QStringLiteral("the file ends before ") + QLatin1String(name);
+            return nullptr;
+        }
+        const cmakescript::Command &command = script.commands[at++];
+        if (command.name != QLatin1String(name)) {
+            problem = QStringLiteral("line %1: ").arg(command.line) + command.name.toString() +
+                      QStringLiteral(" instead of ") + QLatin1String(name);
+            return nullptr;
+        }
+        return &command;
+    }
+
+    bool atEnd()
+    {
+        if (ok() && at < script.commands.size())
+            problem =
+                QStringLiteral("line %1: a command too many: ").arg(script.commands[at].line) +
+                script.commands[at].name.toString();
+        return ok();
+    }
+
+    // The command's arguments from index from on are exactly want.
+    template <typename Values>
+    void arguments(const cmakescript::Command *command, int from, const Values &want)
+    {
+        if (!command || !ok())
+            return;
+        bool same = command->count - from == int(want.size());
+        int i = from;
+        for (auto it = want.begin(); same && it != want.end(); ++it, ++i)
+            same = script.argument(*command, i).is(*it);
+        if (!same)
+            problem = mismatch(*command, from, want);
+    }
+
+    void arguments(const cmakescript::Command *command, int from,
+                   std::initializer_list<QString> want)
+    {
+        arguments<std::initializer_list<QString>>(command, from, want);
+    }
+
+    QStringList values(const cmakescript::Command &command, int from) const
+    {
+        QStringList list;
+        for (int i = from; i < command.count; ++i)
+            list << script.argument(command, i).value();
+        return list;
+    }
+
+    template <typename Values>
+    QString mismatch(const cmakescript::Command &command, int from, const Values &want) const
+    {
+        QStringList wanted;
+        for (const QString &value : want)
+            wanted << value;
+        return QStringLiteral("line %1 %2: ").arg(command.line).arg(command.name.toString()) +
+               quoted(values(command, from)) + QStringLiteral(" instead of ") + quoted(wanted);
+    }
+
+    static QString quoted(const QStringList &list)
+    {
+        return QLatin1Char('[') + list.join(QStringLiteral("] [")) + QLatin1Char(']');
+    }
+
+private:
+    const cmakescript::Script &script;
+    size_t at = 0;
+};
+
+// The values that arrive as arguments: an empty one is written as none.
+struct NonEmpty
 {
-    QStringList kept;
-    for (const QString &value : list)
-        if (!value.isEmpty())
-            kept << value;
-    return kept;
-}
+    const QStringList &list;
+
+    struct iterator
+    {
+        QStringList::const_iterator it, end;
+        void skip()
+        {
+            while (it != end && it->isEmpty())
+                ++it;
+        }
+        const QString &operator*() const { return *it; }
+        iterator &operator++()
+        {
+            ++it;
+            skip();
+            return *this;
+        }
+        bool operator!=(const iterator &other) const { return it != other.it; }
+    };
+    iterator begin() const
+    {
+        iterator first{list.cbegin(), list.cend()};
+        first.skip();
+        return first;
+    }
+    iterator end() const { return {list.cend(), list.cend()}; }
+    int size() const
+    {
+        int n = 0;
+        for (const QString &value : list)
+            n += value.isEmpty() ? 0 : 1;
+        return n;
+    }
+};
 
 // Defines and options split at spaces: compared without the separators, no
 // character may be lost, added or changed on the way.
-inline QString withoutSeparators(const QStringList &list)
+inline void appendWithoutSeparators(QString &to, QStringView value)
 {
-    QString joined = list.join(QString());
-    joined.remove(QLatin1Char(' '));
-    joined.remove(QLatin1Char('\t'));
-    joined.remove(QLatin1Char('\n'));
-    return joined;
+    for (const QChar c : value)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
+            to += c;
 }
 
 // The project's name with every character CMake does not take in a target
@@ -82,11 +186,6 @@ inline QString replacedTargetName(const QString &name)
     return replaced;
 }
 
-inline QString quoted(const QStringList &list)
-{
-    return QLatin1Char('[') + list.join(QStringLiteral("] [")) + QLatin1Char(']');
-}
-
 } // namespace generatedshape
 
 // An empty text when the text, read as CMake reads it, holds the commands of
@@ -94,18 +193,90 @@ inline QString quoted(const QStringList &list)
 inline QString generatedCommandsProblem(const QString &text, const ProjectConfig &config)
 {
     using namespace generatedshape;
-    const cmakescript::Script script = cmakescript::read(text);
+    static cmakescript::Script script; // keeps its room from one call to the next
+    cmakescript::read(text, script);
     if (!script.error.isEmpty())
         return QStringLiteral("not read as CMake: ") + script.error;
+    CommandCheck check(script);
+
+    check.next("cmake_minimum_required");
+    const cmakescript::Command *project = check.next("project");
+    for (const char *variable : {"CMAKE_C_STANDARD", "CMAKE_C_STANDARD_REQUIRED"})
+        if (const cmakescript::Command *set = check.next("set"))
+            if (set->count != 2 || !script.argument(*set, 0).is(QLatin1String(variable)))
+                return check.mismatch(*set, 0, QStringList{QLatin1String(variable)});
+    const QString outputDir =
+        QStringLiteral("${CMAKE_SOURCE_DIR}/") +
+        (config.getOutputDir().isEmpty() ? QStringLiteral("./build") : config.getOutputDir());
+    static const QString outputVariables[] = {QStringLiteral("CMAKE_RUNTIME_OUTPUT_DIRECTORY"),
+                                              QStringLiteral("CMAKE_ARCHIVE_OUTPUT_DIRECTORY"),
+                                              QStringLiteral("CMAKE_LIBRARY_OUTPUT_DIRECTORY")};
+    for (const QString &variable : outputVariables)
+        check.arguments(check.next("set"), 0, {variable, outputDir});
+    const QString compiler = config.getCompilerPath();
+    if (!compiler.isEmpty() && compiler != QLatin1String("gcc"))
+        check.arguments(check.next("set"), 0, {QStringLiteral("CMAKE_C_COMPILER"), compiler});
 
     const auto dirs = config.getVirtualDirs();
-    QStringList allFiles;
-    for (const VirtualDir &dir : dirs)
-        allFiles << nonEmpty(dir.files);
-    const QString compiler = config.getCompilerPath();
-    QString outputDir = config.getOutputDir();
-    if (outputDir.isEmpty())
-        outputDir = QStringLiteral("./build");
+    for (const VirtualDir &dir : dirs) {
+        const cmakescript::Command *group = check.next("set");
+        if (!group)
+            break;
+        const cmakescript::Argument variable = script.argument(*group, 0);
+        if (group->count == 0 || variable.kind != cmakescript::Argument::Unquoted ||
+            !variable.raw.startsWith(QLatin1String("SRCS_")))
+            return QStringLiteral("line %1: a group variable named ").arg(group->line) +
+                   variable.value();
+        check.arguments(group, 1, NonEmpty{dir.files});
+    }
+    if (!dirs.isEmpty()) {
+        const cmakescript::Command *sources = check.next("set");
+        if (!sources)
+            return check.problem;
+        if (sources->count == 0 || !script.argument(*sources, 0).is(u"SOURCES"))
+            return check.mismatch(*sources, 0, QStringList{QStringLiteral("SOURCES")});
+        // Every group's files again, in group order.
+        int i = 1;
+        for (const VirtualDir &dir : dirs) {
+            for (const QString &file : NonEmpty{dir.files}) {
+                if (i >= sources->count || !script.argument(*sources, i).is(file))
+                    return QStringLiteral("line %1: SOURCES lacks ").arg(sources->line) + file;
+                ++i;
+            }
+        }
+        if (i != sources->count)
+            return QStringLiteral("line %1: SOURCES has more files").arg(sources->line);
+    }
+
+    // The target: the name where CMake takes it, otherwise one made from it,
+    // and then the program keeps the name.
+    const QString name = config.getProjectName();
+    const cmakescript::Command *executable = check.next("add_executable");
+    if (!check.ok())
+        return check.problem;
+    const QString target =
+        executable->count > 0 ? script.argument(*executable, 0).value() : QString();
+    check.arguments(executable, 0, {target, QStringLiteral("${SOURCES}")});
+    if (name.isEmpty() ? target != QLatin1String("output")
+                       : target != name && target != replacedTargetName(name) &&
+                             target != QLatin1String("app_") + replacedTargetName(name))
+        return QStringLiteral("the target ") + target + QStringLiteral(" for the name ") + name;
+    if (!name.isEmpty() && target != name) {
+        // "$<1:$>" is how a "$<" survives OUTPUT_NAME's generator expressions.
+        const cmakescript::Command *properties = check.next("set_target_properties");
+        if (!properties)
+            return check.problem;
+        QString outputName =
+            properties->count == 4 ? script.argument(*properties, 3).value() : QString();
+        outputName.replace(QLatin1String("$<1:$><"), QLatin1String("$<"));
+        check.arguments(properties, 0,
+                        {target, QStringLiteral("PROPERTIES"), QStringLiteral("OUTPUT_NAME"),
+                         outputName == name ? script.argument(*properties, 3).value() : name});
+    }
+    check.arguments(
+        project, 0,
+        {name.isEmpty() ? QStringLiteral("UntitledProject") : target, QStringLiteral("C")});
+
     struct TargetList
     {
         const char *command;
@@ -118,119 +289,32 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
         {"target_compile_definitions", config.getDefines(), true},
         {"target_compile_options", config.getCompilerOptions(), true},
     };
-
-    // The target is checked below; whether the program needs a name of its
-    // own follows from it.
-    const QString name = config.getProjectName();
-    QString target;
-    for (const cmakescript::Command &command : script.commands)
-        if (command.name == QLatin1String("add_executable"))
-            target = command.arguments.value(0).value;
-    const bool outputName = !name.isEmpty() && target != name;
-
-    QStringList expected{QStringLiteral("cmake_minimum_required"), QStringLiteral("project")};
-    for (int i = 0; i < 5; ++i)
-        expected << QStringLiteral("set");
-    if (!compiler.isEmpty() && compiler != QLatin1String("gcc"))
-        expected << QStringLiteral("set");
-    for (int i = 0; i < dirs.size(); ++i)
-        expected << QStringLiteral("set");
-    if (!dirs.isEmpty())
-        expected << QStringLiteral("set");
-    expected << QStringLiteral("add_executable");
-    if (outputName)
-        expected << QStringLiteral("set_target_properties");
-    for (const TargetList &list : lists)
-        if (!list.items.isEmpty())
-            expected << QString::fromUtf8(list.command);
-    expected << QStringList{QStringLiteral("if"),
-                            QStringLiteral("set"),
-                            QStringLiteral("endif"),
-                            QStringLiteral("set"),
-                            QStringLiteral("set"),
-                            QStringLiteral("add_custom_target"),
-                            QStringLiteral("add_custom_target")};
-    QStringList names;
-    for (const cmakescript::Command &command : script.commands)
-        names << command.name;
-    if (names != expected)
-        return QStringLiteral("commands ") + names.join(QLatin1Char(' ')) +
-               QStringLiteral(" instead of ") + expected.join(QLatin1Char(' '));
-
-    const auto &commands = script.commands;
-    const auto mismatch = [](const cmakescript::Command &command, const QStringList &got,
-                             const QStringList &want) {
-        return QStringLiteral("line %1 %2: ").arg(command.line).arg(command.name) + quoted(got) +
-               QStringLiteral(" instead of ") + quoted(want);
-    };
-    const QString replaced = replacedTargetName(name);
-    if (name.isEmpty() ? target != QLatin1String("output")
-                       : target != replaced && target != QLatin1String("app_") + replaced)
-        return QStringLiteral("the target ") + target + QStringLiteral(" for the name ") + name;
-    const QStringList project{name.isEmpty() ? QStringLiteral("UntitledProject") : target,
-                              QStringLiteral("C")};
-    if (values(commands.at(1)) != project)
-        return mismatch(commands.at(1), values(commands.at(1)), project);
-    int at = 2;
-    for (const char *variable : {"CMAKE_C_STANDARD", "CMAKE_C_STANDARD_REQUIRED"})
-        if (commands.at(at++).arguments.value(0).value != QString::fromUtf8(variable))
-            return QStringLiteral("the C standard lines changed");
-    for (const char *kind : {"RUNTIME", "ARCHIVE", "LIBRARY"}) {
-        const QStringList want{
-            QStringLiteral("CMAKE_%1_OUTPUT_DIRECTORY").arg(QString::fromUtf8(kind)),
-            QStringLiteral("${CMAKE_SOURCE_DIR}/") + outputDir};
-        if (values(commands.at(at)) != want)
-            return mismatch(commands.at(at), values(commands.at(at)), want);
-        ++at;
-    }
-    if (!compiler.isEmpty() && compiler != QLatin1String("gcc")) {
-        const QStringList want{QStringLiteral("CMAKE_C_COMPILER"), compiler};
-        if (values(commands.at(at)) != want)
-            return mismatch(commands.at(at), values(commands.at(at)), want);
-        ++at;
-    }
-    for (const VirtualDir &dir : dirs) {
-        const cmakescript::Command &group = commands.at(at++);
-        const cmakescript::Argument variable = group.arguments.value(0);
-        if (variable.kind != cmakescript::Argument::Unquoted ||
-            !variable.value.startsWith(QLatin1String("SRCS_")))
-            return QStringLiteral("line %1: a group variable named ").arg(group.line) +
-                   variable.value;
-        if (values(group, 1) != nonEmpty(dir.files))
-            return mismatch(group, values(group, 1), nonEmpty(dir.files));
-    }
-    if (!dirs.isEmpty()) {
-        const cmakescript::Command &sources = commands.at(at++);
-        const QStringList want = QStringList{QStringLiteral("SOURCES")} + allFiles;
-        if (values(sources) != want)
-            return mismatch(sources, values(sources), want);
-    }
-    const cmakescript::Command &executable = commands.at(at++);
-    if (values(executable) != QStringList{target, QStringLiteral("${SOURCES}")})
-        return mismatch(executable, values(executable), {target, QStringLiteral("${SOURCES}")});
-    if (outputName) {
-        // The name is text: "$<1:$>" is how a "$<" survives OUTPUT_NAME's
-        // generator expressions.
-        const cmakescript::Command &properties = commands.at(at++);
-        QStringList got = values(properties);
-        if (got.size() == 4)
-            got[3].replace(QLatin1String("$<1:$><"), QLatin1String("$<"));
-        const QStringList want{target, QStringLiteral("PROPERTIES"), QStringLiteral("OUTPUT_NAME"),
-                               name};
-        if (got != want)
-            return mismatch(properties, got, want);
-    }
     for (const TargetList &list : lists) {
         if (list.items.isEmpty())
             continue;
-        const cmakescript::Command &command = commands.at(at++);
-        if (values(command).mid(0, 2) != QStringList{target, QStringLiteral("PRIVATE")})
-            return mismatch(command, values(command).mid(0, 2),
-                            {target, QStringLiteral("PRIVATE")});
-        const QStringList got = values(command, 2);
-        if (list.separated ? withoutSeparators(got) != withoutSeparators(list.items)
-                           : got != nonEmpty(list.items))
-            return mismatch(command, got, list.items);
+        const cmakescript::Command *command = check.next(list.command);
+        if (!command || command->count < 2 || !script.argument(*command, 0).is(target) ||
+            !script.argument(*command, 1).is(u"PRIVATE"))
+            return check.ok()
+                       ? check.mismatch(*command, 0, QStringList{target, QStringLiteral("PRIVATE")})
+                       : check.problem;
+        if (!list.separated) {
+            check.arguments(command, 2, NonEmpty{list.items});
+            continue;
+        }
+        QString want;
+        QString got;
+        for (const QString &item : list.items)
+            appendWithoutSeparators(want, item);
+        for (int i = 2; i < command->count; ++i)
+            appendWithoutSeparators(got, script.argument(*command, i).value());
+        if (got != want)
+            return check.mismatch(*command, 2, list.items);
     }
-    return QString();
+
+    for (const char *fixed :
+         {"if", "set", "endif", "set", "set", "add_custom_target", "add_custom_target"})
+        check.next(fixed);
+    check.atEnd();
+    return check.problem;
 }

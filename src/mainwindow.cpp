@@ -374,10 +374,7 @@ void MainWindow::newProject()
     assemblerPathEdit->clear();
     linkerPathEdit->clear();
     clearSourceTree(sourceTree);
-    includeDirList->clear();
-    libraryList->clear();
-    defineList->clear();
-    compilerOptionList->clear();
+    showListsFromModel(); // the new model's lists are empty
     connectConfig();
     updateWindowTitle();
     statusBar()->showMessage(QStringLiteral("已创建新工程"), 3000);
@@ -431,11 +428,11 @@ bool MainWindow::confirmOverwriteOfChangedFile()
     const FileStamp now = FileStamp::of(currentFilePath);
     if (projectFileStamp.path != currentFilePath || !now.exists || now == projectFileStamp)
         return true;
-    const QMessageBox::StandardButton answer = QMessageBox::warning(
-        this, QStringLiteral("警告"),
-        QStringLiteral("工程文件已被其他程序修改：") + currentFilePath +
-            QStringLiteral("\n是否用当前内容覆盖？"),
-        QMessageBox::Yes | QMessageBox::No);
+    const QMessageBox::StandardButton answer =
+        QMessageBox::warning(this, QStringLiteral("警告"),
+                             QStringLiteral("工程文件已被其他程序修改：") + currentFilePath +
+                                 QStringLiteral("\n是否用当前内容覆盖？"),
+                             QMessageBox::Yes | QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
 
@@ -498,17 +495,7 @@ void MainWindow::refreshFromModel(bool expandTree)
     sourceTree->addTopLevelItems(dirItems);
     if (expandTree)
         expandDirectories(sourceTree);
-
-    const std::pair<QListWidget *, QStringList> lists[] = {
-        {includeDirList, config->getIncludeDirs()},
-        {libraryList, config->getLibraries()},
-        {defineList, config->getDefines()},
-        {compilerOptionList, config->getCompilerOptions()},
-    };
-    for (const auto &list : lists) {
-        list.first->clear();
-        list.first->insertItems(list.first->count(), list.second);
-    }
+    showListsFromModel();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

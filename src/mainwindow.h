@@ -89,9 +89,14 @@ private:
     void refreshFromModel(bool expandTree);
     // The directory of the project file, or "" while the project has none.
     QString projectDirectory() const;
-    struct ListEditor; // one row of the table behind the four list editors
+    struct ListQuestion; // how an add command asks for its entries
+    struct ListEditor;   // one row of the table behind the four list editors
+    // Asks the row's own question, or the one given, and adds the answers.
     void addListEntries(const ListEditor &editor);
+    void addListEntries(const ListEditor &editor, const ListQuestion &question);
     void removeListEntry(const ListEditor &editor);
+    // Every list widget shows its model list again.
+    void showListsFromModel();
     void browseToolPath(const QString &caption, QLineEdit *field);
     // Adds the chosen paths to the directory of dirItem, in model and tree.
     void addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &paths);

@@ -1,12 +1,11 @@
 // The editors of the window: the four lists, the tool paths and the source tree.
 // Each keeps its widget showing exactly what the model holds.
 //
-// Duplicate checks: a refused add must leave the modified mark alone, so the
-// window asks what the model already holds before it calls the model. It asks
-// once per command, through an index, so that adding many files stays linear.
+// Duplicate checks are the model's: an add it refuses emits nothing, so the
+// modified mark stays as it was, and returns false, so the widget gains
+// exactly the entries the model took.
 #include "mainwindow.h"
 
-#include "indexedstringlist.h"
 #include "projectconfig.h"
 #include "sourcetreeitem.h"
 
@@ -17,8 +16,8 @@
 #include <QMessageBox>
 #include <QTreeWidget>
 
-// Everything in which the four list editors differ.
-struct MainWindow::ListEditor
+// How an add command asks for the entries it adds.
+struct MainWindow::ListQuestion
 {
     enum class Ask
     {
@@ -27,70 +26,85 @@ struct MainWindow::ListEditor
         Text
     };
 
-    QListWidget *MainWindow::*list;
     Ask ask;
     const char *title;
-    const char *labelOrFilter; // input label, file filter, or unused
-    QStringList (ProjectConfig::*entries)() const;
-    void (ProjectConfig::*add)(const QString &);
-    void (ProjectConfig::*remove)(const QString &);
+    const char *label;  // the input dialog's label (Text)
+    const char *filter; // the file dialog's filter (Files)
 
-    static const ListEditor includeDirs;
-    static const ListEditor libraries;
-    static const ListEditor systemLibraries;
-    static const ListEditor defines;
-    static const ListEditor compilerOptions;
+    // A library the linker finds by name ("m" for -lm): typed, since there
+    // is no file to pick.
+    static const ListQuestion systemLibrary;
+};
+
+// One row per list: everything in which the list editors differ.
+struct MainWindow::ListEditor
+{
+    enum Row
+    {
+        IncludeDirs,
+        Libraries,
+        Defines,
+        CompilerOptions,
+        RowCount
+    };
+
+    QListWidget *MainWindow::*list;
+    QStringList (ProjectConfig::*entries)() const;
+    bool (ProjectConfig::*add)(const QString &);
+    void (ProjectConfig::*remove)(const QString &);
+    ListQuestion question; // asked by the group's "➕ 添加"
+
+    using Ask = ListQuestion::Ask;
+
+    static const ListEditor table[RowCount];
 };
 
 // clang-format off
-const MainWindow::ListEditor MainWindow::ListEditor::includeDirs{
-    &MainWindow::includeDirList, Ask::Directory, "选择包含目录", nullptr,
-    &ProjectConfig::getIncludeDirs, &ProjectConfig::addIncludeDir, &ProjectConfig::removeIncludeDir};
-const MainWindow::ListEditor MainWindow::ListEditor::libraries{
-    &MainWindow::libraryList, Ask::Files, "选择库文件", "库文件 (*.a *.so *.lib *.dll);;所有文件 (*)",
-    &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary};
-// A library the linker finds by name ("m" for -lm): typed, since there is no
-// file to pick.
-const MainWindow::ListEditor MainWindow::ListEditor::systemLibraries{
-    &MainWindow::libraryList, Ask::Text, "添加系统库", "库名称（如 m、pthread）：",
-    &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary};
-const MainWindow::ListEditor MainWindow::ListEditor::defines{
-    &MainWindow::defineList, Ask::Text, "添加编译宏", "宏定义 (例如 DEBUG):",
-    &ProjectConfig::getDefines, &ProjectConfig::addDefine, &ProjectConfig::removeDefine};
-const MainWindow::ListEditor MainWindow::ListEditor::compilerOptions{
-    &MainWindow::compilerOptionList, Ask::Text, "添加编译选项", "编译选项 (例如 -Wall):",
-    &ProjectConfig::getCompilerOptions, &ProjectConfig::addCompilerOption, &ProjectConfig::removeCompilerOption};
+const MainWindow::ListEditor MainWindow::ListEditor::table[RowCount] = {
+    {&MainWindow::includeDirList, &ProjectConfig::getIncludeDirs, &ProjectConfig::addIncludeDir, &ProjectConfig::removeIncludeDir,
+     {Ask::Directory, "选择包含目录", nullptr, nullptr}},
+    {&MainWindow::libraryList, &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary,
+     {Ask::Files, "选择库文件", nullptr, "库文件 (*.a *.so *.lib *.dll);;所有文件 (*)"}},
+    {&MainWindow::defineList, &ProjectConfig::getDefines, &ProjectConfig::addDefine, &ProjectConfig::removeDefine,
+     {Ask::Text, "添加编译宏", "宏定义 (例如 DEBUG):", nullptr}},
+    {&MainWindow::compilerOptionList, &ProjectConfig::getCompilerOptions, &ProjectConfig::addCompilerOption, &ProjectConfig::removeCompilerOption,
+     {Ask::Text, "添加编译选项", "编译选项 (例如 -Wall):", nullptr}},
+};
+const MainWindow::ListQuestion MainWindow::ListQuestion::systemLibrary{
+    Ask::Text, "添加系统库", "库名称（如 m、pthread）：", nullptr};
 // clang-format on
 
 void MainWindow::addListEntries(const ListEditor &editor)
 {
-    const QString title = QString::fromUtf8(editor.title);
-    const QString labelOrFilter = QString::fromUtf8(editor.labelOrFilter);
+    addListEntries(editor, editor.question);
+}
+
+void MainWindow::addListEntries(const ListEditor &editor, const ListQuestion &question)
+{
+    const QString title = QString::fromUtf8(question.title);
     QStringList values;
-    switch (editor.ask) {
-    case ListEditor::Ask::Directory:
+    switch (question.ask) {
+    case ListQuestion::Ask::Directory:
         values << QFileDialog::getExistingDirectory(this, title, projectDirectory(),
                                                     QFileDialog::ShowDirsOnly);
         break;
-    case ListEditor::Ask::Files:
-        values = QFileDialog::getOpenFileNames(this, title, projectDirectory(), labelOrFilter);
+    case ListQuestion::Ask::Files:
+        values = QFileDialog::getOpenFileNames(this, title, projectDirectory(),
+                                               QString::fromUtf8(question.filter));
         break;
-    case ListEditor::Ask::Text: {
+    case ListQuestion::Ask::Text: {
         bool ok = false;
-        const QString text =
-            QInputDialog::getText(this, title, labelOrFilter, QLineEdit::Normal, QString(), &ok);
+        const QString text = QInputDialog::getText(this, title, QString::fromUtf8(question.label),
+                                                   QLineEdit::Normal, QString(), &ok);
         if (ok)
             values << text;
         break;
     }
     }
     QListWidget *list = this->*editor.list;
-    IndexedStringList held((config->*editor.entries)());
     for (const QString &value : qAsConst(values)) {
-        if (value.isEmpty() || !held.appendIfAbsent(value))
-            continue;
-        (config->*editor.add)(value);
-        list->addItem(value);
+        if (!value.isEmpty() && (config->*editor.add)(value))
+            list->addItem(value);
     }
 }
 
@@ -110,41 +124,52 @@ void MainWindow::removeListEntry(const ListEditor &editor)
     }
 }
 
+// All items of a list are handed over in one call, so a long list costs one
+// layout pass, not one per entry.
+void MainWindow::showListsFromModel()
+{
+    for (const ListEditor &editor : ListEditor::table) {
+        QListWidget *list = this->*editor.list;
+        list->clear();
+        list->insertItems(0, (config->*editor.entries)());
+    }
+}
+
 void MainWindow::addIncludeDir()
 {
-    addListEntries(ListEditor::includeDirs);
+    addListEntries(ListEditor::table[ListEditor::IncludeDirs]);
 }
 void MainWindow::removeIncludeDir()
 {
-    removeListEntry(ListEditor::includeDirs);
+    removeListEntry(ListEditor::table[ListEditor::IncludeDirs]);
 }
 void MainWindow::addLibrary()
 {
-    addListEntries(ListEditor::libraries);
+    addListEntries(ListEditor::table[ListEditor::Libraries]);
 }
 void MainWindow::addSystemLibrary()
 {
-    addListEntries(ListEditor::systemLibraries);
+    addListEntries(ListEditor::table[ListEditor::Libraries], ListQuestion::systemLibrary);
 }
 void MainWindow::removeLibrary()
 {
-    removeListEntry(ListEditor::libraries);
+    removeListEntry(ListEditor::table[ListEditor::Libraries]);
 }
 void MainWindow::addDefine()
 {
-    addListEntries(ListEditor::defines);
+    addListEntries(ListEditor::table[ListEditor::Defines]);
 }
 void MainWindow::removeDefine()
 {
-    removeListEntry(ListEditor::defines);
+    removeListEntry(ListEditor::table[ListEditor::Defines]);
 }
 void MainWindow::addCompilerOption()
 {
-    addListEntries(ListEditor::compilerOptions);
+    addListEntries(ListEditor::table[ListEditor::CompilerOptions]);
 }
 void MainWindow::removeCompilerOption()
 {
-    removeListEntry(ListEditor::compilerOptions);
+    removeListEntry(ListEditor::table[ListEditor::CompilerOptions]);
 }
 
 // The field's own wiring stores the path in the model.
@@ -175,9 +200,8 @@ void MainWindow::addVirtualDir()
     const QString name =
         QInputDialog::getText(this, QStringLiteral("添加虚拟目录"), QStringLiteral("目录名称:"),
                               QLineEdit::Normal, QString(), &ok);
-    if (!ok || name.isEmpty() || config->getVirtualDirs().contains(name))
+    if (!ok || name.isEmpty() || !config->addVirtualDir(name))
         return;
-    config->addVirtualDir(name);
     sourceTree->addTopLevelItem(new SourceTreeItem(name));
     expandDirectories(sourceTree);
 }
@@ -201,13 +225,10 @@ void MainWindow::addSourceFile()
 void MainWindow::addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &paths)
 {
     const QString dirName = dirItem->text(0);
-    IndexedStringList held(config->getVirtualDirs().value(dirName).files);
     QList<QTreeWidgetItem *> added;
     for (const QString &path : paths) {
-        if (!held.appendIfAbsent(path))
-            continue;
-        config->addSourceFile(dirName, path);
-        added.append(new SourceTreeItem(path));
+        if (config->addSourceFile(dirName, path))
+            added.append(new SourceTreeItem(path));
     }
     dirItem->addChildren(added);
 }

@@ -24,11 +24,12 @@ void ProjectConfig::setText(QString &member, const QString &value)
     emit configChanged();
 }
 
-void ProjectConfig::addUnique(IndexedStringList &list, const QString &value)
+bool ProjectConfig::addUnique(IndexedStringList &list, const QString &value)
 {
     if (!list.appendIfAbsent(value))
-        return;
+        return false;
     emit configChanged();
+    return true;
 }
 
 void ProjectConfig::removeAll(IndexedStringList &list, const QString &value)
@@ -68,9 +69,9 @@ void ProjectConfig::setOutputDir(const QString &value)
     setText(outputDir, value);
 }
 
-void ProjectConfig::addIncludeDir(const QString &dir)
+bool ProjectConfig::addIncludeDir(const QString &dir)
 {
-    addUnique(includeDirs, dir);
+    return addUnique(includeDirs, dir);
 }
 void ProjectConfig::removeIncludeDir(const QString &dir)
 {
@@ -81,9 +82,9 @@ void ProjectConfig::clearIncludeDirs()
     clearList(includeDirs);
 }
 
-void ProjectConfig::addLibrary(const QString &library)
+bool ProjectConfig::addLibrary(const QString &library)
 {
-    addUnique(libraries, library);
+    return addUnique(libraries, library);
 }
 void ProjectConfig::removeLibrary(const QString &library)
 {
@@ -94,9 +95,9 @@ void ProjectConfig::clearLibraries()
     clearList(libraries);
 }
 
-void ProjectConfig::addDefine(const QString &define)
+bool ProjectConfig::addDefine(const QString &define)
 {
-    addUnique(defines, define);
+    return addUnique(defines, define);
 }
 void ProjectConfig::removeDefine(const QString &define)
 {
@@ -107,9 +108,9 @@ void ProjectConfig::clearDefines()
     clearList(defines);
 }
 
-void ProjectConfig::addCompilerOption(const QString &option)
+bool ProjectConfig::addCompilerOption(const QString &option)
 {
-    addUnique(compilerOptions, option);
+    return addUnique(compilerOptions, option);
 }
 void ProjectConfig::removeCompilerOption(const QString &option)
 {
@@ -120,12 +121,13 @@ void ProjectConfig::clearCompilerOptions()
     clearList(compilerOptions);
 }
 
-void ProjectConfig::addVirtualDir(const QString &name)
+bool ProjectConfig::addVirtualDir(const QString &name)
 {
     if (virtualDirs.contains(name))
-        return;
+        return false;
     virtualDirs.insert(name, VirtualDir{name, {}});
     emit configChanged();
+    return true;
 }
 
 QSet<QString> &ProjectConfig::filesIndex(const QString &dirKey, const QStringList &files)
@@ -144,14 +146,15 @@ void ProjectConfig::removeVirtualDir(const QString &key)
     emit configChanged();
 }
 
-void ProjectConfig::addSourceFile(const QString &dirKey, const QString &path)
+bool ProjectConfig::addSourceFile(const QString &dirKey, const QString &path)
 {
     const auto it = virtualDirs.find(dirKey);
     if (it == virtualDirs.end())
-        return;
+        return false;
     if (!StringIndex::appendIfAbsent(it->files, filesIndex(dirKey, it->files), path))
-        return;
+        return false;
     emit configChanged();
+    return true;
 }
 
 void ProjectConfig::removeSourceFile(const QString &dirKey, const QString &path)

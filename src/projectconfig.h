@@ -26,7 +26,8 @@ inline bool operator!=(const VirtualDir &a, const VirtualDir &b)
 // announces itself through configChanged(); the window's modified state is
 // derived from exactly these emissions, so which call emits is part of the
 // contract (refused adds and equal setter values stay silent, removes and
-// clears always emit).
+// clears always emit). The add functions also return whether they added, so
+// that a caller learns of a refused duplicate without a copy of the index.
 class ProjectConfig : public QObject
 {
     Q_OBJECT
@@ -49,31 +50,31 @@ public:
     QString getLinkerPath() const { return linkerPath; }
     QString getOutputDir() const { return outputDir; }
 
-    void addIncludeDir(const QString &dir);
+    bool addIncludeDir(const QString &dir);
     void removeIncludeDir(const QString &dir);
     void clearIncludeDirs();
     QStringList getIncludeDirs() const { return includeDirs.list(); }
 
-    void addLibrary(const QString &library);
+    bool addLibrary(const QString &library);
     void removeLibrary(const QString &library);
     void clearLibraries();
     QStringList getLibraries() const { return libraries.list(); }
 
-    void addDefine(const QString &define);
+    bool addDefine(const QString &define);
     void removeDefine(const QString &define);
     void clearDefines();
     QStringList getDefines() const { return defines.list(); }
 
-    void addCompilerOption(const QString &option);
+    bool addCompilerOption(const QString &option);
     void removeCompilerOption(const QString &option);
     void clearCompilerOptions();
     QStringList getCompilerOptions() const { return compilerOptions.list(); }
 
-    void addVirtualDir(const QString &name);
+    bool addVirtualDir(const QString &name);
     // Removes exactly the directory under this key; the others, their names
     // included, stay as they are.
     void removeVirtualDir(const QString &key);
-    void addSourceFile(const QString &dirKey, const QString &path);
+    bool addSourceFile(const QString &dirKey, const QString &path);
     void removeSourceFile(const QString &dirKey, const QString &path);
     void clearVirtualDirs();
     QMap<QString, VirtualDir> getVirtualDirs() const { return virtualDirs; }
@@ -94,7 +95,7 @@ private:
     friend class ProjectFile;
 
     void setText(QString &member, const QString &value);
-    void addUnique(IndexedStringList &list, const QString &value);
+    bool addUnique(IndexedStringList &list, const QString &value);
     void removeAll(IndexedStringList &list, const QString &value);
     void clearList(IndexedStringList &list);
 

@@ -15,6 +15,8 @@ using coretest::describe;
 
 using Operation = std::function<void(ProjectConfig &)>;
 Q_DECLARE_METATYPE(Operation)
+using Add = std::function<bool(ProjectConfig &)>;
+Q_DECLARE_METATYPE(Add)
 
 namespace {
 
@@ -51,6 +53,8 @@ private slots:
     void construction();
     void mutators_data();
     void mutators();
+    void addsSayWhetherTheyAdded_data();
+    void addsSayWhetherTheyAdded();
     void directoriesSortByCodeUnit();
     void gettersReturnCopies();
 };
@@ -181,6 +185,42 @@ void ProjectConfigTest::mutators()
     QCOMPARE(describe(config), after);
     if (emissions > 0)
         QCOMPARE(seenAtEmission.last(), after);
+}
+
+void ProjectConfigTest::addsSayWhetherTheyAdded_data()
+{
+    QTest::addColumn<Add>("add");
+    QTest::addColumn<bool>("added");
+    // clang-format off
+    QTest::newRow("addIncludeDir duplicate") << Add([](ProjectConfig &c) { return c.addIncludeDir("inc"); }) << false;
+    QTest::newRow("addIncludeDir new") << Add([](ProjectConfig &c) { return c.addIncludeDir("Inc"); }) << true;
+    QTest::newRow("addLibrary duplicate") << Add([](ProjectConfig &c) { return c.addLibrary("pthread"); }) << false;
+    QTest::newRow("addLibrary new") << Add([](ProjectConfig &c) { return c.addLibrary("dl"); }) << true;
+    QTest::newRow("addDefine duplicate") << Add([](ProjectConfig &c) { return c.addDefine("DEBUG"); }) << false;
+    QTest::newRow("addDefine empty") << Add([](ProjectConfig &c) { return c.addDefine(""); }) << true;
+    QTest::newRow("addCompilerOption duplicate") << Add([](ProjectConfig &c) { return c.addCompilerOption("-O2"); }) << false;
+    QTest::newRow("addCompilerOption new") << Add([](ProjectConfig &c) { return c.addCompilerOption("-Wall"); }) << true;
+    QTest::newRow("addVirtualDir existing") << Add([](ProjectConfig &c) { return c.addVirtualDir("src"); }) << false;
+    QTest::newRow("addVirtualDir new") << Add([](ProjectConfig &c) { return c.addVirtualDir("lib"); }) << true;
+    QTest::newRow("addSourceFile duplicate") << Add([](ProjectConfig &c) { return c.addSourceFile("src", "a.c"); }) << false;
+    QTest::newRow("addSourceFile missing key") << Add([](ProjectConfig &c) { return c.addSourceFile("lib", "x.c"); }) << false;
+    QTest::newRow("addSourceFile new") << Add([](ProjectConfig &c) { return c.addSourceFile("A", "a.c"); }) << true;
+    // clang-format on
+}
+
+// What an add returns is what it announced: true exactly when it emitted.
+void ProjectConfigTest::addsSayWhetherTheyAdded()
+{
+    QFETCH(Add, add);
+    QFETCH(bool, added);
+    ProjectConfig config;
+    config.fromJson(fixtureJson());
+    QSignalSpy changes(&config, &ProjectConfig::configChanged);
+    QCOMPARE(add(config), added);
+    QCOMPARE(changes.count(), added ? 1 : 0);
+    // Whatever the first call did, the same add again finds nothing to add.
+    QCOMPARE(add(config), false);
+    QCOMPARE(changes.count(), added ? 1 : 0);
 }
 
 void ProjectConfigTest::directoriesSortByCodeUnit()

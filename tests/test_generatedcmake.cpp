@@ -8,9 +8,9 @@
 #include "coretestsupport.h"
 #include "generatedshape.h"
 #include "projectconfig.h"
+#include "toolrun.h"
 
 #include <QDirIterator>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,36 +21,12 @@ namespace {
 
 const QString canaryName = "canary";
 
-struct ToolRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    QString output;
-};
-
-// Bounded: a tool that hangs is killed and reported, never waited on for good.
-ToolRun runTool(const QString &program, const QStringList &arguments, const QString &workDir,
-                int timeoutMs)
-{
-    QProcess process;
-    process.setWorkingDirectory(workDir);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    ToolRun run;
-    run.finished = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs) &&
-                   process.exitStatus() == QProcess::NormalExit;
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitCode();
-    run.output = QString::fromUtf8(process.readAll());
-    return run;
-}
+using toolrun::ToolRun;
 
 ToolRun configure(const QString &projectDir)
 {
-    return runTool("cmake", {"-S", projectDir, "-B", projectDir + "/build"}, projectDir, 120000);
+    return toolrun::run("cmake", {"-S", projectDir, "-B", projectDir + "/build"}, projectDir,
+                        120000);
 }
 
 // Wherever the payload's command would have put it: the source or the build
@@ -305,14 +281,15 @@ void GeneratedCMakeTest::everyNameBuildsItsProgram()
 
     const QString buildDir = root.filePath("build");
     QVERIFY(QDir().mkpath(buildDir));
-    const ToolRun cmake = runTool("cmake", {"-DCMAKE_BUILD_TYPE=Debug", ".."}, buildDir, 120000);
+    const ToolRun cmake =
+        toolrun::run("cmake", {"-DCMAKE_BUILD_TYPE=Debug", ".."}, buildDir, 120000);
     QVERIFY2(cmake.finished && cmake.exitCode == 0, qPrintable(cmake.output));
-    const ToolRun make = runTool("make", {"debug"}, buildDir, 300000);
+    const ToolRun make = toolrun::run("make", {"debug"}, buildDir, 300000);
     QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
     const QFileInfo program(QDir(buildDir).filePath(name));
     QVERIFY2(program.isFile() && program.isExecutable(),
              qPrintable(QDir(buildDir).entryList().join(' ')));
-    const ToolRun run = runTool(program.filePath(), {}, buildDir, 30000);
+    const ToolRun run = toolrun::run(program.filePath(), {}, buildDir, 30000);
     QVERIFY(run.finished && run.exitCode == 0);
 }
 

@@ -152,7 +152,8 @@ QString literalArgument(const QString &value)
     return quoted;
 }
 
-// How one of the four target-settings sections differs from the others.
+// How one of the target-settings sections differs from the others: one row
+// per list of the project, in file order.
 struct TargetSection
 {
     QStringList (ProjectConfig::*list)() const;
@@ -163,19 +164,27 @@ struct TargetSection
 };
 
 // clang-format off
-const TargetSection includeSection{&ProjectConfig::getIncludeDirs,
-    QStringLiteral("# 包含目录\n"), QStringLiteral("# 无额外包含目录\n"),
-    QStringLiteral("target_include_directories("), false};
-const TargetSection librarySection{&ProjectConfig::getLibraries,
-    QStringLiteral("# 链接库\n"), QStringLiteral("# 无外部库文件\n"),
-    QStringLiteral("target_link_libraries("), false};
-const TargetSection defineSection{&ProjectConfig::getDefines,
-    QStringLiteral("# 预编译宏定义\n"), QStringLiteral("# 无额外宏定义\n"),
-    QStringLiteral("target_compile_definitions("), true};
-const TargetSection optionSection{&ProjectConfig::getCompilerOptions,
-    QStringLiteral("# 自定义编译选项\n"), QStringLiteral("# 无自定义编译选项\n"),
-    QStringLiteral("target_compile_options("), true};
+const TargetSection targetSections[] = {
+    {&ProjectConfig::getIncludeDirs, QStringLiteral("# 包含目录\n"), QStringLiteral("# 无额外包含目录\n"),
+     QStringLiteral("target_include_directories("), false},
+    {&ProjectConfig::getLibraries, QStringLiteral("# 链接库\n"), QStringLiteral("# 无外部库文件\n"),
+     QStringLiteral("target_link_libraries("), false},
+    {&ProjectConfig::getDefines, QStringLiteral("# 预编译宏定义\n"), QStringLiteral("# 无额外宏定义\n"),
+     QStringLiteral("target_compile_definitions("), true},
+    {&ProjectConfig::getCompilerOptions, QStringLiteral("# 自定义编译选项\n"), QStringLiteral("# 无自定义编译选项\n"),
+     QStringLiteral("target_compile_options("), true},
+};
 // clang-format on
+
+// The row of the section that writes this list.
+const TargetSection &sectionOf(QStringList (ProjectConfig::*list)() const)
+{
+    for (const TargetSection &section : targetSections) {
+        if (section.list == list)
+            return section;
+    }
+    qFatal("no target section for this list");
+}
 
 // A define or option entry splits into arguments where CMake always split it:
 // at spaces, tabs and line feeds outside double quotes and not after a
@@ -439,9 +448,10 @@ QString CMakeGenerator::generateContent(const ProjectConfig *config)
     // reserved along with the sources'; no builder depends on another.
     const QString head =
         generateHeader(config) + separator + generateProjectConfig(config) + separator;
-    const QString tail = generateIncludeDirs(config) + separator + generateLibraries(config) +
-                         separator + generateDefines(config) + separator +
-                         generateCompilerOptions(config) + separator + generateBuildTargets(config);
+    QString tail;
+    for (const TargetSection &section : targetSections)
+        tail += targetSectionText(config, section) + separator;
+    tail += generateBuildTargets(config);
     QString text;
     text.reserve(head.size() + tail.size() + 1);
     text += head;
@@ -517,22 +527,22 @@ QString CMakeGenerator::generateSourceFiles(const ProjectConfig *config)
 
 QString CMakeGenerator::generateIncludeDirs(const ProjectConfig *config)
 {
-    return targetSectionText(config, includeSection);
+    return targetSectionText(config, sectionOf(&ProjectConfig::getIncludeDirs));
 }
 
 QString CMakeGenerator::generateLibraries(const ProjectConfig *config)
 {
-    return targetSectionText(config, librarySection);
+    return targetSectionText(config, sectionOf(&ProjectConfig::getLibraries));
 }
 
 QString CMakeGenerator::generateDefines(const ProjectConfig *config)
 {
-    return targetSectionText(config, defineSection);
+    return targetSectionText(config, sectionOf(&ProjectConfig::getDefines));
 }
 
 QString CMakeGenerator::generateCompilerOptions(const ProjectConfig *config)
 {
-    return targetSectionText(config, optionSection);
+    return targetSectionText(config, sectionOf(&ProjectConfig::getCompilerOptions));
 }
 
 QString CMakeGenerator::generateBuildTargets(const ProjectConfig *)

@@ -39,15 +39,6 @@ struct MainWindow::ListQuestion
 // One row per list: everything in which the list editors differ.
 struct MainWindow::ListEditor
 {
-    enum Row
-    {
-        IncludeDirs,
-        Libraries,
-        Defines,
-        CompilerOptions,
-        RowCount
-    };
-
     QListWidget *MainWindow::*list;
     QStringList (ProjectConfig::*entries)() const;
     bool (ProjectConfig::*add)(const QString &);
@@ -56,11 +47,13 @@ struct MainWindow::ListEditor
 
     using Ask = ListQuestion::Ask;
 
-    static const ListEditor table[RowCount];
+    static const ListEditor table[];
+    // The row of the list shown in that widget.
+    static const ListEditor &of(QListWidget *MainWindow::*list);
 };
 
 // clang-format off
-const MainWindow::ListEditor MainWindow::ListEditor::table[RowCount] = {
+const MainWindow::ListEditor MainWindow::ListEditor::table[] = {
     {&MainWindow::includeDirList, &ProjectConfig::getIncludeDirs, &ProjectConfig::addIncludeDir, &ProjectConfig::removeIncludeDir,
      {Ask::Directory, "选择包含目录", nullptr, nullptr}},
     {&MainWindow::libraryList, &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary,
@@ -73,6 +66,15 @@ const MainWindow::ListEditor MainWindow::ListEditor::table[RowCount] = {
 const MainWindow::ListQuestion MainWindow::ListQuestion::systemLibrary{
     Ask::Text, "添加系统库", "库名称（如 m、pthread）：", nullptr};
 // clang-format on
+
+const MainWindow::ListEditor &MainWindow::ListEditor::of(QListWidget *MainWindow::*list)
+{
+    for (const ListEditor &editor : table) {
+        if (editor.list == list)
+            return editor;
+    }
+    qFatal("no list editor for this widget");
+}
 
 void MainWindow::addListEntries(const ListEditor &editor)
 {
@@ -137,39 +139,39 @@ void MainWindow::showListsFromModel()
 
 void MainWindow::addIncludeDir()
 {
-    addListEntries(ListEditor::table[ListEditor::IncludeDirs]);
+    addListEntries(ListEditor::of(&MainWindow::includeDirList));
 }
 void MainWindow::removeIncludeDir()
 {
-    removeListEntry(ListEditor::table[ListEditor::IncludeDirs]);
+    removeListEntry(ListEditor::of(&MainWindow::includeDirList));
 }
 void MainWindow::addLibrary()
 {
-    addListEntries(ListEditor::table[ListEditor::Libraries]);
+    addListEntries(ListEditor::of(&MainWindow::libraryList));
 }
 void MainWindow::addSystemLibrary()
 {
-    addListEntries(ListEditor::table[ListEditor::Libraries], ListQuestion::systemLibrary);
+    addListEntries(ListEditor::of(&MainWindow::libraryList), ListQuestion::systemLibrary);
 }
 void MainWindow::removeLibrary()
 {
-    removeListEntry(ListEditor::table[ListEditor::Libraries]);
+    removeListEntry(ListEditor::of(&MainWindow::libraryList));
 }
 void MainWindow::addDefine()
 {
-    addListEntries(ListEditor::table[ListEditor::Defines]);
+    addListEntries(ListEditor::of(&MainWindow::defineList));
 }
 void MainWindow::removeDefine()
 {
-    removeListEntry(ListEditor::table[ListEditor::Defines]);
+    removeListEntry(ListEditor::of(&MainWindow::defineList));
 }
 void MainWindow::addCompilerOption()
 {
-    addListEntries(ListEditor::table[ListEditor::CompilerOptions]);
+    addListEntries(ListEditor::of(&MainWindow::compilerOptionList));
 }
 void MainWindow::removeCompilerOption()
 {
-    removeListEntry(ListEditor::table[ListEditor::CompilerOptions]);
+    removeListEntry(ListEditor::of(&MainWindow::compilerOptionList));
 }
 
 // The field's own wiring stores the path in the model.

@@ -22,31 +22,70 @@ enum class Ask
     Text
 };
 
+// How an add button asks for its entries, as the user sees it.
+struct Question
+{
+    QString button;
+    Ask ask;
+    QString title;
+    QString label;  // the input dialog's label (Text)
+    QString filter; // the file dialog's filter (Files)
+    QString sample; // the name of a value of the list's kind
+};
+
+// One row per list: everything in which the list editors differ.
 struct ListCase
 {
     QString name;
     QString group;
     QString key; // the list's key in the project file
-    QString addButton;
     QListWidget *(*widget)(MainWindow &);
     QStringList (ProjectConfig::*entries)() const;
+    Question add; // behind the group's "➕ 添加"
 };
 
-// The four lists, and the libraries once more through their second add button.
+// The four lists.
+const QList<ListCase> &lists()
+{
+    static const QList<ListCase> cases = [] {
+        const QString add = QStringLiteral("➕ 添加");
+        // clang-format off
+        const QList<ListCase> four = {
+            {QStringLiteral("includeDirs"), QStringLiteral("📚 包含目录 (.h)"), QStringLiteral("includeDirs"), &T::includeDirList, &ProjectConfig::getIncludeDirs,
+             {add, Ask::Directory, QStringLiteral("选择包含目录"), QString(), QString(), QStringLiteral("inc")}},
+            {QStringLiteral("libraries"), QStringLiteral("📦 库文件 (.a/.so/.lib)"), QStringLiteral("libraries"), &T::libraryList, &ProjectConfig::getLibraries,
+             {add, Ask::Files, QStringLiteral("选择库文件"), QString(), QStringLiteral("库文件 (*.a *.so *.lib *.dll);;所有文件 (*)"), QStringLiteral("libz.a")}},
+            {QStringLiteral("defines"), QStringLiteral("🏷️ 编译宏定义"), QStringLiteral("defines"), &T::defineList, &ProjectConfig::getDefines,
+             {add, Ask::Text, QStringLiteral("添加编译宏"), QStringLiteral("宏定义 (例如 DEBUG):"), QString(), QStringLiteral("VERSION=2")}},
+            {QStringLiteral("compilerOptions"), QStringLiteral("⚙️ 自定义编译选项"), QStringLiteral("compilerOptions"), &T::compilerOptionList, &ProjectConfig::getCompilerOptions,
+             {add, Ask::Text, QStringLiteral("添加编译选项"), QStringLiteral("编译选项 (例如 -Wall):"), QString(), QStringLiteral("-O2 -g")}},
+        };
+        // clang-format on
+        return four;
+    }();
+    return cases;
+}
+
+// The four lists, then the libraries once more through their second add
+// button.
+const QList<ListCase> &addCommands()
+{
+    static const QList<ListCase> cases = [] {
+        QList<ListCase> all = lists();
+        ListCase systemLibraries = all.at(1); // the libraries
+        systemLibraries.name = QStringLiteral("systemLibraries");
+        // clang-format off
+        systemLibraries.add = {QStringLiteral("➕ 系统库"), Ask::Text, QStringLiteral("添加系统库"), QStringLiteral("库名称（如 m、pthread）："), QString(), QStringLiteral("pthread")};
+        // clang-format on
+        all.append(systemLibraries);
+        return all;
+    }();
+    return cases;
+}
+
 const ListCase &listCase(const QString &name)
 {
-    const QString add = QStringLiteral("➕ 添加");
-    const QString libraries = QStringLiteral("📦 库文件 (.a/.so/.lib)");
-    // clang-format off
-    static const QList<ListCase> cases = {
-        {QStringLiteral("includeDirs"), QStringLiteral("📚 包含目录 (.h)"), QStringLiteral("includeDirs"), add, &T::includeDirList, &ProjectConfig::getIncludeDirs},
-        {QStringLiteral("libraries"), libraries, QStringLiteral("libraries"), add, &T::libraryList, &ProjectConfig::getLibraries},
-        {QStringLiteral("systemLibraries"), libraries, QStringLiteral("libraries"), QStringLiteral("➕ 系统库"), &T::libraryList, &ProjectConfig::getLibraries},
-        {QStringLiteral("defines"), QStringLiteral("🏷️ 编译宏定义"), QStringLiteral("defines"), add, &T::defineList, &ProjectConfig::getDefines},
-        {QStringLiteral("compilerOptions"), QStringLiteral("⚙️ 自定义编译选项"), QStringLiteral("compilerOptions"), add, &T::compilerOptionList, &ProjectConfig::getCompilerOptions},
-    };
-    // clang-format on
-    for (const ListCase &c : cases) {
+    for (const ListCase &c : addCommands()) {
         if (c.name == name)
             return c;
     }
@@ -63,7 +102,7 @@ public:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
-    void clickAdd() { click(list.addButton); }
+    void clickAdd() { click(list.add.button); }
     void clickRemove() { click(QStringLiteral("➖ 移除")); }
     QStringList model() { return (T::config(window)->*list.entries)(); }
     QListWidget *widget() { return list.widget(window); }
@@ -106,8 +145,6 @@ QString titleOf(MainWindow &w)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Ask)
-
 class TestMainWindowEditors : public QObject
 {
     Q_OBJECT
@@ -136,48 +173,35 @@ private slots:
     void addFilesToDirectory();
     void fileItemStandsForItsDirectory();
     void sameFileInTwoDirectories();
-    void removeFileHeldTwice();
+    void removeFile_data();
+    void removeFile();
     void removeDirectoryKeepsTheOthers();
-    void removeTakesOnlyCurrentItem();
-    void removeWithoutCurrentItem();
 };
 
 void TestMainWindowEditors::addEntry_data()
 {
     QTest::addColumn<QString>("list");
-    QTest::addColumn<Ask>("ask");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("labelOrFilter");
-    QTest::addColumn<QString>("name");
-    // clang-format off
-    QTest::newRow("include") << QStringLiteral("includeDirs") << Ask::Directory << QStringLiteral("选择包含目录") << QString() << QStringLiteral("inc");
-    QTest::newRow("library") << QStringLiteral("libraries") << Ask::Files << QStringLiteral("选择库文件") << QStringLiteral("库文件 (*.a *.so *.lib *.dll);;所有文件 (*)") << QStringLiteral("libz.a");
-    QTest::newRow("system library") << QStringLiteral("systemLibraries") << Ask::Text << QStringLiteral("添加系统库") << QStringLiteral("库名称（如 m、pthread）：") << QStringLiteral("pthread");
-    QTest::newRow("define") << QStringLiteral("defines") << Ask::Text << QStringLiteral("添加编译宏") << QStringLiteral("宏定义 (例如 DEBUG):") << QStringLiteral("VERSION=2");
-    QTest::newRow("option") << QStringLiteral("compilerOptions") << Ask::Text << QStringLiteral("添加编译选项") << QStringLiteral("编译选项 (例如 -Wall):") << QStringLiteral("-O2 -g");
-    // clang-format on
+    for (const ListCase &c : addCommands())
+        QTest::newRow(qPrintable(c.name)) << c.name;
 }
 
 void TestMainWindowEditors::addEntry()
 {
     QFETCH(QString, list);
-    QFETCH(Ask, ask);
-    QFETCH(QString, title);
-    QFETCH(QString, labelOrFilter);
-    QFETCH(QString, name);
     QTemporaryDir dir;
     ListWindow t(list);
-    const QString value = ListWindow::value(ask, QDir(dir.path()), name);
+    const Question &question = t.list.add;
+    const QString value = ListWindow::value(question.ask, QDir(dir.path()), question.sample);
     ModalDialogs dialogs;
-    ListWindow::answer(dialogs, ask, {value});
+    ListWindow::answer(dialogs, question.ask, {value});
     t.clickAdd();
     QVERIFY(dialogs.allAnswered());
     QVERIFY(dialogs.unexpected().isEmpty());
 
     const SeenDialog seen = dialogs.last();
-    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.title, question.title);
     QCOMPARE(seen.parent, &t.window);
-    switch (ask) {
+    switch (question.ask) {
     case Ask::Directory:
         QVERIFY(seen.fileMode != QFileDialog::ExistingFile &&
                 seen.fileMode != QFileDialog::ExistingFiles &&
@@ -186,11 +210,11 @@ void TestMainWindowEditors::addEntry()
         break;
     case Ask::Files:
         QCOMPARE(seen.fileMode, QFileDialog::ExistingFiles);
-        QCOMPARE(seen.nameFilters.join(QStringLiteral(";;")), labelOrFilter);
+        QCOMPARE(seen.nameFilters.join(QStringLiteral(";;")), question.filter);
         break;
     case Ask::Text:
         QCOMPARE(seen.className, QStringLiteral("QInputDialog"));
-        QCOMPARE(seen.label, labelOrFilter);
+        QCOMPARE(seen.label, question.label);
         QCOMPARE(seen.echoMode, QLineEdit::Normal);
         QCOMPARE(seen.initialText, QString());
         break;
@@ -218,11 +242,10 @@ void TestMainWindowEditors::heldEntryIsRefused_data()
 void TestMainWindowEditors::heldEntryIsRefused()
 {
     QFETCH(QString, list);
-    QFETCH(Ask, ask);
-    QFETCH(QString, name);
     QTemporaryDir dir;
-    const QString value = ListWindow::value(ask, QDir(dir.path()), name);
     ListWindow t(list);
+    const Ask ask = t.list.add.ask;
+    const QString value = ListWindow::value(ask, QDir(dir.path()), t.list.add.sample);
     const QString project = fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
                                                {{t.list.key, QJsonArray{value}}});
     QVERIFY(fixture::openThroughDialog(t.window, project));
@@ -242,8 +265,8 @@ void TestMainWindowEditors::heldEntryIsRefused()
 void TestMainWindowEditors::removeTakesEveryEqualRow_data()
 {
     QTest::addColumn<QString>("list");
-    for (const char *list : {"includeDirs", "libraries", "defines", "compilerOptions"})
-        QTest::newRow(list) << QString::fromLatin1(list);
+    for (const ListCase &c : lists())
+        QTest::newRow(qPrintable(c.name)) << c.name;
 }
 
 // A hand-edited file may hold a value twice; one removal takes both rows.
@@ -692,23 +715,48 @@ void TestMainWindowEditors::sameFileInTwoDirectories()
     QCOMPARE(fixture::childTexts(t.dir(QStringLiteral("B"))), QStringList{file});
 }
 
-void TestMainWindowEditors::removeFileHeldTwice()
+void TestMainWindowEditors::removeFile_data()
 {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("current"); // row of the current file item, -1 for none
+    QTest::addColumn<QList<int>>("alsoSelected");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<bool>("modified");
+    const QString x = QStringLiteral("/x.c");
+    const QString y = QStringLiteral("/y.c");
+    // clang-format off
+    // A hand-edited file may hold a path twice; one removal takes both rows.
+    QTest::newRow("held twice") << QStringList{x, y, x} << 2 << QList<int>() << QStringList{y} << true;
+    QTest::newRow("only the current item") << QStringList{QStringLiteral("/1.c"), QStringLiteral("/2.c"), QStringLiteral("/3.c")} << 1 << QList<int>{0, 2}
+                                           << QStringList{QStringLiteral("/1.c"), QStringLiteral("/3.c")} << true;
+    QTest::newRow("no current item") << QStringList{QStringLiteral("/1.c")} << -1 << QList<int>() << QStringList{QStringLiteral("/1.c")} << false;
+    // clang-format on
+}
+
+void TestMainWindowEditors::removeFile()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, current);
+    QFETCH(QList<int>, alsoSelected);
+    QFETCH(QStringList, left);
+    QFETCH(bool, modified);
     QTemporaryDir dir;
     const QString project = fixture::writeJson(
         dir.filePath(QStringLiteral("p.json")),
-        dirsProject(
-            {{QStringLiteral("src"),
-              dirEntry(QStringLiteral("src"), {QStringLiteral("/x.c"), QStringLiteral("/y.c"),
-                                               QStringLiteral("/x.c")})}}));
+        dirsProject({{QStringLiteral("src"), dirEntry(QStringLiteral("src"), files)}}));
     TreeWindow t;
     QVERIFY(fixture::openThroughDialog(t.window, project));
-    t.tree()->setCurrentItem(t.dir(QStringLiteral("src"))->child(2));
+    QTreeWidgetItem *src = t.dir(QStringLiteral("src"));
+    src->setExpanded(true);
+    t.tree()->setCurrentItem(current < 0 ? nullptr : src->child(current));
+    for (int row : alsoSelected)
+        src->child(row)->setSelected(true);
+    QCOMPARE(t.tree()->selectedItems().size(), (current < 0 ? 0 : 1) + alsoSelected.size());
     t.remove();
-    QCOMPARE(fixture::childTexts(t.dir(QStringLiteral("src"))),
-             QStringList{QStringLiteral("/y.c")});
-    QCOMPARE(t.modelFiles(QStringLiteral("src")), QStringList{QStringLiteral("/y.c")});
-    QVERIFY(T::isModified(t.window));
+    QCOMPARE(fixture::childTexts(src), left);
+    QCOMPARE(t.modelFiles(QStringLiteral("src")), left);
+    QCOMPARE(t.tree()->topLevelItemCount(), 1);
+    QCOMPARE(T::isModified(t.window), modified);
 }
 
 // A directory whose key and name differ (a hand-edited file) survives the
@@ -739,46 +787,6 @@ void TestMainWindowEditors::removeDirectoryKeepsTheOthers()
     QCOMPARE(dirs.value(QStringLiteral("b")).toObject(),
              dirEntry(QStringLiteral("other"), {QStringLiteral("/b.c")}));
     QCOMPARE(dirs.value(QStringLiteral("c")).toObject(), dirEntry(QStringLiteral("c"), {}));
-}
-
-void TestMainWindowEditors::removeTakesOnlyCurrentItem()
-{
-    QTemporaryDir dir;
-    const QString project = fixture::writeJson(
-        dir.filePath(QStringLiteral("p.json")),
-        dirsProject(
-            {{QStringLiteral("src"),
-              dirEntry(QStringLiteral("src"), {QStringLiteral("/1.c"), QStringLiteral("/2.c"),
-                                               QStringLiteral("/3.c")})}}));
-    TreeWindow t;
-    QVERIFY(fixture::openThroughDialog(t.window, project));
-    QTreeWidgetItem *src = t.dir(QStringLiteral("src"));
-    src->setExpanded(true);
-    t.tree()->setCurrentItem(src->child(1));
-    src->child(0)->setSelected(true);
-    src->child(2)->setSelected(true);
-    QCOMPARE(t.tree()->selectedItems().size(), 3);
-    t.remove();
-    QCOMPARE(fixture::childTexts(src),
-             (QStringList{QStringLiteral("/1.c"), QStringLiteral("/3.c")}));
-    QCOMPARE(t.modelFiles(QStringLiteral("src")),
-             (QStringList{QStringLiteral("/1.c"), QStringLiteral("/3.c")}));
-}
-
-void TestMainWindowEditors::removeWithoutCurrentItem()
-{
-    QTemporaryDir dir;
-    const QString project = fixture::writeJson(
-        dir.filePath(QStringLiteral("p.json")),
-        dirsProject(
-            {{QStringLiteral("src"), dirEntry(QStringLiteral("src"), {QStringLiteral("/1.c")})}}));
-    TreeWindow t;
-    QVERIFY(fixture::openThroughDialog(t.window, project));
-    t.tree()->setCurrentItem(nullptr);
-    t.remove();
-    QCOMPARE(t.modelFiles(QStringLiteral("src")), QStringList{QStringLiteral("/1.c")});
-    QCOMPARE(t.tree()->topLevelItemCount(), 1);
-    QVERIFY(!T::isModified(t.window));
 }
 
 QTEST_MAIN(TestMainWindowEditors)

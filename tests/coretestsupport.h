@@ -49,6 +49,19 @@ inline QString describe(const ProjectConfig &config)
         .join(QLatin1Char('|'));
 }
 
+// The names of the fields of describe(), in its order.
+inline const QStringList &describedFields()
+{
+    static const QStringList names{
+        QStringLiteral("projectName"),    QStringLiteral("projectPath"),
+        QStringLiteral("compilerPath"),   QStringLiteral("assemblerPath"),
+        QStringLiteral("linkerPath"),     QStringLiteral("outputDir"),
+        QStringLiteral("virtualDirs"),    QStringLiteral("includeDirs"),
+        QStringLiteral("libraries"),      QStringLiteral("defines"),
+        QStringLiteral("compilerOptions")};
+    return names;
+}
+
 inline QByteArray testData(const char *name)
 {
     const QString path = QStringLiteral(TARNWICK_TEST_DATA_DIR "/") + QString::fromUtf8(name);

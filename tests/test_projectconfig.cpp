@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 using coretest::describe;
 
@@ -74,95 +76,78 @@ void ProjectConfigTest::mutators_data()
     QTest::addColumn<int>("emissions");
     QTest::addColumn<QString>("after");
 
-    const QString unchanged = QString::fromUtf8(fixture);
-    const auto row = [](const char *name, Operation op, int emissions, const char *after) {
-        QTest::newRow(name) << op << emissions << QString::fromUtf8(after);
+    // A row names only the fields its operation changes, with their new text;
+    // every other field must still read as in the fixture.
+    using Changes = std::initializer_list<std::pair<const char *, const char *>>;
+    const auto row = [](const char *name, Operation op, int emissions, Changes changes) {
+        QStringList after = QString::fromUtf8(fixture).split(QLatin1Char('|'));
+        for (const auto &change : changes) {
+            const int field = coretest::describedFields().indexOf(QLatin1String(change.first));
+            if (field < 0 || after.at(field) == QString::fromUtf8(change.second))
+                qFatal("row %s: %s is no field, or no change of it", name, change.first);
+            after[field] = QString::fromUtf8(change.second);
+        }
+        QTest::newRow(name) << op << emissions << after.join(QLatin1Char('|'));
     };
     const auto same = [&](const char *name, Operation op, int emissions) {
-        QTest::newRow(name) << op << emissions << unchanged;
+        row(name, op, emissions, {});
     };
 
     // clang-format off
     same("setProjectName equal", [](ProjectConfig &c) { c.setProjectName("demo"); }, 0);
-    row("setProjectName other case", [](ProjectConfig &c) { c.setProjectName("Demo"); }, 1,
-        "Demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("setProjectName other case", [](ProjectConfig &c) { c.setProjectName("Demo"); }, 1, {{"projectName", "Demo"}});
     same("setProjectPath equal", [](ProjectConfig &c) { c.setProjectPath("p"); }, 0);
-    row("setProjectPath empty", [](ProjectConfig &c) { c.setProjectPath(""); }, 1,
-        "demo||gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("setProjectPath empty", [](ProjectConfig &c) { c.setProjectPath(""); }, 1, {{"projectPath", ""}});
     same("setCompilerPath equal", [](ProjectConfig &c) { c.setCompilerPath("gcc"); }, 0);
-    row("setCompilerPath other", [](ProjectConfig &c) { c.setCompilerPath("/usr/bin/gcc"); }, 1,
-        "demo|p|/usr/bin/gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("setCompilerPath other", [](ProjectConfig &c) { c.setCompilerPath("/usr/bin/gcc"); }, 1, {{"compilerPath", "/usr/bin/gcc"}});
     same("setAssemblerPath equal", [](ProjectConfig &c) { c.setAssemblerPath("as"); }, 0);
-    row("setAssemblerPath other", [](ProjectConfig &c) { c.setAssemblerPath("gcc"); }, 1,
-        "demo|p|gcc|gcc|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("setAssemblerPath other", [](ProjectConfig &c) { c.setAssemblerPath("gcc"); }, 1, {{"assemblerPath", "gcc"}});
     same("setLinkerPath equal", [](ProjectConfig &c) { c.setLinkerPath("ld"); }, 0);
-    row("setLinkerPath other", [](ProjectConfig &c) { c.setLinkerPath("ld.gold"); }, 1,
-        "demo|p|gcc|as|ld.gold|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("setLinkerPath other", [](ProjectConfig &c) { c.setLinkerPath("ld.gold"); }, 1, {{"linkerPath", "ld.gold"}});
     same("setOutputDir equal", [](ProjectConfig &c) { c.setOutputDir("out"); }, 0);
-    row("setOutputDir empty", [](ProjectConfig &c) { c.setOutputDir(""); }, 1,
-        "demo|p|gcc|as|ld||{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("setOutputDir empty", [](ProjectConfig &c) { c.setOutputDir(""); }, 1, {{"outputDir", ""}});
 
     same("addIncludeDir duplicate", [](ProjectConfig &c) { c.addIncludeDir("inc"); }, 0);
-    row("addIncludeDir differs in case", [](ProjectConfig &c) { c.addIncludeDir("Inc"); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc,Inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("addIncludeDir differs in case", [](ProjectConfig &c) { c.addIncludeDir("Inc"); }, 1, {{"includeDirs", "[inc,Inc]"}});
     same("addLibrary duplicate", [](ProjectConfig &c) { c.addLibrary("pthread"); }, 0);
-    row("addLibrary appends", [](ProjectConfig &c) { c.addLibrary("dl"); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m,dl]|[DEBUG]|[-O2]");
+    row("addLibrary appends", [](ProjectConfig &c) { c.addLibrary("dl"); }, 1, {{"libraries", "[m,pthread,m,dl]"}});
     same("addDefine duplicate", [](ProjectConfig &c) { c.addDefine("DEBUG"); }, 0);
-    row("addDefine empty twice", [](ProjectConfig &c) { c.addDefine(""); c.addDefine(""); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG,]|[-O2]");
+    row("addDefine empty twice", [](ProjectConfig &c) { c.addDefine(""); c.addDefine(""); }, 1, {{"defines", "[DEBUG,]"}});
     same("addCompilerOption duplicate", [](ProjectConfig &c) { c.addCompilerOption("-O2"); }, 0);
-    row("addCompilerOption appends unsorted", [](ProjectConfig &c) { c.addCompilerOption("-Wall"); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2,-Wall]");
+    row("addCompilerOption appends unsorted", [](ProjectConfig &c) { c.addCompilerOption("-Wall"); }, 1, {{"compilerOptions", "[-O2,-Wall]"}});
 
-    row("removeIncludeDir present", [](ProjectConfig &c) { c.removeIncludeDir("inc"); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("removeIncludeDir present", [](ProjectConfig &c) { c.removeIncludeDir("inc"); }, 1, {{"includeDirs", "[]"}});
     same("removeIncludeDir absent", [](ProjectConfig &c) { c.removeIncludeDir("INC"); }, 1);
-    row("removeLibrary every occurrence", [](ProjectConfig &c) { c.removeLibrary("m"); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[pthread]|[DEBUG]|[-O2]");
+    row("removeLibrary every occurrence", [](ProjectConfig &c) { c.removeLibrary("m"); }, 1, {{"libraries", "[pthread]"}});
     same("removeLibrary absent", [](ProjectConfig &c) { c.removeLibrary("z"); }, 1);
-    row("removeDefine present", [](ProjectConfig &c) { c.removeDefine("DEBUG"); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[]|[-O2]");
+    row("removeDefine present", [](ProjectConfig &c) { c.removeDefine("DEBUG"); }, 1, {{"defines", "[]"}});
     same("removeCompilerOption absent", [](ProjectConfig &c) { c.removeCompilerOption("-O3"); }, 1);
 
-    row("clearIncludeDirs", [](ProjectConfig &c) { c.clearIncludeDirs(); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[]|[m,pthread,m]|[DEBUG]|[-O2]");
-    row("clearLibraries", [](ProjectConfig &c) { c.clearLibraries(); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[]|[DEBUG]|[-O2]");
-    row("clearDefines", [](ProjectConfig &c) { c.clearDefines(); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[]|[-O2]");
-    row("clearCompilerOptions also when empty", [](ProjectConfig &c) { c.clearCompilerOptions(); c.clearCompilerOptions(); }, 2,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[]");
+    row("clearIncludeDirs", [](ProjectConfig &c) { c.clearIncludeDirs(); }, 1, {{"includeDirs", "[]"}});
+    row("clearLibraries", [](ProjectConfig &c) { c.clearLibraries(); }, 1, {{"libraries", "[]"}});
+    row("clearDefines", [](ProjectConfig &c) { c.clearDefines(); }, 1, {{"defines", "[]"}});
+    row("clearCompilerOptions also when empty", [](ProjectConfig &c) { c.clearCompilerOptions(); c.clearCompilerOptions(); }, 2, {{"compilerOptions", "[]"}});
 
     same("addVirtualDir existing keeps files", [](ProjectConfig &c) { c.addVirtualDir("src"); }, 0);
-    row("addVirtualDir sorts capitals first", [](ProjectConfig &c) { c.addVirtualDir("Drivers"); c.addVirtualDir("a"); }, 2,
-        "demo|p|gcc|as|ld|out|{A:A[] Drivers:Drivers[] a:a[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
-    row("addVirtualDir empty key", [](ProjectConfig &c) { c.addVirtualDir(""); }, 1,
-        "demo|p|gcc|as|ld|out|{:[] A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("addVirtualDir sorts capitals first", [](ProjectConfig &c) { c.addVirtualDir("Drivers"); c.addVirtualDir("a"); }, 2, {{"virtualDirs", "{A:A[] Drivers:Drivers[] a:a[] src:src[b.c,a.c]}"}});
+    row("addVirtualDir empty key", [](ProjectConfig &c) { c.addVirtualDir(""); }, 1, {{"virtualDirs", "{:[] A:A[] src:src[b.c,a.c]}"}});
 
     same("addSourceFile duplicate", [](ProjectConfig &c) { c.addSourceFile("src", "a.c"); }, 0);
     same("addSourceFile missing key creates nothing", [](ProjectConfig &c) { c.addSourceFile("lib", "x.c"); }, 0);
     same("addSourceFile key differs in case", [](ProjectConfig &c) { c.addSourceFile("SRC", "x.c"); }, 0);
-    row("addSourceFile appends unsorted", [](ProjectConfig &c) { c.addSourceFile("src", "0.c"); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c,0.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
-    row("addSourceFile same path in two dirs", [](ProjectConfig &c) { c.addSourceFile("A", "a.c"); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[a.c] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("addSourceFile appends unsorted", [](ProjectConfig &c) { c.addSourceFile("src", "0.c"); }, 1, {{"virtualDirs", "{A:A[] src:src[b.c,a.c,0.c]}"}});
+    row("addSourceFile same path in two dirs", [](ProjectConfig &c) { c.addSourceFile("A", "a.c"); }, 1, {{"virtualDirs", "{A:A[a.c] src:src[b.c,a.c]}"}});
 
-    row("removeSourceFile present", [](ProjectConfig &c) { c.removeSourceFile("src", "b.c"); }, 1,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("removeSourceFile present", [](ProjectConfig &c) { c.removeSourceFile("src", "b.c"); }, 1, {{"virtualDirs", "{A:A[] src:src[a.c]}"}});
     same("removeSourceFile absent path", [](ProjectConfig &c) { c.removeSourceFile("src", "z.c"); }, 1);
     same("removeSourceFile missing key", [](ProjectConfig &c) { c.removeSourceFile("lib", "a.c"); }, 0);
-    row("removeSourceFile last file keeps dir", [](ProjectConfig &c) { c.removeSourceFile("src", "a.c"); c.removeSourceFile("src", "b.c"); }, 2,
-        "demo|p|gcc|as|ld|out|{A:A[] src:src[]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("removeSourceFile last file keeps dir", [](ProjectConfig &c) { c.removeSourceFile("src", "a.c"); c.removeSourceFile("src", "b.c"); }, 2, {{"virtualDirs", "{A:A[] src:src[]}"}});
 
-    row("clearVirtualDirs also when empty", [](ProjectConfig &c) { c.clearVirtualDirs(); c.clearVirtualDirs(); }, 2,
-        "demo|p|gcc|as|ld|out|{}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
-    row("removeVirtualDir existing", [](ProjectConfig &c) { c.removeVirtualDir("A"); }, 1,
-        "demo|p|gcc|as|ld|out|{src:src[b.c,a.c]}|[inc]|[m,pthread,m]|[DEBUG]|[-O2]");
+    row("clearVirtualDirs also when empty", [](ProjectConfig &c) { c.clearVirtualDirs(); c.clearVirtualDirs(); }, 2, {{"virtualDirs", "{}"}});
+    row("removeVirtualDir existing", [](ProjectConfig &c) { c.removeVirtualDir("A"); }, 1, {{"virtualDirs", "{src:src[b.c,a.c]}"}});
     same("removeVirtualDir missing", [](ProjectConfig &c) { c.removeVirtualDir("a"); }, 0);
 
-    row("fromJson empty object", [](ProjectConfig &c) { c.fromJson(QJsonObject()); }, 1,
-        "||||||{}|[]|[]|[]|[]");
+    row("fromJson empty object", [](ProjectConfig &c) { c.fromJson(QJsonObject()); }, 1, {{"projectName", ""}, {"projectPath", ""}, {"compilerPath", ""}, {"assemblerPath", ""}, {"linkerPath", ""}, {"outputDir", ""}, {"virtualDirs", "{}"}, {"includeDirs", "[]"}, {"libraries", "[]"}, {"defines", "[]"}, {"compilerOptions", "[]"}});
     // clang-format on
 }
 

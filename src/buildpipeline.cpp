@@ -166,6 +166,8 @@ void BuildPipeline::onConfigureEnded()
         return;
     }
     const QString toolFailure = toolFailureText(cmakeTool, configured, stepTimeoutMs);
+    // A cmake ended for its time was cut off mid-way: what it left is no
+    // tree to build, so make does not run.
     if (configured.status == ToolOutcome::TimedOut) {
         failure = toolFailure;
         finish(Result::ToolFailed, failureLine(failure));
@@ -182,9 +184,8 @@ void BuildPipeline::onConfigureEnded()
         finish(toolFailure.isEmpty() ? Result::Succeeded : Result::ToolFailed);
         return;
     }
-    // A crash comes after cmake has run its course as far as it got: the
-    // tree it left may still build, and make's outcome is the honest verdict.
-    // A cmake that was ended for its time was cut off mid-way instead.
+    // A cmake that crashed has run its course as far as it got: the tree it
+    // left may still build, so make runs and its outcome is the verdict.
     if (!toolFailure.isEmpty())
         emit message(failureLine(toolFailure), true);
     startMake();

@@ -126,9 +126,11 @@ void ToolProcess::startTool(const QString &program, const QStringList &arguments
     setWorkingDirectory(workingDirectory);
     setProcessEnvironment(environment);
     deadline.start(timeoutMs);
-    // Read-write as an interactive tool expects; nothing is ever written, and
-    // the channel is closed so a tool that reads its input gets end-of-file
-    // instead of waiting for the user.
+    // Read-write, as the build commands have always started their tools: the
+    // tool's standard input is a pipe from this program, never the terminal
+    // the program was started from. Nothing is ever written to it; closing it
+    // at once gives a tool that reads its input end-of-file instead of a wait
+    // for a user who cannot answer.
     start(QIODevice::ReadWrite);
     closeWriteChannel();
 }

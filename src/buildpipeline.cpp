@@ -57,7 +57,7 @@ void BuildPipeline::startConfigure()
 {
     buildType.clear();
     running = true;
-    runTool(Step::Configure, cmakeTool, {QStringLiteral("..")}, timeouts.generateCmakeMs);
+    runTool(Step::Configure, cmakeTool, cmakeArguments(buildType), timeouts.generateCmakeMs);
 }
 
 void BuildPipeline::startCompile(const QString &type)
@@ -65,9 +65,7 @@ void BuildPipeline::startCompile(const QString &type)
     buildType = type;
     running = true;
     emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
-    runTool(Step::Configure, cmakeTool,
-            {QStringLiteral("-DCMAKE_BUILD_TYPE=") + buildType, QStringLiteral("..")},
-            timeouts.compileCmakeMs);
+    runTool(Step::Configure, cmakeTool, cmakeArguments(buildType), timeouts.compileCmakeMs);
 }
 
 void BuildPipeline::stop()
@@ -194,7 +192,7 @@ void BuildPipeline::onConfigureEnded()
 void BuildPipeline::startMake()
 {
     emit message(QStringLiteral("\n🔨 正在编译 ") + buildType + QStringLiteral("...\n"), false);
-    runTool(Step::Make, makeTool, {buildType.toLower()}, timeouts.makeMs);
+    runTool(Step::Make, makeTool, makeArguments(buildType), timeouts.makeMs);
 }
 
 void BuildPipeline::onMakeEnded()

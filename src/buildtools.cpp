@@ -349,6 +349,18 @@ QString buildFolderFailureText(BuildFolderReset reset, const QString &path)
     return QString();
 }
 
+QStringList cmakeArguments(const QString &buildType)
+{
+    if (buildType.isEmpty())
+        return {QStringLiteral("..")};
+    return {QStringLiteral("-DCMAKE_BUILD_TYPE=") + buildType, QStringLiteral("..")};
+}
+
+QStringList makeArguments(const QString &buildType)
+{
+    return {buildType.toLower()};
+}
+
 namespace {
 
 void insertUnlessSet(QProcessEnvironment &environment, const QString &key, const QString &value)

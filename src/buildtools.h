@@ -165,6 +165,12 @@ BuildFolderReset resetBuildFolder(const QString &path);
 // could.
 QString buildFolderFailureText(BuildFolderReset reset, const QString &path);
 
+// The tools' arguments: cmake configures the project in the parent folder for
+// the build type (none for the generate command's configure, an empty type);
+// make builds the generated target named after the build type.
+QStringList cmakeArguments(const QString &buildType);
+QStringList makeArguments(const QString &buildType);
+
 // The environments the tools run in, from the user's own: what a user has set,
 // even to an empty value, is kept.
 // cmake: the project's compiler as CC, so that CMake identifies and checks the

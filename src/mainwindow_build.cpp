@@ -5,12 +5,16 @@
 #include "buildpipeline.h"
 #include "cmakegenerator.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QWindow>
+
+#include <vector>
 
 namespace {
 
@@ -102,6 +106,15 @@ void MainWindow::runBuild(BuildPipeline &pipeline, QWidget *responsive)
     runningBuild = &pipeline;
     {
         InputDiscarder discarder(responsive);
+        // What reaches a command without being input (a queued click, an
+        // action triggered from elsewhere) is dropped as well: the window's
+        // buttons and actions say nothing while the build runs.
+        std::vector<QSignalBlocker> silenced;
+        for (QAbstractButton *button : findChildren<QAbstractButton *>())
+            if (button->window() == this)
+                silenced.emplace_back(button);
+        for (QAction *action : actions())
+            silenced.emplace_back(action);
         if (pipeline.isRunning())
             loop.exec();
     }

@@ -58,6 +58,8 @@ private slots:
     void failureTexts_data();
     void failureTexts();
 
+    void toolArguments_data();
+    void toolArguments();
     void toolEnvironments_data();
     void toolEnvironments();
     void ccacheFoundOnTheEnvironmentsPath();
@@ -342,6 +344,37 @@ void TestBuildTools::failureTexts()
     outcome.status = status;
     outcome.exitCode = 2;
     QCOMPARE(toolFailureText(isCmake ? cmakeTool : makeTool, outcome, timeoutMs), text);
+}
+
+void TestBuildTools::toolArguments_data()
+{
+    QTest::addColumn<QString>("buildType");
+    QTest::addColumn<QStringList>("cmake");
+    QTest::addColumn<QStringList>("make");
+    QTest::newRow("generate command")
+        << QString() << QStringList{QStringLiteral("..")} << QStringList{QString()};
+    QTest::newRow("Debug") << QStringLiteral("Debug")
+                           << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Debug"),
+                                          QStringLiteral("..")}
+                           << QStringList{QStringLiteral("debug")};
+    QTest::newRow("Release") << QStringLiteral("Release")
+                             << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
+                                            QStringLiteral("..")}
+                             << QStringList{QStringLiteral("release")};
+    QTest::newRow("other type") << QStringLiteral("MinSizeRel")
+                                << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=MinSizeRel"),
+                                               QStringLiteral("..")}
+                                << QStringList{QStringLiteral("minsizerel")};
+}
+
+void TestBuildTools::toolArguments()
+{
+    QFETCH(QString, buildType);
+    QFETCH(QStringList, cmake);
+    QFETCH(QStringList, make);
+    QCOMPARE(cmakeArguments(buildType), cmake);
+    if (!buildType.isEmpty())
+        QCOMPARE(makeArguments(buildType), make);
 }
 
 void TestBuildTools::toolEnvironments_data()

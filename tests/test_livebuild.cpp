@@ -6,6 +6,8 @@
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
 
+#include <QAction>
+#include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -13,6 +15,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWindow>
 
 #include <csignal>
@@ -63,6 +66,7 @@ private slots:
     void timeoutEndsTheWholeTree();
     void inputDuringABuildIsDiscarded();
     void windowDoesNotCloseDuringABuild();
+    void nothingDeliveredDuringABuildStartsACommand();
     void quittingStopsTheBuildFirst();
 
     void floodingToolStillTimesOut();
@@ -351,6 +355,46 @@ void TestLiveBuild::windowDoesNotCloseDuringABuild()
     MainWindowTester::compileDebug(*window);
     QVERIFY(!closed);
     QVERIFY(window->isVisible());
+    QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
+}
+
+void TestLiveBuild::nothingDeliveredDuringABuildStartsACommand()
+{
+    const QString makeLog = path(QStringLiteral("make.log"));
+    tool("make", "echo \"$1\" >> '" + QFile::encodeName(makeLog) + "'\necho make-started\n" +
+                     waitForFileScript(go()));
+    // A project file that a drop would open in place of the running one.
+    const QString other = path(QStringLiteral("other.json"));
+    QVERIFY(testfiles::placeFile(other, "{\"projectName\": \"other\"}\n"));
+    ProjectConfig *const running = MainWindowTester::config(*window);
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || !out.text().contains(QStringLiteral("make-started")))
+            return false;
+        // Every button of the window clicked by a queued call, as a signal
+        // from elsewhere would arrive, then a drop sent straight to it.
+        for (QPushButton *button : window->findChildren<QPushButton *>())
+            if (button->window() == window.get())
+                QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+        for (QAction *action : window->actions())
+            QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(other)});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &drop);
+        delete mime;
+        // Let the queued calls arrive while make still runs.
+        QTimer::singleShot(300, window.get(), [this] { testfiles::placeFile(go(), ""); });
+        return true;
+    });
+    MainWindowTester::compileDebug(*window);
+    QTest::qWait(300);
+
+    QCOMPARE(outputDialogs(*window).size(), 1);
+    QCOMPARE(testfiles::readFile(makeLog), QByteArray("debug\n"));
+    QCOMPARE(MainWindowTester::config(*window), running);
+    QCOMPARE(MainWindowTester::projectNameEdit(*window)->text(), QStringLiteral("live"));
+    QVERIFY(dialogs->seen().isEmpty());
     QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
 }
 

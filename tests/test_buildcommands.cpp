@@ -55,6 +55,8 @@ private slots:
     void compileBuildsTheBuildType_data();
     void compileBuildsTheBuildType();
     void compileErrorShowsMakeExitCode();
+    void projectCompilerIsTheOneCmakeChecks();
+    void failedConfigureRunsNoMake();
     void outputDialogLooksAsSpecified();
     void eachCompileKeepsItsOwnDialog();
     void generateAnnouncesBeforeCmakeRuns();
@@ -203,6 +205,59 @@ void TestBuildCommands::compileErrorShowsMakeExitCode()
     QCOMPARE(out.label->styleSheet(), failureStyle);
     // The compiler's complaint reached the view through make's error channel.
     QVERIFY2(out.text().contains(QStringLiteral("undeclared_name")), qPrintable(out.text()));
+}
+
+void TestBuildCommands::projectCompilerIsTheOneCmakeChecks()
+{
+    const QString clang = QStandardPaths::findExecutable(QStringLiteral("clang-14"));
+    if (clang.isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("clang-14 must be installed for this test");
+        QSKIP("clang-14 is not installed");
+    }
+    openProject("#include <stdio.h>\n"
+                "int main(void)\n"
+                "{\n"
+                "#ifdef __clang__\n"
+                "    puts(\"clang\");\n"
+                "#else\n"
+                "    puts(\"not clang\");\n"
+                "#endif\n"
+                "    return 0;\n"
+                "}\n");
+    MainWindowTester::compilerPathEdit(*window)->setText(clang);
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.lastLine(), QStringLiteral("✅ 编译成功！"));
+    // CMake identified and checked the project's compiler, not the default cc.
+    QVERIFY2(out.text().contains(QStringLiteral("The C compiler identification is Clang")),
+             qPrintable(out.text()));
+    QVERIFY(testfiles::readFile(buildDir() + QStringLiteral("/CMakeCache.txt"))
+                .contains("CMAKE_C_COMPILER:FILEPATH=" + QFile::encodeName(clang)));
+    QProcess program;
+    program.start(buildDir() + QStringLiteral("/hello"), QStringList());
+    QVERIFY2(program.waitForFinished(10000), qPrintable(program.errorString()));
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("clang\n"));
+}
+
+void TestBuildCommands::failedConfigureRunsNoMake()
+{
+    openProject();
+    // No source files: cmake refuses the executable ("No SOURCES given").
+    MainWindowTester::config(*window)->clearVirtualDirs();
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QVERIFY2(out.lastLine().startsWith(QStringLiteral("❌ CMake 配置失败，错误代码：")),
+             qPrintable(out.text()));
+    QVERIFY(out.text().contains(QStringLiteral("No SOURCES given")));
+    QVERIFY(!out.text().contains(QStringLiteral("🔨 正在编译 Debug...")));
+    QVERIFY(!out.text().contains(QStringLiteral("No rule to make target")));
+    QCOMPARE(out.label->text(), QStringLiteral("❌ 编译 Debug 失败！"));
+    QCOMPARE(out.label->styleSheet(), failureStyle);
 }
 
 void TestBuildCommands::outputDialogLooksAsSpecified()
@@ -380,8 +435,9 @@ void TestBuildCommands::generateReportsToolFailures_data()
     QTest::newRow("exit 1, 5000 lines")
         << QByteArray("i=0; while [ $i -lt 5000 ]; do echo \"complaint $i\" >&2; i=$((i+1)); done\n"
                       "exit 1\n")
-        << QStringLiteral("CMake 配置完成但有警告：\n⚠️ 输出过长，已省略前面的 4960 "
-                          "行\n") +
+        << QStringLiteral(
+               "CMake 配置完成但有警告：\n⚠️ 输出过长，已省略前面的 4960 "
+               "行\n") +
                floodEnd;
 }
 

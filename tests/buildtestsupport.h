@@ -7,17 +7,21 @@
 #include "buildoutputdialog.h"
 #include "coretestsupport.h"
 #include "mainwindow.h"
+#include "modaldialogs.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include <csignal>
 #include <sys/types.h>
@@ -88,3 +92,61 @@ inline void whileRunning(std::function<bool()> step, int timeoutMs = 20000)
     });
     timer->start(20);
 }
+
+// What every test of the window's build commands starts from: a project
+// folder, a folder for stand-in tools, the shown window with its modal dialogs
+// answered, and the status messages it showed. A test class derives from it
+// beside QObject and calls setUp() from init() and tearDown() from cleanup().
+struct WindowBuildFixture
+{
+    QByteArray savedPath;
+    std::unique_ptr<QTemporaryDir> project;
+    std::unique_ptr<QTemporaryDir> tools;
+    std::unique_ptr<ModalDialogs> dialogs;
+    std::unique_ptr<MainWindow> window;
+    QStringList statusMessages;
+
+    // projectTemplate as QTemporaryDir takes it; empty for the default.
+    // False when a folder could not be made.
+    bool setUp(const QString &projectTemplate = QString())
+    {
+        savedPath = qgetenv("PATH");
+        project = projectTemplate.isEmpty() ? std::make_unique<QTemporaryDir>()
+                                            : std::make_unique<QTemporaryDir>(projectTemplate);
+        tools = std::make_unique<QTemporaryDir>();
+        dialogs = std::make_unique<ModalDialogs>();
+        window = std::make_unique<MainWindow>();
+        window->show();
+        statusMessages.clear();
+        QStringList *messages = &statusMessages;
+        QObject::connect(window->statusBar(), &QStatusBar::messageChanged, window.get(),
+                         [messages](const QString &message) {
+                             if (!message.isEmpty())
+                                 messages->append(message);
+                         });
+        return project->isValid() && tools->isValid();
+    }
+
+    // PATH finds the stand-in tools and, after them, the shell's utilities.
+    void useStandInToolsAndTheShell() const
+    {
+        qputenv("PATH", QFile::encodeName(tools->path()) + ":/usr/bin:/bin");
+    }
+
+    // What a dialog showed that the test did not expect, or "" when none
+    // did; then everything goes and PATH is as before.
+    QString tearDown()
+    {
+        QString unexpected;
+        if (dialogs && !dialogs->unexpected().isEmpty())
+            unexpected = QStringLiteral("unexpected dialog: ") +
+                         dialogs->unexpected().value(0).title + QLatin1Char(' ') +
+                         dialogs->unexpected().value(0).text;
+        window.reset();
+        dialogs.reset();
+        project.reset();
+        tools.reset();
+        qputenv("PATH", savedPath);
+        return unexpected;
+    }
+};

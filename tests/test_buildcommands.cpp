@@ -42,7 +42,7 @@ const QString refusalPrefix =
 
 } // namespace
 
-class TestBuildCommands : public QObject
+class TestBuildCommands : public QObject, private WindowBuildFixture
 {
     Q_OBJECT
 
@@ -88,18 +88,10 @@ private:
     QString buildDir() const { return project->filePath(QStringLiteral("build")); }
     QString toolsDir() const { return tools->path(); }
     void useOnlyStandInTools() { qputenv("PATH", QFile::encodeName(toolsDir())); }
-
-    QByteArray savedPath;
-    std::unique_ptr<QTemporaryDir> project;
-    std::unique_ptr<QTemporaryDir> tools;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<ModalDialogs> dialogs;
-    QStringList statusMessages;
 };
 
 void TestBuildCommands::initTestCase()
 {
-    savedPath = qgetenv("PATH");
     if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("make")).isEmpty())
         QFAIL("cmake and make must be installed for these tests");
@@ -107,34 +99,13 @@ void TestBuildCommands::initTestCase()
 
 void TestBuildCommands::init()
 {
-    qputenv("PATH", savedPath);
-    project = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                              QStringLiteral("/tarnwick project XXXXXX"));
-    tools = std::make_unique<QTemporaryDir>();
-    QVERIFY(project->isValid() && tools->isValid());
-    dialogs = std::make_unique<ModalDialogs>();
-    window = std::make_unique<MainWindow>();
-    window->show();
-    statusMessages.clear();
-    connect(window->statusBar(), &QStatusBar::messageChanged, window.get(),
-            [this](const QString &message) {
-                if (!message.isEmpty())
-                    statusMessages.append(message);
-            });
+    QVERIFY(setUp(QDir::tempPath() + QStringLiteral("/tarnwick project XXXXXX")));
 }
 
 void TestBuildCommands::cleanup()
 {
-    if (dialogs)
-        QVERIFY2(dialogs->unexpected().isEmpty(),
-                 qPrintable(QStringLiteral("unexpected dialog: ") +
-                            dialogs->unexpected().value(0).title + QLatin1Char(' ') +
-                            dialogs->unexpected().value(0).text));
-    window.reset();
-    dialogs.reset();
-    project.reset();
-    tools.reset();
-    qputenv("PATH", savedPath);
+    const QString unexpected = tearDown();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
 }
 
 void TestBuildCommands::openProject(const QByteArray &source)

@@ -24,7 +24,7 @@ QByteArray projectText(const QByteArray &name)
 
 } // namespace
 
-class TestExternalEdit : public QObject
+class TestExternalEdit : public QObject, private WindowBuildFixture
 {
     Q_OBJECT
 
@@ -59,45 +59,21 @@ private:
         openDialogs = dialogs->seen().size();
     }
 
-    QByteArray savedPath;
-    std::unique_ptr<QTemporaryDir> project;
-    std::unique_ptr<QTemporaryDir> tools;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<ModalDialogs> dialogs;
-    QStringList statusMessages;
     int openDialogs = 0; // the dialogs that opening the project showed
 };
 
 void TestExternalEdit::init()
 {
-    savedPath = qgetenv("PATH");
-    project = std::make_unique<QTemporaryDir>();
-    tools = std::make_unique<QTemporaryDir>();
-    QVERIFY(project->isValid() && tools->isValid());
+    QVERIFY(setUp());
     QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("cmake"), "exit 0\n"));
     QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("make"), "exit 0\n"));
-    qputenv("PATH", QFile::encodeName(tools->path()) + ":/usr/bin:/bin");
-    dialogs = std::make_unique<ModalDialogs>();
-    window = std::make_unique<MainWindow>();
-    window->show();
-    statusMessages.clear();
-    connect(window->statusBar(), &QStatusBar::messageChanged, window.get(),
-            [this](const QString &message) {
-                if (!message.isEmpty())
-                    statusMessages.append(message);
-            });
+    useStandInToolsAndTheShell();
 }
 
 void TestExternalEdit::cleanup()
 {
-    if (dialogs)
-        QVERIFY2(dialogs->unexpected().isEmpty(), qPrintable(QStringLiteral("unexpected dialog: ") +
-                                                             dialogs->unexpected().value(0).text));
-    window.reset();
-    dialogs.reset();
-    project.reset();
-    tools.reset();
-    qputenv("PATH", savedPath);
+    const QString unexpected = tearDown();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
 }
 
 void TestExternalEdit::unchangedProjectIsNotRewrittenByABuild_data()

@@ -47,7 +47,7 @@ pid_t readPid(const QString &path)
 
 } // namespace
 
-class TestLiveBuild : public QObject
+class TestLiveBuild : public QObject, private WindowBuildFixture
 {
     Q_OBJECT
 
@@ -80,25 +80,13 @@ private:
     {
         QVERIFY(testfiles::writeTool(tools->path(), QLatin1String(name), body));
     }
-
-    QByteArray savedPath;
-    std::unique_ptr<QTemporaryDir> project;
-    std::unique_ptr<QTemporaryDir> tools;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<ModalDialogs> dialogs;
 };
 
 void TestLiveBuild::init()
 {
-    savedPath = qgetenv("PATH");
-    project = std::make_unique<QTemporaryDir>();
-    tools = std::make_unique<QTemporaryDir>();
-    QVERIFY(project->isValid() && tools->isValid());
-    // Only the stand-ins are found; the shell's own utilities by full path.
-    qputenv("PATH", QFile::encodeName(tools->path()) + ":/usr/bin:/bin");
-    dialogs = std::make_unique<ModalDialogs>();
-    window = std::make_unique<MainWindow>();
-    window->show();
+    QVERIFY(setUp());
+    // Only the stand-ins are found; the shell's own utilities after them.
+    useStandInToolsAndTheShell();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     openProject();
     tool("cmake", "echo configured\n");
@@ -106,14 +94,8 @@ void TestLiveBuild::init()
 
 void TestLiveBuild::cleanup()
 {
-    if (dialogs)
-        QVERIFY2(dialogs->unexpected().isEmpty(), qPrintable(QStringLiteral("unexpected dialog: ") +
-                                                             dialogs->unexpected().value(0).text));
-    window.reset();
-    dialogs.reset();
-    project.reset();
-    tools.reset();
-    qputenv("PATH", savedPath);
+    const QString unexpected = tearDown();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
 }
 
 void TestLiveBuild::openProject()

@@ -6,7 +6,7 @@
 #   edited   the same after a one-line edit of one file: the cache is warm
 #   off      the same with CMAKE_C_COMPILER_LAUNCHER= (the user switched the
 #            cache off): what every compile cost before the cache
-#   depend   cold and edited again with CCACHE_DEPEND=0: without ccache's
+#   depend   cold and edited again with CCACHE_NODEPEND=1: without ccache's
 #            depend mode, which the program turns on, a miss runs the
 #            preprocessor before the compiler, most of a cold miss's extra
 #            cost on small files
@@ -140,9 +140,9 @@ measure() { # label, cpus, jobs
         edit
         quiet_run "$cpus" "$jobs" >>"$work/quiet"
         rm -rf "$CCACHE_DIR"
-        window_run "$cpus" CCACHE_DEPEND=0 >>"$work/depend"
+        window_run "$cpus" CCACHE_NODEPEND=1 >>"$work/depend"
         edit
-        window_run "$cpus" CCACHE_DEPEND=0 >>"$work/depend-edited"
+        window_run "$cpus" CCACHE_NODEPEND=1 >>"$work/depend-edited"
     done
     awk -v label="$label" -v c="$(median <"$work/cold")" -v e="$(median <"$work/edited")" \
         -v o="$(median <"$work/off")" -v d="$(median <"$work/depend")" \
@@ -152,8 +152,8 @@ measure() { # label, cpus, jobs
         printf "  cache off             %7.2f s\n", o
         printf "  cold cache            %7.2f s   %.2fx cache off (goal <= 1.15x)\n", c, c / o
         printf "  after a one-line edit %7.2f s   %.2fx cache off (goal <= 0.3x on 2 cores), %.1fx the limit\n", e, e / o, e / l
-        printf "  cold, CCACHE_DEPEND=0 %7.2f s   %.2fx cache off\n", d, d / o
-        printf "  edit, CCACHE_DEPEND=0 %7.2f s   %.2fx cache off\n", de, de / o
+        printf "  cold, CCACHE_NODEPEND %6.2f s   %.2fx cache off\n", d, d / o
+        printf "  edit, CCACHE_NODEPEND %6.2f s   %.2fx cache off\n", de, de / o
         printf "  edit, no rule lines   %7.2f s   %.2fx cache off (by hand)\n", q, q / o
         printf "  limit (kept tree)     %7.2f s\n", l
     }' >>"$work/report"

@@ -381,7 +381,8 @@ QProcessEnvironment cmakeEnvironment(QProcessEnvironment environment, const QStr
         // The cache's depend mode reads the compiler's own dependency file
         // instead of running the preprocessor once more on every miss, which
         // costs a cold compile almost half again on small files.
-        insertUnlessSet(environment, QStringLiteral("CCACHE_DEPEND"), QStringLiteral("1"));
+        if (!environment.contains(QStringLiteral("CCACHE_NODEPEND")))
+            insertUnlessSet(environment, QStringLiteral("CCACHE_DEPEND"), QStringLiteral("1"));
     }
     insertUnlessSet(environment, QStringLiteral("CMAKE_EXPORT_COMPILE_COMMANDS"),
                     QStringLiteral("ON"));

@@ -398,10 +398,16 @@ void TestBuildTools::toolEnvironments_data()
         << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache"),
                        QStringLiteral("CCACHE_DEPEND=1")}
         << cores;
-    QTest::newRow("user's depend choice kept")
-        << QStringList{QStringLiteral("CCACHE_DEPEND=0")} << QString() << true
+    QTest::newRow("user's depend mode kept")
+        << QStringList{QStringLiteral("CCACHE_DEPEND=true")} << QString() << true
         << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache"),
-                       QStringLiteral("CCACHE_DEPEND=0")}
+                       QStringLiteral("CCACHE_DEPEND=true")}
+        << cores;
+    // ccache takes a negated variable for "off"; both set would contradict.
+    QTest::newRow("user's depend mode off kept")
+        << QStringList{QStringLiteral("CCACHE_NODEPEND=1")} << QString() << true
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache"),
+                       QStringLiteral("CCACHE_NODEPEND=1"), QStringLiteral("CCACHE_DEPEND=-")}
         << cores;
     QTest::newRow("user's launcher kept")
         << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=distcc")} << QString() << true

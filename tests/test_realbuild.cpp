@@ -6,6 +6,7 @@
 #include "cmakegenerator.h"
 #include "coretestsupport.h"
 #include "projectconfig.h"
+#include "toolrun.h"
 
 #include <QDir>
 #include <QProcess>
@@ -14,28 +15,6 @@
 #include <QTest>
 
 namespace {
-
-struct ToolRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    QString output;
-};
-
-ToolRun runTool(const QString &program, const QStringList &arguments, const QString &workDir,
-                int timeoutMs)
-{
-    QProcess process;
-    process.setWorkingDirectory(workDir);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    ToolRun run;
-    run.finished = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs) &&
-                   process.exitStatus() == QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.output = QString::fromUtf8(process.readAll());
-    return run;
-}
 
 // clang-format off
 const char mainSource[] =
@@ -131,14 +110,15 @@ void RealBuildTest::buildsAndRuns()
     QVERIFY(buildDir.removeRecursively());
     QVERIFY(QDir().mkpath(buildDir.path()));
 
-    const ToolRun configure =
-        runTool("cmake", {"-DCMAKE_BUILD_TYPE=" + buildType, ".."}, buildDir.path(), 120000);
+    const toolrun::ToolRun configure =
+        toolrun::run("cmake", {"-DCMAKE_BUILD_TYPE=" + buildType, ".."}, buildDir.path(), 120000);
     QVERIFY2(configure.finished && configure.exitCode == 0, qPrintable(configure.output));
-    const ToolRun make = runTool("make", {makeTarget}, buildDir.path(), 600000);
+    const toolrun::ToolRun make = toolrun::run("make", {makeTarget}, buildDir.path(), 600000);
     QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
 
     // The output directory "./build" puts the program into the build folder.
-    const ToolRun program = runTool(buildDir.filePath("hello"), {}, buildDir.path(), 30000);
+    const toolrun::ToolRun program =
+        toolrun::run(buildDir.filePath("hello"), {}, buildDir.path(), 30000);
     QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
     QCOMPARE(program.output, mode + QString::fromUtf8("\nversion=3 greeting=你好 root=4.0\n"));
 }
@@ -168,10 +148,11 @@ void RealBuildTest::buildsEveryQuotedPath()
     CMakeGenerator generator;
     QVERIFY(generator.generate(&config, project.filePath("CMakeLists.txt")));
 
-    const ToolRun configure = runTool("cmake", {".."}, project.filePath("build"), 120000);
+    const toolrun::ToolRun configure =
+        toolrun::run("cmake", {".."}, project.filePath("build"), 120000);
     QVERIFY2(configure.finished && configure.exitCode == 0, qPrintable(configure.output));
     QVERIFY2(!configure.output.contains("Cannot find source file"), qPrintable(configure.output));
-    const ToolRun make = runTool("make", {}, project.filePath("build"), 600000);
+    const toolrun::ToolRun make = toolrun::run("make", {}, project.filePath("build"), 600000);
     QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
     QVERIFY(QFileInfo(project.filePath("build/odd")).isExecutable());
 }

@@ -88,6 +88,14 @@ private:
     QString buildDir() const { return project->filePath(QStringLiteral("build")); }
     QString toolsDir() const { return tools->path(); }
     void useOnlyStandInTools() { qputenv("PATH", QFile::encodeName(toolsDir())); }
+    // Stand-ins for both tools that do nothing but leave mark when they run.
+    void useMarkingStandInTools(const QString &mark)
+    {
+        useOnlyStandInTools();
+        for (const char *name : {"cmake", "make"})
+            QVERIFY(testfiles::writeTool(toolsDir(), QLatin1String(name),
+                                         ": > '" + QFile::encodeName(mark) + "'\n"));
+    }
 };
 
 void TestBuildCommands::initTestCase()
@@ -511,12 +519,8 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     QFETCH(bool, compile);
     QFETCH(bool, symlink);
     openProject();
-    useOnlyStandInTools(); // a tool that ran would leave its mark
     const QString ran = projectFile(QStringLiteral("tool-ran"));
-    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"),
-                                 ": > '" + QFile::encodeName(ran) + "'\n"));
-    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"),
-                                 ": > '" + QFile::encodeName(ran) + "'\n"));
+    useMarkingStandInTools(ran);
 
     QString kept;
     if (symlink) {
@@ -575,12 +579,8 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     QFETCH(bool, compile);
     QFETCH(QString, what);
     openProject();
-    useOnlyStandInTools(); // a tool that ran would leave its mark
     const QString ran = projectFile(QStringLiteral("tool-ran"));
-    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"),
-                                 ": > '" + QFile::encodeName(ran) + "'\n"));
-    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"),
-                                 ": > '" + QFile::encodeName(ran) + "'\n"));
+    useMarkingStandInTools(ran);
     // An old build tree that a refused command must not empty.
     const QString oldObject = buildDir() + QStringLiteral("/CMakeFiles/main.o");
     QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "cache"));

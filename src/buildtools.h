@@ -78,7 +78,6 @@ public:
     void append(const QString &text);
     // The kept lines, after one line that says how many were dropped, if any.
     QString text() const;
-    bool isEmpty() const { return kept.isEmpty() && dropped == 0; }
 
 private:
     int maxLines;

@@ -9,7 +9,7 @@ target_compile_definitions(test_cli PRIVATE TARNWICK_CLI="$<TARGET_FILE:tarnwick
 add_dependencies(test_cli tarnwick-cli)
 # The program's answer to SIGTERM and SIGINT during a compile, as it ships.
 add_executable(termination_probe termination_probe.cpp)
-target_link_libraries(termination_probe PRIVATE tarnwick_gui Qt5::Test tarnwick_test_support tarnwick_warnings)
+target_link_libraries(termination_probe PRIVATE tarnwick_gui tarnwick_test_support tarnwick_warnings)
 tarnwick_add_test(test_termination test_termination.cpp buildtestsupport.h GUI TIMEOUT 120)
 target_compile_definitions(test_termination PRIVATE
     TERMINATION_PROBE="$<TARGET_FILE:termination_probe>")

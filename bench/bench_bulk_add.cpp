@@ -2,9 +2,9 @@
 // the window's add command, and sets each against the same number of bare
 // QSet inserts.
 #include "benchsupport.h"
-#include "mainwindow.h"
+#include "gui/mainwindow.h"
 #include "mainwindowtester.h"
-#include "projectconfig.h"
+#include "core/model/projectconfig.h"
 #include "testfiles.h"
 
 #include <QApplication>

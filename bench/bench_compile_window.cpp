@@ -1,7 +1,7 @@
 // Runs the window's Debug compile once on a folder of .c files: the real
 // window (offscreen), the slot behind "🐛 编译 Debug", the real cmake and make.
 // Prints the milliseconds the compile took; exits 1 if it did not succeed.
-#include "buildoutputdialog.h"
+#include "gui/buildoutputdialog.h"
 #include "mainwindowtester.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Times the project file and the generator on a large project and sets each
 // figure against the cost of the I/O it cannot avoid, so a regression shows
 // as a ratio that does not depend on the machine.
-#include "cmakegenerator.h"
-#include "projectconfig.h"
+#include "core/cmake/cmakegenerator.h"
+#include "core/model/projectconfig.h"
 #include "testfiles.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // The program's start-up exactly as main() does it, plus a watcher that
 // reports the first painted frame and ends the process.
 #include "firstframe.h"
-#include "mainwindow.h"
-#include "startup.h"
+#include "gui/mainwindow.h"
+#include "gui/startup.h"
 
 #include <QApplication>
 

@@ -3,9 +3,9 @@
 // plus filling a shown tree with the same items in bulk. Also reports the
 // peak resident memory with the project open.
 #include "benchsupport.h"
-#include "mainwindow.h"
+#include "gui/mainwindow.h"
 #include "mainwindowtester.h"
-#include "projectconfig.h"
+#include "core/model/projectconfig.h"
 #include "testfiles.h"
 
 #include <QApplication>

@@ -13,10 +13,10 @@
 // input is written without Qt, and the check of the generated text is built
 // without coverage tracing.
 
-#include "cmakegenerator.h"
+#include "core/cmake/cmakegenerator.h"
 #include "generatedcheck.h"
-#include "projectconfig.h"
-#include "projectfile.h"
+#include "core/model/projectconfig.h"
+#include "core/model/projectfile.h"
 
 #include <QDir>
 #include <QFile>

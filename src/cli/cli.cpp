@@ -1,9 +1,11 @@
-#include "cli.h"
+#include "cli/cli.h"
 
-#include "buildpipeline.h"
-#include "cmakegenerator.h"
-#include "projectconfig.h"
-#include "terminationsignals.h"
+#include "core/build/buildpipeline.h"
+#include "core/cmake/cmakegenerator.h"
+#include "core/cmake/generatedfile.h"
+#include "core/cmake/programname.h"
+#include "core/model/projectconfig.h"
+#include "core/platform/terminationsignals.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QRegularExpression>
 #include <QTranslator>
 
 #include <cerrno>
@@ -341,42 +342,7 @@ int usageError(Console &console, const QCommandLineParser &parser, const QString
     return ExitUsage;
 }
 
-// A stamp line as the generator writes it: "# 生成时间：" and the local time.
-bool isTimeStampLine(const QByteArray &line)
-{
-    static const QRegularExpression stamp(
-        QStringLiteral("^# 生成时间：[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\n\\z"));
-    return stamp.match(QString::fromUtf8(line)).hasMatch();
-}
-
-// The line that begins at position, with its line feed; position moves past it.
-std::optional<QByteArray> takeLine(const QByteArray &text, int &position)
-{
-    if (position >= text.size())
-        return std::nullopt;
-    const int lineFeed = text.indexOf('\n', position);
-    const int end = lineFeed < 0 ? text.size() : lineFeed + 1;
-    const QByteArray line = text.mid(position, end - position);
-    position = end;
-    return line;
-}
-
 } // namespace
-
-std::optional<LineDifference> firstDifference(const QByteArray &expected, const QByteArray &found)
-{
-    int inExpected = 0;
-    int inFound = 0;
-    for (int lineNumber = 1;; ++lineNumber) {
-        std::optional<QByteArray> want = takeLine(expected, inExpected);
-        std::optional<QByteArray> got = takeLine(found, inFound);
-        if (!want && !got)
-            return std::nullopt;
-        if (want && got && (*want == *got || (isTimeStampLine(*want) && isTimeStampLine(*got))))
-            continue;
-        return LineDifference{lineNumber, std::move(want), std::move(got)};
-    }
-}
 
 int runCommandLine(const QStringList &arguments)
 {

@@ -1,0 +1,233 @@
+#include "core/build/buildpipeline.h"
+
+#include "core/build/buildfolder.h"
+#include "core/cmake/cmakegenerator.h"
+#include "core/cmake/generatedfile.h"
+#include "core/cmake/programname.h"
+#include "core/model/projectconfig.h"
+
+#include <QThread>
+
+namespace {
+
+QString failureLine(const QString &failure)
+{
+    return QStringLiteral("❌ ") + failure;
+}
+
+} // namespace
+
+BuildPipeline::BuildPipeline(const ProjectConfig *config, CMakeGenerator *generator,
+                             QObject *parent)
+    : QObject(parent), config(config), generator(generator),
+      userEnvironment(QProcessEnvironment::systemEnvironment())
+{
+    // Output is gathered for a little less than a frame: what floods in costs
+    // one append a frame instead of one a read, and a view that can only
+    // show its last lines gets to drop the rest before laying them out.
+    flushTimer.setSingleShot(true);
+    flushTimer.setInterval(25);
+    connect(&flushTimer, &QTimer::timeout, this, &BuildPipeline::flushOutput);
+}
+
+// A tool that still runs when its pipeline goes is ended with its whole group
+// by the process object itself.
+BuildPipeline::~BuildPipeline() = default;
+
+BuildPipeline::Preparation BuildPipeline::prepare(const QString &projectDirectory)
+{
+    directory = projectDirectory;
+    refusal.clear();
+    const QString name = config->getProjectName();
+    if (!isUsableProgramName(name))
+        refusal = unusableProgramNameMessage(name);
+    else if (inspectCMakeFile(cmakeFilePath()) == CMakeFileState::Foreign)
+        refusal = foreignCMakeFileMessage(cmakeFilePath());
+    if (!refusal.isEmpty())
+        return Preparation::Refused;
+    const BuildFolderReset reset = resetBuildFolder(buildDirectory());
+    refusal = buildFolderFailureText(reset, buildDirectory());
+    if (!refusal.isEmpty())
+        return Preparation::Refused;
+    if (reset == BuildFolderReset::Replaced)
+        emit buildFolderReplaced();
+    if (!generator->generate(config, cmakeFilePath()))
+        return Preparation::GenerationFailed;
+    return Preparation::Ready;
+}
+
+void BuildPipeline::startConfigure()
+{
+    buildType.clear();
+    running = true;
+    runTool(Step::Configure, cmakeTool, cmakeArguments(buildType), timeouts.generateCmakeMs);
+}
+
+void BuildPipeline::startCompile(const QString &type)
+{
+    buildType = type;
+    running = true;
+    emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
+    runTool(Step::Configure, cmakeTool, cmakeArguments(buildType), timeouts.compileCmakeMs);
+}
+
+void BuildPipeline::stop()
+{
+    if (!running || stopRequested)
+        return;
+    stopRequested = true;
+    if (tool)
+        tool->stop();
+}
+
+QProcessEnvironment BuildPipeline::toolEnvironment(Step forStep) const
+{
+    const bool ccache = ccacheInstalled(userEnvironment);
+    const QString compiler = config->getCompilerPath();
+    if (forStep == Step::Configure)
+        return cmakeEnvironment(userEnvironment, compiler, ccache);
+    return makeEnvironment(userEnvironment, compiler, ccache, QThread::idealThreadCount());
+}
+
+void BuildPipeline::runTool(Step forStep, const BuildTool &which, const QStringList &arguments,
+                            int timeoutMs)
+{
+    step = forStep;
+    stepTimeoutMs = timeoutMs;
+    outputDecoder.reset();
+    errorDecoder.reset();
+    auto *process = new ToolProcess(this);
+    tool = process;
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this] { readTool(QProcess::StandardOutput); });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this] { readTool(QProcess::StandardError); });
+    connect(process, &ToolProcess::ended, this,
+            step == Step::Configure ? &BuildPipeline::onConfigureEnded
+                                    : &BuildPipeline::onMakeEnded);
+    process->startTool(QLatin1String(which.program), arguments, buildDirectory(),
+                       toolEnvironment(forStep), timeoutMs, timeouts.stopGraceMs);
+}
+
+void BuildPipeline::readTool(QProcess::ProcessChannel channel)
+{
+    if (!tool)
+        return;
+    tool->setReadChannel(channel);
+    const QByteArray bytes = tool->readAll();
+    if (bytes.isEmpty())
+        return;
+    ToolTextDecoder &decoder = channel == QProcess::StandardOutput ? outputDecoder : errorDecoder;
+    const QString text = decoder.decode(bytes);
+    if (text.isEmpty())
+        return;
+    if (step == Step::Configure)
+        (channel == QProcess::StandardOutput ? cmakeOutput : cmakeErrors).append(text);
+    // Consecutive reads of one channel become one piece, so a flood costs one
+    // append to a view per turn of the event loop instead of one per read.
+    if (!pending.isEmpty() && pending.last().channel == channel)
+        pending.last().text += text;
+    else
+        pending.append({channel, text});
+    if (!flushTimer.isActive())
+        flushTimer.start();
+}
+
+void BuildPipeline::flushOutput()
+{
+    flushTimer.stop();
+    const QList<Pending> ready = std::exchange(pending, {});
+    for (const Pending &piece : ready)
+        emit toolOutput(step, piece.channel, piece.text);
+}
+
+ToolOutcome BuildPipeline::takeEndedTool()
+{
+    // What the tool printed last is shown before what its end means.
+    readTool(QProcess::StandardOutput);
+    readTool(QProcess::StandardError);
+    flushOutput();
+    const ToolOutcome ended = tool->outcome();
+    tool->deleteLater();
+    return ended;
+}
+
+void BuildPipeline::onConfigureEnded()
+{
+    const ToolOutcome configured = takeEndedTool();
+    // A cmake that never started printed nothing worth showing.
+    if (configured.status == ToolOutcome::FailedToStart) {
+        failure = toolFailureText(cmakeTool, configured, stepTimeoutMs);
+        finish(Result::ToolFailed, failureLine(failure));
+        return;
+    }
+    emit configureEnded();
+    if (configured.status == ToolOutcome::Stopped || stopRequested) {
+        finish(Result::Stopped);
+        return;
+    }
+    const QString toolFailure = toolFailureText(cmakeTool, configured, stepTimeoutMs);
+    // A cmake ended for its time was cut off mid-way: what it left is no
+    // tree to build, so make does not run.
+    if (configured.status == ToolOutcome::TimedOut) {
+        failure = toolFailure;
+        finish(Result::ToolFailed, failureLine(failure));
+        return;
+    }
+    if (configured.status == ToolOutcome::Finished && configured.exitCode != 0) {
+        failedExitCode = configured.exitCode;
+        failure = QStringLiteral("CMake 配置失败，错误代码：") + QString::number(failedExitCode);
+        finish(Result::ConfigureFailed, failureLine(failure));
+        return;
+    }
+    if (buildType.isEmpty()) {
+        failure = toolFailure;
+        finish(toolFailure.isEmpty() ? Result::Succeeded : Result::ToolFailed);
+        return;
+    }
+    // A cmake that crashed has run its course as far as it got: the tree it
+    // left may still build, so make runs and its outcome is the verdict.
+    if (!toolFailure.isEmpty())
+        emit message(failureLine(toolFailure), true);
+    startMake();
+}
+
+void BuildPipeline::startMake()
+{
+    emit message(QStringLiteral("\n🔨 正在编译 ") + buildType + QStringLiteral("...\n"), false);
+    runTool(Step::Make, makeTool, makeArguments(buildType), timeouts.makeMs);
+}
+
+void BuildPipeline::onMakeEnded()
+{
+    const ToolOutcome built = takeEndedTool();
+    if (built.status == ToolOutcome::Stopped || stopRequested) {
+        finish(Result::Stopped);
+        return;
+    }
+    if (built.status != ToolOutcome::Finished) {
+        failure = toolFailureText(makeTool, built, stepTimeoutMs);
+        finish(Result::ToolFailed, failureLine(failure));
+        return;
+    }
+    if (built.exitCode != 0) {
+        failedExitCode = built.exitCode;
+        failure = QStringLiteral("编译失败！错误代码：") + QString::number(failedExitCode);
+        finish(Result::MakeFailed, QStringLiteral("\n") + failureLine(failure));
+        return;
+    }
+    finish(Result::Succeeded, QStringLiteral("\n✅ 编译成功！"));
+}
+
+void BuildPipeline::finish(Result result, const QString &lastLine)
+{
+    outcome = result;
+    if (result == Result::Stopped) {
+        failure = QStringLiteral("编译已停止");
+        emit message(QStringLiteral("⏹️ 编译已停止"), true);
+    } else if (!lastLine.isEmpty() && !buildType.isEmpty()) {
+        emit message(lastLine, result != Result::Succeeded);
+    }
+    running = false;
+    emit finished();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/build/toolinvocation.h"
+#include "core/build/tooloutput.h"
+#include "core/build/toolprocess.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTimer>
+
+class CMakeGenerator;
+class ProjectConfig;
+
+// One build of a project: a fresh build folder and CMakeLists.txt, then cmake
+// and, for a compile, make. The steps before the tools run synchronously in
+// prepare(); the tools run asynchronously on the caller's thread, report what
+// they print as it arrives and can be stopped at any time. The window and the
+// command line drive the same object.
+class BuildPipeline : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Preparation
+    {
+        Ready,
+        Refused,         // a guard stopped it; refusalText() says why
+        GenerationFailed // the generator has reported why through its own signal
+    };
+    enum class Step
+    {
+        Configure,
+        Make
+    };
+    enum class Result
+    {
+        Succeeded,
+        ToolFailed,      // a tool could not start, timed out or crashed
+        ConfigureFailed, // cmake ended with a non-zero exit code
+        MakeFailed,      // make ended with a non-zero exit code
+        Stopped
+    };
+
+    BuildPipeline(const ProjectConfig *config, CMakeGenerator *generator,
+                  QObject *parent = nullptr);
+    ~BuildPipeline() override;
+
+    void setTimeouts(const BuildTimeouts &timeouts) { this->timeouts = timeouts; }
+    // The user's environment, on top of which the tools' own settings go.
+    void setEnvironment(const QProcessEnvironment &environment) { userEnvironment = environment; }
+
+    // Checks that nothing of the user's would be overwritten, empties the build
+    // folder and writes CMakeLists.txt, in that order; a refusal touches nothing.
+    Preparation prepare(const QString &projectDirectory);
+    QString refusalText() const { return refusal; }
+
+    // The generate command's configure: cmake with ".." alone, its own wait,
+    // and none of the compile's messages.
+    void startConfigure();
+    // A compile: cmake for the build type, then make with its target.
+    void startCompile(const QString &buildType);
+    // Ends whatever tool runs, with everything it started; no step follows.
+    void stop();
+
+    bool isRunning() const { return running; }
+    Result result() const { return outcome; }
+    // The failed tool's exit code for ConfigureFailed and MakeFailed.
+    int exitCode() const { return failedExitCode; }
+    // What went wrong in the user's words, for a result other than success.
+    QString failureText() const { return failure; }
+    // cmake's output, its last lines at most; complete once cmake has ended.
+    QString configureStandardOutput() const { return cmakeOutput.text(); }
+    QString configureStandardError() const { return cmakeErrors.text(); }
+
+    QString buildDirectory() const { return directory + QStringLiteral("/build"); }
+    QString cmakeFilePath() const { return directory + QStringLiteral("/CMakeLists.txt"); }
+
+signals:
+    // prepare() removed an old build tree before it made the folder anew.
+    void buildFolderReplaced();
+    // The pipeline's own lines, each one piece of its own, in order; a failure
+    // line tells why the build did not succeed.
+    void message(const QString &text, bool isFailure);
+    // Tool output as it arrives, gathered once per turn of the event loop.
+    void toolOutput(BuildPipeline::Step step, QProcess::ProcessChannel channel,
+                    const QString &text);
+    // cmake has ended; configureStandardOutput/Error hold what it printed.
+    void configureEnded();
+    void finished();
+
+private:
+    void runTool(Step step, const BuildTool &tool, const QStringList &arguments, int timeoutMs);
+    void readTool(QProcess::ProcessChannel channel);
+    void flushOutput();
+    ToolOutcome takeEndedTool();
+    void onConfigureEnded();
+    void onMakeEnded();
+    void startMake();
+    void finish(Result result, const QString &lastLine = QString());
+    QProcessEnvironment toolEnvironment(Step step) const;
+
+    const ProjectConfig *config;
+    CMakeGenerator *generator;
+    BuildTimeouts timeouts;
+    QProcessEnvironment userEnvironment;
+    QString directory;
+    QString refusal;
+
+    QString buildType; // empty for the generate command's configure
+    Step step = Step::Configure;
+    int stepTimeoutMs = 0;
+    QPointer<ToolProcess> tool;
+    ToolTextDecoder outputDecoder;
+    ToolTextDecoder errorDecoder;
+    struct Pending
+    {
+        QProcess::ProcessChannel channel;
+        QString text;
+    };
+    QList<Pending> pending;
+    QTimer flushTimer;
+    BoundedText cmakeOutput;
+    BoundedText cmakeErrors;
+
+    bool running = false;
+    bool stopRequested = false;
+    Result outcome = Result::Succeeded;
+    int failedExitCode = 0;
+    QString failure;
+};

@@ -1,0 +1,342 @@
+#include "core/cmake/cmakegenerator.h"
+
+#include "core/cmake/cmakesyntax.h"
+#include "core/cmake/generatedfile.h"
+#include "core/cmake/programname.h"
+#include "core/model/projectconfig.h"
+#include "core/platform/safewrite.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPair>
+#include <QVector>
+
+#include <algorithm>
+
+namespace {
+
+const QString &separatorLine = generatedSeparatorLine();
+
+QString targetName(const ProjectConfig *config)
+{
+    return targetName(config->getProjectName());
+}
+
+// How one of the target-settings sections differs from the others: one row
+// per list of the project, in file order.
+struct TargetSection
+{
+    QStringList (ProjectConfig::*list)() const;
+    QString title;
+    QString emptyLine;
+    QString opener;
+    bool separatesOnSpaces; // one define or option entry may hold several
+};
+
+// clang-format off
+const TargetSection targetSections[] = {
+    {&ProjectConfig::getIncludeDirs, QStringLiteral("# 包含目录\n"), QStringLiteral("# 无额外包含目录\n"),
+     QStringLiteral("target_include_directories("), false},
+    {&ProjectConfig::getLibraries, QStringLiteral("# 链接库\n"), QStringLiteral("# 无外部库文件\n"),
+     QStringLiteral("target_link_libraries("), false},
+    {&ProjectConfig::getDefines, QStringLiteral("# 预编译宏定义\n"), QStringLiteral("# 无额外宏定义\n"),
+     QStringLiteral("target_compile_definitions("), true},
+    {&ProjectConfig::getCompilerOptions, QStringLiteral("# 自定义编译选项\n"), QStringLiteral("# 无自定义编译选项\n"),
+     QStringLiteral("target_compile_options("), true},
+};
+// clang-format on
+
+// The row of the section that writes this list.
+const TargetSection &sectionOf(QStringList (ProjectConfig::*list)() const)
+{
+    for (const TargetSection &section : targetSections) {
+        if (section.list == list)
+            return section;
+    }
+    qFatal("no target section for this list");
+}
+
+QString targetSectionText(const ProjectConfig *config, const TargetSection &section)
+{
+    const QStringList items = (config->*section.list)();
+    if (items.isEmpty())
+        return section.title + section.emptyLine;
+    QString text = section.title;
+    text += section.opener;
+    text += targetName(config);
+    text += QLatin1String(" PRIVATE\n");
+    for (const QString &item : items) {
+        text += QLatin1String("    ");
+        if (section.separatesOnSpaces)
+            appendSeparatedArguments(text, item);
+        else
+            appendArgument(text, item);
+        text += QLatin1Char('\n');
+    }
+    text += QLatin1String(")\n");
+    return text;
+}
+
+// The variable of a source group: nothing reads it, so the characters that
+// would end or change its name become "_" rather than being quoted.
+void appendGroupVariableSuffix(QString &text, const QString &key)
+{
+    for (const QChar c : key)
+        text += c == QLatin1Char('/') || isCMakeSyntax(c) ? QChar(QLatin1Char('_')) : c;
+}
+
+// Appends the source section to the text it is building, so that the largest
+// section of a big project is written once, straight into the file's text.
+void appendSourceSection(QString &text, const ProjectConfig *config)
+{
+    const auto dirs = config->getVirtualDirs();
+
+    // Every path line is written twice, once in its group and once in SOURCES.
+    qsizetype pathChars = 0;
+    qsizetype keyChars = 0;
+    for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+        keyChars += it.key().size();
+        for (const QString &file : it->files)
+            pathChars += file.size() + 8;
+    }
+    text.reserve(text.size() + 512 + 2 * pathChars + 2 * keyChars + 32 * dirs.size());
+
+    text += separatorLine;
+    text += QStringLiteral("# 源文件配置（虚拟目录结构）\n");
+    text += separatorLine;
+    text += QLatin1Char('\n');
+
+    if (dirs.isEmpty()) {
+        text += QStringLiteral("# 无源文件\n");
+    } else {
+        // SOURCES repeats the groups' path lines in the same order, so it is
+        // copied from them rather than quoted a second time.
+        QVector<QPair<qsizetype, qsizetype>> pathLines;
+        pathLines.reserve(dirs.size());
+        qsizetype pathLineChars = 0;
+        for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+            text += QStringLiteral("# 分组：");
+            text += commentText(it.key());
+            text += QLatin1String("\nset(SRCS_");
+            appendGroupVariableSuffix(text, it.key());
+            text += QLatin1Char('\n');
+            const qsizetype begin = text.size();
+            for (const QString &file : it->files) {
+                text += QLatin1String("    ");
+                appendArgument(text, file);
+                text += QLatin1Char('\n');
+            }
+            pathLines.append({begin, text.size() - begin});
+            pathLineChars += text.size() - begin;
+            text += QStringLiteral(")\n\n");
+        }
+        text += QStringLiteral("# 合并所有源文件\n");
+        text += QStringLiteral("set(SOURCES\n");
+        // The copies read from the text itself: it must not move meanwhile.
+        text.reserve(text.size() + pathLineChars + 256);
+        for (const auto &range : qAsConst(pathLines))
+            text.append(text.constData() + range.first, int(range.second));
+        text += QStringLiteral(")\n\n");
+    }
+
+    const QString name = config->getProjectName();
+    const QString target = targetName(name);
+    text += QStringLiteral("# 创建可执行文件\n");
+    text += QLatin1String("add_executable(");
+    text += target;
+    text += QLatin1String(" ${SOURCES})\n");
+    // A target made from the name still gives the program the name itself.
+    if (!name.isEmpty() && target != name)
+        text += QStringLiteral("set_target_properties(") + target +
+                QStringLiteral(" PROPERTIES OUTPUT_NAME ") + literalArgument(name) +
+                QStringLiteral(")\n");
+    text += QLatin1Char('\n');
+}
+
+} // namespace
+
+CMakeGenerator::CMakeGenerator(QObject *parent) : QObject(parent) {}
+
+CMakeGenerator::~CMakeGenerator() = default;
+
+QString CMakeGenerator::cmakeArgument(const QString &value)
+{
+    if (std::none_of(value.cbegin(), value.cend(), isCMakeSyntax))
+        return value;
+    return quotedArgument(value);
+}
+
+QString CMakeGenerator::quotedArgument(const QString &value)
+{
+    QString text;
+    appendQuoted(text, value);
+    return text;
+}
+
+bool CMakeGenerator::generate(const ProjectConfig *config, const QString &path)
+{
+    if (!config) {
+        emit errorOccurred(QStringLiteral("配置对象为空"));
+        return false;
+    }
+    if (inspectCMakeFile(path) == CMakeFileState::Foreign) {
+        emit errorOccurred(foreignCMakeFileMessage(path));
+        return false;
+    }
+    if (!isUsableProgramName(config->getProjectName())) {
+        emit errorOccurred(unusableProgramNameMessage(config->getProjectName()));
+        return false;
+    }
+    const QByteArray bytes = generateContent(config).toUtf8();
+
+    // A failure to create the directory shows up as a failed open below.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    const SafeWriteResult result = writeFileAtomically(path, bytes, QIODevice::Text);
+    if (!result.ok()) {
+        const QString prefix = result.status == SafeWriteResult::OpenFailed
+                                   ? QStringLiteral("无法创建 CMakeLists.txt: ")
+                                   : QStringLiteral("无法写入 CMakeLists.txt: ");
+        emit errorOccurred(prefix + result.errorString);
+        return false;
+    }
+    lastGeneratedPath = path;
+    emit cmakeGenerated(path);
+    return true;
+}
+
+QString CMakeGenerator::generateContent(const ProjectConfig *config)
+{
+    const QLatin1Char separator('\n');
+    // The sections after the sources are built first so that their room can be
+    // reserved along with the sources'; no builder depends on another.
+    const QString head =
+        generateHeader(config) + separator + generateProjectConfig(config) + separator;
+    QString tail;
+    for (const TargetSection &section : targetSections)
+        tail += targetSectionText(config, section) + separator;
+    tail += generateBuildTargets(config);
+    QString text;
+    text.reserve(head.size() + tail.size() + 1);
+    text += head;
+    appendSourceSection(text, config);
+    text.reserve(text.size() + tail.size() + 1);
+    text += separator;
+    text += tail;
+    return text;
+}
+
+QString CMakeGenerator::generateHeader(const ProjectConfig *config)
+{
+    // clang-format off
+    return separatorLine
+         + generatedTitleLine()
+         + QStringLiteral("# 工程名称：") + commentText(config->getProjectName()) + QLatin1Char('\n')
+         + timeStampLine(QDateTime::currentDateTime())
+         + QStringLiteral("# 跨平台支持：Windows (MinGW) / Linux (GCC) / macOS (Clang)\n")
+         + separatorLine + QLatin1Char('\n')
+         + QStringLiteral("cmake_minimum_required(VERSION 3.10)\n\n");
+    // clang-format on
+}
+
+QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
+{
+    const QString projectName = config->getProjectName();
+    const QString name =
+        projectName.isEmpty() ? QStringLiteral("UntitledProject") : targetName(projectName);
+    QString outputDir = config->getOutputDir();
+    if (outputDir.isEmpty())
+        outputDir = QStringLiteral("./build");
+    const QString compiler = config->getCompilerPath();
+
+    // One append per line: a single long builder chain trips a false
+    // -Wstringop-overflow in GCC 12 at -O2.
+    const QString outputLine =
+        cmakeArgument(QStringLiteral("${CMAKE_SOURCE_DIR}/") + outputDir) + QStringLiteral(")\n");
+    QString text;
+    // clang-format off
+    text += QStringLiteral("# 项目名称\n");
+    text += QStringLiteral("project(") + name + QStringLiteral(" C)\n\n");
+    text += QStringLiteral("# C 标准\n");
+    text += QStringLiteral("set(CMAKE_C_STANDARD 11)\n");
+    text += QStringLiteral("set(CMAKE_C_STANDARD_REQUIRED ON)\n\n");
+    text += QStringLiteral("# 输出目录配置\n");
+    text += QStringLiteral("set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ") + outputLine;
+    text += QStringLiteral("set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ") + outputLine;
+    text += QStringLiteral("set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ") + outputLine + QLatin1Char('\n');
+    text += QStringLiteral("# 编译器配置\n");
+    // clang-format on
+    // Plain "gcc" is what CMake would pick anyway, so only another choice is written.
+    if (!compiler.isEmpty() && compiler != QLatin1String("gcc"))
+        text += QStringLiteral("set(CMAKE_C_COMPILER ") + quotedArgument(compiler) +
+                QStringLiteral(")\n");
+    text += QLatin1Char('\n');
+    return text;
+}
+
+QString CMakeGenerator::generateSourceFiles(const ProjectConfig *config)
+{
+    QString text;
+    appendSourceSection(text, config);
+    return text;
+}
+
+QString CMakeGenerator::generateIncludeDirs(const ProjectConfig *config)
+{
+    return targetSectionText(config, sectionOf(&ProjectConfig::getIncludeDirs));
+}
+
+QString CMakeGenerator::generateLibraries(const ProjectConfig *config)
+{
+    return targetSectionText(config, sectionOf(&ProjectConfig::getLibraries));
+}
+
+QString CMakeGenerator::generateDefines(const ProjectConfig *config)
+{
+    return targetSectionText(config, sectionOf(&ProjectConfig::getDefines));
+}
+
+QString CMakeGenerator::generateCompilerOptions(const ProjectConfig *config)
+{
+    return targetSectionText(config, sectionOf(&ProjectConfig::getCompilerOptions));
+}
+
+QString CMakeGenerator::generateBuildTargets(const ProjectConfig *)
+{
+    // clang-format off
+    return separatorLine
+         + QStringLiteral("# 构建类型配置\n")
+         + separatorLine + QLatin1Char('\n')
+         + QStringLiteral("# 默认构建类型：Debug\n")
+         + QStringLiteral("if(NOT CMAKE_BUILD_TYPE)\n")
+         + QStringLiteral("    set(CMAKE_BUILD_TYPE Debug CACHE STRING \"Build type\" FORCE)\n")
+         + QStringLiteral("endif()\n\n")
+         + QStringLiteral("# Debug 模式配置（自动添加 DEBUG 宏）\n")
+         + QStringLiteral("set(CMAKE_C_FLAGS_DEBUG \"-g -O0 -DDEBUG\" CACHE STRING \"Debug flags\" FORCE)\n\n")
+         + QStringLiteral("# Release 模式配置\n")
+         + QStringLiteral("set(CMAKE_C_FLAGS_RELEASE \"-O2 -DNDEBUG\" CACHE STRING \"Release flags\" FORCE)\n\n")
+         + separatorLine
+         + QStringLiteral("# 自定义 Make 目标：make debug / make release\n")
+         + separatorLine + QLatin1Char('\n')
+         + QStringLiteral("# make debug - 编译 Debug 版本（自动添加 DEBUG 宏）\n")
+         + QStringLiteral("add_custom_target(debug\n")
+         + QStringLiteral("    COMMAND ${CMAKE_COMMAND} -DCMAKE_BUILD_TYPE=Debug ${CMAKE_SOURCE_DIR}\n")
+         + QStringLiteral("    COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --config Debug\n")
+         + QStringLiteral("    COMMENT \"Building Debug version\"\n")
+         + QStringLiteral("    VERBATIM\n")
+         + QStringLiteral(")\n\n")
+         + QStringLiteral("# make release - 编译 Release 版本\n")
+         + QStringLiteral("add_custom_target(release\n")
+         + QStringLiteral("    COMMAND ${CMAKE_COMMAND} -DCMAKE_BUILD_TYPE=Release ${CMAKE_SOURCE_DIR}\n")
+         + QStringLiteral("    COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --config Release\n")
+         + QStringLiteral("    COMMENT \"Building Release version\"\n")
+         + QStringLiteral("    VERBATIM\n")
+         + QStringLiteral(")\n\n")
+         + QStringLiteral("# 使用说明：\n")
+         + QStringLiteral("#   cmake -B build              # 配置（默认 Debug）\n")
+         + QStringLiteral("#   cmake --build build         # 编译（使用当前 CMAKE_BUILD_TYPE）\n")
+         + QStringLiteral("#   make debug                  # 编译 Debug 版本（自动添加 DEBUG 宏）\n")
+         + QStringLiteral("#   make release                # 编译 Release 版本\n");
+    // clang-format on
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class ProjectConfig;
+
+// Turns a project into the text of a CMakeLists.txt and writes it. The text is
+// a pure function of the project and the clock (only the time stamp varies).
+class CMakeGenerator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CMakeGenerator(QObject *parent = nullptr);
+    ~CMakeGenerator() override;
+
+    // Emits exactly one of the two signals before it returns. Receivers run
+    // inside this call, so a modal box in a handler delays the return. A
+    // foreign file at the path, and a project whose name cannot name its
+    // program, are refused before anything is touched.
+    bool generate(const ProjectConfig *config, const QString &path);
+    QString generateContent(const ProjectConfig *config);
+    QString getLastGeneratedPath() const { return lastGeneratedPath; }
+
+    // A value as one CMake argument that holds exactly the value's characters:
+    // unchanged when CMake reads it so as an unquoted argument, otherwise
+    // quoted. A ${...} reference in it stays a reference.
+    static QString cmakeArgument(const QString &value);
+    // Always the quoted form, with CMake's escapes for a backslash, '"', line feed,
+    // carriage return and tab.
+    static QString quotedArgument(const QString &value);
+
+    // The eight sections, in file order; generateContent joins them.
+    QString generateHeader(const ProjectConfig *config);
+    QString generateProjectConfig(const ProjectConfig *config);
+    QString generateSourceFiles(const ProjectConfig *config);
+    QString generateIncludeDirs(const ProjectConfig *config);
+    QString generateLibraries(const ProjectConfig *config);
+    QString generateDefines(const ProjectConfig *config);
+    QString generateCompilerOptions(const ProjectConfig *config);
+    QString generateBuildTargets(const ProjectConfig *config);
+
+signals:
+    void cmakeGenerated(const QString &path);
+    void errorOccurred(const QString &error);
+
+private:
+    QString lastGeneratedPath;
+};

@@ -1,0 +1,127 @@
+#include "core/cmake/cmakesyntax.h"
+
+#include <algorithm>
+
+// A value inside a "# ..." comment line. A line feed would end the comment and
+// leave the rest of the value as CMake code, so each further line of the value
+// becomes a comment line of its own.
+QString commentText(const QString &value)
+{
+    if (!value.contains(QLatin1Char('\n')))
+        return value;
+    QString text = value;
+    text.replace(QLatin1Char('\n'), QLatin1String("\n# "));
+    return text;
+}
+
+// The characters that end or change an unquoted argument (or begin a bracket
+// argument), and the control characters, which have no place in one either.
+bool isCMakeSyntax(QChar c)
+{
+    // clang-format off
+    static const struct AsciiTable {
+        bool special[128] = {};
+        AsciiTable()
+        {
+            for (int u = 0; u < 0x20; ++u)
+                special[u] = true;
+            special[0x7f] = true;
+            for (const char c : {' ', '(', ')', '#', '"', '\\', ';', '[', ']'})
+                special[int(c)] = true;
+        }
+    } table;
+    // clang-format on
+    const char16_t u = c.unicode();
+    return u < 128 ? table.special[u] : c.isSpace();
+}
+
+void appendQuoted(QString &text, QStringView value)
+{
+    text.reserve(text.size() + int(value.size()) + 8);
+    text += QLatin1Char('"');
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+        case '"':
+            text += QLatin1Char('\\');
+            text += c;
+            break;
+        // Escaped so that every argument stays on its line.
+        case '\n':
+            text += QLatin1String("\\n");
+            break;
+        case '\r':
+            text += QLatin1String("\\r");
+            break;
+        case '\t':
+            text += QLatin1String("\\t");
+            break;
+        default:
+            text += c;
+        }
+    }
+    text += QLatin1Char('"');
+}
+
+// The one way a value becomes an argument: as it stands where CMake reads it
+// so unquoted, otherwise quoted.
+void appendArgument(QString &text, QStringView value)
+{
+    if (std::any_of(value.cbegin(), value.cend(), isCMakeSyntax))
+        appendQuoted(text, value);
+    else
+        text.append(value.data(), int(value.size()));
+}
+
+// A value that must reach CMake as it stands, with no reference expanded: the
+// program's name. OUTPUT_NAME also evaluates generator expressions, and a
+// "$<1:$>" puts a "$" there that begins none.
+QString literalArgument(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1String("$<"), QLatin1String("$<1:$><"));
+    QString quoted;
+    appendQuoted(quoted, text);
+    quoted.replace(QLatin1Char('$'), QLatin1String("\\$"));
+    return quoted;
+}
+
+// A define or option entry splits into arguments where CMake always split it:
+// at spaces, tabs and line feeds outside double quotes and not after a
+// backslash, so "-Wall -Wextra" is still two options and MSG="a b" still one
+// define. Each piece then arrives as one argument holding exactly its
+// characters, quotes and backslashes included.
+void appendSeparatedArguments(QString &text, const QString &item)
+{
+    const auto isSeparator = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+    };
+    const QStringView view(item);
+    const int size = item.size();
+    bool inQuotes = false;
+    int start = 0; // of the current piece
+    int i = 0;
+    while (i < size) {
+        const QChar c = item.at(i);
+        if (!inQuotes && isSeparator(c)) {
+            appendArgument(text, view.mid(start, i - start));
+            const int run = i;
+            while (i < size && isSeparator(item.at(i)))
+                ++i;
+            // Spaces and tabs stay as typed; a line feed would split the line.
+            const QStringView separators = view.mid(run, i - run);
+            if (separators.contains(QLatin1Char('\n')))
+                text += QLatin1Char(' ');
+            else
+                text.append(separators.data(), int(separators.size()));
+            start = i;
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            inQuotes = !inQuotes;
+        else if (c == QLatin1Char('\\') && i + 1 < size)
+            ++i; // what it escapes neither separates nor quotes
+        ++i;
+    }
+    appendArgument(text, view.mid(start));
+}

@@ -1,0 +1,124 @@
+#include "core/cmake/generatedfile.h"
+
+#include <QFile>
+#include <QList>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QString &generatedSeparatorLine()
+{
+    static const QString line = QStringLiteral("# ========================================\n");
+    return line;
+}
+
+const QString &generatedTitleLine()
+{
+    static const QString line = QStringLiteral("# CMakeLists.txt - Tarnwick 自动生成\n");
+    return line;
+}
+
+QString timeStampLine(const QDateTime &when)
+{
+    // "yyyy-MM-dd HH:mm:ss" formatted by hand: toString() parses its pattern
+    // anew on every call.
+    const QDate date = when.date();
+    const QTime time = when.time();
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                  date.day(), time.hour(), time.minute(), time.second());
+    return QStringLiteral("# 生成时间：") + QLatin1String(stamp) + QLatin1Char('\n');
+}
+
+bool isTimeStampLine(const QByteArray &line)
+{
+    static const QRegularExpression stamp(
+        QStringLiteral("^# 生成时间：[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\n\\z"));
+    return stamp.match(QString::fromUtf8(line)).hasMatch();
+}
+
+namespace {
+
+// The line that begins at position, with its line feed; position moves past it.
+std::optional<QByteArray> takeLine(const QByteArray &text, int &position)
+{
+    if (position >= text.size())
+        return std::nullopt;
+    const int lineFeed = text.indexOf('\n', position);
+    const int end = lineFeed < 0 ? text.size() : lineFeed + 1;
+    const QByteArray line = text.mid(position, end - position);
+    position = end;
+    return line;
+}
+
+} // namespace
+
+std::optional<LineDifference> firstDifference(const QByteArray &expected, const QByteArray &found)
+{
+    int inExpected = 0;
+    int inFound = 0;
+    for (int lineNumber = 1;; ++lineNumber) {
+        std::optional<QByteArray> want = takeLine(expected, inExpected);
+        std::optional<QByteArray> got = takeLine(found, inFound);
+        if (!want && !got)
+            return std::nullopt;
+        if (want && got && (*want == *got || (isTimeStampLine(*want) && isTimeStampLine(*got))))
+            continue;
+        return LineDifference{lineNumber, std::move(want), std::move(got)};
+    }
+}
+
+CMakeFileState inspectCMakeFile(const QString &path)
+{
+    // lstat: a link is judged as a link, never by what it points to.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(name.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? CMakeFileState::Absent
+                                                   : CMakeFileState::Foreign;
+    if (!S_ISREG(info.st_mode))
+        return CMakeFileState::Foreign;
+    if (info.st_size == 0)
+        return CMakeFileState::Empty;
+
+    // Neither a link nor a FIFO swapped in since the lstat is followed or waited on.
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return CMakeFileState::Foreign;
+    const QByteArray header = (generatedSeparatorLine() + generatedTitleLine()).toUtf8();
+    QByteArray start(header.size() + 2, Qt::Uninitialized); // room for two carriage returns
+    qsizetype got = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        while (got < start.size()) {
+            const ssize_t chunk = ::read(fd, start.data() + got, size_t(start.size() - got));
+            if (chunk <= 0)
+                break;
+            got += chunk;
+        }
+    }
+    ::close(fd);
+    start.truncate(got);
+    if (start.isEmpty())
+        return CMakeFileState::Empty;
+
+    // The first two lines, each without its line ending (a checkout may have
+    // turned it into CR LF).
+    QList<QByteArray> lines = start.split('\n').mid(0, 2);
+    const QList<QByteArray> wanted = header.split('\n').mid(0, 2);
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines == wanted ? CMakeFileState::Generated : CMakeFileState::Foreign;
+}
+
+QString foreignCMakeFileMessage(const QString &path)
+{
+    return QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +
+           path;
+}

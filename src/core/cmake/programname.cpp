@@ -1,0 +1,64 @@
+#include "core/cmake/programname.h"
+
+#include <QVector>
+
+#include <algorithm>
+
+namespace {
+
+// Names CMake keeps for targets of its own (some only on some generators or
+// with CTest or CPack), and the two custom targets of the file itself.
+// clang-format off
+const char *const reservedTargetNames[] = {
+    "all", "ALL_BUILD", "clean", "edit_cache", "help", "install", "INSTALL",
+    "list_install_components", "package", "PACKAGE", "package_source", "preinstall",
+    "rebuild_cache", "RUN_TESTS", "test", "ZERO_CHECK",
+    "debug", "release",
+};
+// clang-format on
+
+bool isTargetNameChar(uint c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '+' || c == '-';
+}
+
+} // namespace
+
+// The executable target; also the target of every target_* command and the
+// name of project(). The project's name where CMake takes it as a target,
+// otherwise a name made from it: one "_" for every other character, a prefix
+// before a reserved name.
+QString targetName(const QString &projectName)
+{
+    if (projectName.isEmpty())
+        return QStringLiteral("output");
+    QString name = projectName;
+    if (!std::all_of(name.cbegin(), name.cend(),
+                     [](QChar c) { return isTargetNameChar(c.unicode()); })) {
+        name.clear();
+        const QVector<uint> codePoints = projectName.toUcs4();
+        for (const uint c : codePoints)
+            name += isTargetNameChar(c) ? QChar(char16_t(c)) : QLatin1Char('_');
+    }
+    for (const char *reserved : reservedTargetNames)
+        if (name == QLatin1String(reserved))
+            return QStringLiteral("app_") + name;
+    return name;
+}
+
+bool isUsableProgramName(const QString &projectName)
+{
+    if (projectName == QLatin1String(".") || projectName == QLatin1String(".."))
+        return false;
+    for (const QChar c : projectName)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    // The longest file name Linux file systems take.
+    return projectName.toUtf8().size() <= 255;
+}
+
+QString unusableProgramNameMessage(const QString &projectName)
+{
+    return QStringLiteral("工程名称不能用作程序文件名：") + projectName;
+}

@@ -1,0 +1,195 @@
+#include "core/model/projectconfig.h"
+
+bool operator==(const VirtualDir &a, const VirtualDir &b)
+{
+    return a.name == b.name && a.files == b.files;
+}
+
+ProjectConfig::ProjectConfig(QObject *parent)
+    : QObject(parent), projectName(QStringLiteral("Untitled")), compilerPath(QStringLiteral("gcc")),
+      assemblerPath(QStringLiteral("gcc")), linkerPath(QStringLiteral("gcc")),
+      outputDir(QStringLiteral("./build"))
+{
+}
+
+ProjectConfig::~ProjectConfig() = default;
+
+void ProjectConfig::setText(QString &member, const QString &value)
+{
+    if (member == value)
+        return;
+    member = value;
+    emit configChanged();
+}
+
+bool ProjectConfig::addUnique(IndexedStringList &list, const QString &value)
+{
+    if (!list.appendIfAbsent(value))
+        return false;
+    emit configChanged();
+    return true;
+}
+
+void ProjectConfig::removeAll(IndexedStringList &list, const QString &value)
+{
+    list.removeAll(value);
+    emit configChanged();
+}
+
+void ProjectConfig::clearList(IndexedStringList &list)
+{
+    list.clear();
+    emit configChanged();
+}
+
+void ProjectConfig::setProjectName(const QString &value)
+{
+    setText(projectName, value);
+}
+void ProjectConfig::setProjectPath(const QString &value)
+{
+    setText(projectPath, value);
+}
+void ProjectConfig::setCompilerPath(const QString &value)
+{
+    setText(compilerPath, value);
+}
+void ProjectConfig::setAssemblerPath(const QString &value)
+{
+    setText(assemblerPath, value);
+}
+void ProjectConfig::setLinkerPath(const QString &value)
+{
+    setText(linkerPath, value);
+}
+void ProjectConfig::setOutputDir(const QString &value)
+{
+    setText(outputDir, value);
+}
+
+bool ProjectConfig::addIncludeDir(const QString &dir)
+{
+    return addUnique(includeDirs, dir);
+}
+void ProjectConfig::removeIncludeDir(const QString &dir)
+{
+    removeAll(includeDirs, dir);
+}
+void ProjectConfig::clearIncludeDirs()
+{
+    clearList(includeDirs);
+}
+
+bool ProjectConfig::addLibrary(const QString &library)
+{
+    return addUnique(libraries, library);
+}
+void ProjectConfig::removeLibrary(const QString &library)
+{
+    removeAll(libraries, library);
+}
+void ProjectConfig::clearLibraries()
+{
+    clearList(libraries);
+}
+
+bool ProjectConfig::addDefine(const QString &define)
+{
+    return addUnique(defines, define);
+}
+void ProjectConfig::removeDefine(const QString &define)
+{
+    removeAll(defines, define);
+}
+void ProjectConfig::clearDefines()
+{
+    clearList(defines);
+}
+
+bool ProjectConfig::addCompilerOption(const QString &option)
+{
+    return addUnique(compilerOptions, option);
+}
+void ProjectConfig::removeCompilerOption(const QString &option)
+{
+    removeAll(compilerOptions, option);
+}
+void ProjectConfig::clearCompilerOptions()
+{
+    clearList(compilerOptions);
+}
+
+bool ProjectConfig::addVirtualDir(const QString &name)
+{
+    if (virtualDirs.contains(name))
+        return false;
+    virtualDirs.insert(name, VirtualDir{name, {}});
+    emit configChanged();
+    return true;
+}
+
+QSet<QString> &ProjectConfig::filesIndex(const QString &dirKey, const QStringList &files)
+{
+    auto index = fileIndex.find(dirKey);
+    if (index == fileIndex.end())
+        index = fileIndex.insert(dirKey, StringIndex::build(files));
+    return *index;
+}
+
+void ProjectConfig::removeVirtualDir(const QString &key)
+{
+    if (virtualDirs.remove(key) == 0)
+        return;
+    fileIndex.remove(key);
+    emit configChanged();
+}
+
+bool ProjectConfig::addSourceFile(const QString &dirKey, const QString &path)
+{
+    const auto it = virtualDirs.find(dirKey);
+    if (it == virtualDirs.end())
+        return false;
+    if (!StringIndex::appendIfAbsent(it->files, filesIndex(dirKey, it->files), path))
+        return false;
+    emit configChanged();
+    return true;
+}
+
+void ProjectConfig::removeSourceFile(const QString &dirKey, const QString &path)
+{
+    const auto it = virtualDirs.find(dirKey);
+    if (it == virtualDirs.end())
+        return;
+    const auto index = fileIndex.find(dirKey);
+    if (index == fileIndex.end())
+        it->files.removeAll(path);
+    else
+        StringIndex::removeAll(it->files, *index, path);
+    emit configChanged();
+}
+
+void ProjectConfig::clearVirtualDirs()
+{
+    virtualDirs.clear();
+    fileIndex.clear();
+    emit configChanged();
+}
+
+void ProjectConfig::replaceContent(ProjectContent content)
+{
+    projectName = std::move(content.projectName);
+    projectPath = std::move(content.projectPath);
+    compilerPath = std::move(content.compilerPath);
+    assemblerPath = std::move(content.assemblerPath);
+    linkerPath = std::move(content.linkerPath);
+    outputDir = std::move(content.outputDir);
+    virtualDirs = std::move(content.virtualDirs);
+    // The directories were replaced wholesale; their indexes are rebuilt at
+    // the next add.
+    fileIndex.clear();
+    includeDirs.assign(content.includeDirs);
+    libraries.assign(content.libraries);
+    defines.assign(content.defines);
+    compilerOptions.assign(content.compilerOptions);
+    emit configChanged();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/model/indexedstringlist.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// One named group of source files. It exists only in the project, never on disk.
+struct VirtualDir
+{
+    QString name;
+    QStringList files;
+};
+
+bool operator==(const VirtualDir &a, const VirtualDir &b);
+inline bool operator!=(const VirtualDir &a, const VirtualDir &b)
+{
+    return !(a == b);
+}
+
+// Everything a project holds, as one value: what a load puts in place at once.
+struct ProjectContent
+{
+    QString projectName;
+    QString projectPath;
+    QString compilerPath;
+    QString assemblerPath;
+    QString linkerPath;
+    QString outputDir;
+    QMap<QString, VirtualDir> virtualDirs;
+    QStringList includeDirs;
+    QStringList libraries;
+    QStringList defines;
+    QStringList compilerOptions;
+};
+
+// The project being edited. Every mutator that may have changed the content
+// announces itself through configChanged(); the window's modified state is
+// derived from exactly these emissions, so which call emits is part of the
+// contract (refused adds and equal setter values stay silent, removes and
+// clears always emit). The add functions also return whether they added, so
+// that a caller learns of a refused duplicate without a copy of the index.
+class ProjectConfig : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectConfig(QObject *parent = nullptr);
+    ~ProjectConfig() override;
+
+    void setProjectName(const QString &value);
+    void setProjectPath(const QString &value);
+    void setCompilerPath(const QString &value);
+    void setAssemblerPath(const QString &value);
+    void setLinkerPath(const QString &value);
+    void setOutputDir(const QString &value);
+
+    QString getProjectName() const { return projectName; }
+    QString getProjectPath() const { return projectPath; }
+    QString getCompilerPath() const { return compilerPath; }
+    QString getAssemblerPath() const { return assemblerPath; }
+    QString getLinkerPath() const { return linkerPath; }
+    QString getOutputDir() const { return outputDir; }
+
+    bool addIncludeDir(const QString &dir);
+    void removeIncludeDir(const QString &dir);
+    void clearIncludeDirs();
+    QStringList getIncludeDirs() const { return includeDirs.list(); }
+
+    bool addLibrary(const QString &library);
+    void removeLibrary(const QString &library);
+    void clearLibraries();
+    QStringList getLibraries() const { return libraries.list(); }
+
+    bool addDefine(const QString &define);
+    void removeDefine(const QString &define);
+    void clearDefines();
+    QStringList getDefines() const { return defines.list(); }
+
+    bool addCompilerOption(const QString &option);
+    void removeCompilerOption(const QString &option);
+    void clearCompilerOptions();
+    QStringList getCompilerOptions() const { return compilerOptions.list(); }
+
+    bool addVirtualDir(const QString &name);
+    // Removes exactly the directory under this key; the others, their names
+    // included, stay as they are.
+    void removeVirtualDir(const QString &key);
+    bool addSourceFile(const QString &dirKey, const QString &path);
+    void removeSourceFile(const QString &dirKey, const QString &path);
+    void clearVirtualDirs();
+    QMap<QString, VirtualDir> getVirtualDirs() const { return virtualDirs; }
+
+    // Puts the whole content in place at once, as it stands: a file may hold
+    // what the add operations would refuse (repeated entries), and a load
+    // must cost no more than its parse. Emits configChanged() once.
+    void replaceContent(ProjectContent content);
+
+    // The project file form, defined with the file format (projectfile.cpp).
+    // A load replaces the whole content and emits configChanged() once; a
+    // save emits nothing.
+    QJsonObject toJson() const;
+    void fromJson(const QJsonObject &json);
+    bool loadConfig(const QString &path);
+    bool saveConfig(const QString &path);
+
+signals:
+    void configChanged();
+
+private:
+    void setText(QString &member, const QString &value);
+    bool addUnique(IndexedStringList &list, const QString &value);
+    void removeAll(IndexedStringList &list, const QString &value);
+    void clearList(IndexedStringList &list);
+
+    QString projectName;
+    QString projectPath;
+    QString compilerPath;
+    QString assemblerPath;
+    QString linkerPath;
+    QString outputDir;
+    QMap<QString, VirtualDir> virtualDirs;
+    // The files of a directory as a set, built at the first add to it (a load
+    // stays as fast as the parse) and kept in step from then on, so that the
+    // duplicate check of addSourceFile does not scan the directory.
+    QSet<QString> &filesIndex(const QString &dirKey, const QStringList &files);
+    QHash<QString, QSet<QString>> fileIndex;
+    IndexedStringList includeDirs;
+    IndexedStringList libraries;
+    IndexedStringList defines;
+    IndexedStringList compilerOptions;
+};

@@ -1,0 +1,406 @@
+#include "core/model/projectfile.h"
+
+#include "core/model/projectconfig.h"
+#include "core/platform/safewrite.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString keyProjectName = QStringLiteral("projectName");
+const QString keyProjectPath = QStringLiteral("projectPath");
+const QString keyOutputDir = QStringLiteral("outputDir");
+const QString keyCompilerPath = QStringLiteral("compilerPath");
+const QString keyAssemblerPath = QStringLiteral("assemblerPath");
+const QString keyLinkerPath = QStringLiteral("linkerPath");
+const QString keyVirtualDirs = QStringLiteral("virtualDirs");
+const QString keyIncludeDirs = QStringLiteral("includeDirs");
+const QString keyLibraries = QStringLiteral("libraries");
+const QString keyDefines = QStringLiteral("defines");
+const QString keyCompilerOptions = QStringLiteral("compilerOptions");
+const QString keyName = QStringLiteral("name");
+const QString keyFiles = QStringLiteral("files");
+
+QJsonArray toArray(const QStringList &list)
+{
+    QJsonArray array;
+    for (const QString &entry : list)
+        array.append(entry);
+    return array;
+}
+
+// Hand-edited files may hold anything: a non-array gives no entries, and an
+// element that is not a string keeps its place as an empty entry.
+QStringList toStringList(const QJsonValue &value)
+{
+    QStringList list;
+    const QJsonArray array = value.toArray();
+    list.reserve(array.size());
+    for (const QJsonValue &element : array)
+        list.append(element.toString());
+    return list;
+}
+
+// The whole content of the regular file at path, or nothing when it is
+// anything else or larger than limit. Opening a FIFO for reading waits for a
+// writer and a device such as /dev/zero never ends, so the type and size are
+// checked before the file is opened; the open cannot block either, and the
+// opened file is checked again, so a file swapped in between is caught too.
+// Symbolic links are followed: a link to a project file opens that file.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto acceptable = [limit](const struct stat &info) {
+        return S_ISREG(info.st_mode) && info.st_size <= limit;
+    };
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0 || !acceptable(info))
+        return std::nullopt;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd); // a QFile that did not open does not own the descriptor
+        return std::nullopt;
+    }
+    if (::fstat(fd, &info) != 0 || !acceptable(info))
+        return std::nullopt;
+
+    // One byte more than the size the file had a moment ago shows that it
+    // has grown since; it is then read on, up to the limit.
+    QByteArray bytes(int(info.st_size) + 1, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > limit)
+                return std::nullopt;
+            bytes.resize(int(std::min<qint64>(limit + 1, 2 * total)));
+        }
+        const qint64 chunk = file.read(bytes.data() + total, bytes.size() - total);
+        if (chunk < 0)
+            return std::nullopt;
+        if (chunk == 0)
+            break;
+        total += chunk;
+    }
+    bytes.resize(int(total));
+    return bytes;
+}
+
+// Writes the project file text directly, byte for byte as the indented form of
+// QJsonDocument::toJson() would write toJson(): four spaces a level, members in
+// key order, strings escaped as Qt escapes them, except that U+FEFF and U+FFFD
+// are always escaped (the characters that Qt's reader does not give back as
+// written). Building the QJsonObject first costs more than serialising it, and
+// large projects are saved on every build.
+class ProjectFileWriter
+{
+public:
+    explicit ProjectFileWriter(qsizetype expectedSize) { out.reserve(expectedSize); }
+
+    void open(char bracket)
+    {
+        out += bracket;
+        ++depth;
+        first = true;
+    }
+    void close(char bracket)
+    {
+        --depth;
+        out += '\n';
+        indent();
+        out += bracket;
+        first = false;
+    }
+    void key(const QString &name)
+    {
+        item();
+        string(name);
+        out += ": ";
+    }
+    void textMember(const QString &name, const QString &value)
+    {
+        key(name);
+        string(value);
+    }
+    void listMember(const QString &name, const QStringList &list)
+    {
+        key(name);
+        open('[');
+        for (const QString &entry : list) {
+            item();
+            string(entry);
+        }
+        close(']');
+    }
+    QByteArray finish()
+    {
+        out += '\n';
+        return std::move(out);
+    }
+
+private:
+    void item()
+    {
+        if (!first)
+            out += ',';
+        out += '\n';
+        first = false;
+        indent();
+    }
+    void indent()
+    {
+        static const char spaces[] = "                                ";
+        for (int left = 4 * depth; left > 0; left -= int(sizeof spaces - 1))
+            out.append(spaces, std::min(left, int(sizeof spaces - 1)));
+    }
+    void string(const QString &text);
+
+    QByteArray out;
+    int depth = 0;
+    bool first = true;
+};
+
+void ProjectFileWriter::string(const QString &text)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    constexpr char16_t byteOrderMark = 0xFEFF;
+    constexpr char16_t replacementCharacter = 0xFFFD;
+    // Worst case six bytes per UTF-16 unit ("\u00XX"), plus the quotes.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    char *cursor = out.data() + start;
+    const auto escape = [&cursor](char16_t u) {
+        *cursor++ = '\\';
+        *cursor++ = 'u';
+        *cursor++ = hexDigits[(u >> 12) & 0xf];
+        *cursor++ = hexDigits[(u >> 8) & 0xf];
+        *cursor++ = hexDigits[(u >> 4) & 0xf];
+        *cursor++ = hexDigits[u & 0xf];
+    };
+    *cursor++ = '"';
+    const QChar *src = text.constData();
+    const QChar *const end = src + text.size();
+    while (src != end) {
+        const char16_t u = (src++)->unicode();
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *cursor++ = char(u);
+                continue;
+            }
+            switch (u) {
+            case '"':
+            case '\\':
+                *cursor++ = '\\';
+                *cursor++ = char(u);
+                break;
+            case '\b':
+                *cursor++ = '\\';
+                *cursor++ = 'b';
+                break;
+            case '\f':
+                *cursor++ = '\\';
+                *cursor++ = 'f';
+                break;
+            case '\n':
+                *cursor++ = '\\';
+                *cursor++ = 'n';
+                break;
+            case '\r':
+                *cursor++ = '\\';
+                *cursor++ = 'r';
+                break;
+            case '\t':
+                *cursor++ = '\\';
+                *cursor++ = 't';
+                break;
+            default:
+                escape(u);
+                break;
+            }
+        } else if (u < 0x800) {
+            *cursor++ = char(0xc0 | (u >> 6));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        } else if (u == byteOrderMark || u == replacementCharacter) {
+            // Two characters that Qt's reader does not give back as written
+            // when they stand raw: it takes a U+FEFF at the start of a string
+            // for a byte-order mark and drops it ("\uFEFFsrc" would come back
+            // as "src"), and it compares a raw key with an escaped one through
+            // UTF-8, where a lone surrogate reads as U+FFFD, so the
+            // directories "a\uFFFD" and "a\uD800" would merge into one. As
+            // escapes both come back intact wherever they stand.
+            escape(u);
+        } else if (!QChar::isSurrogate(u)) {
+            *cursor++ = char(0xe0 | (u >> 12));
+            *cursor++ = char(0x80 | ((u >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && src != end && src->isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(u, (src++)->unicode());
+            *cursor++ = char(0xf0 | (code >> 18));
+            *cursor++ = char(0x80 | ((code >> 12) & 0x3f));
+            *cursor++ = char(0x80 | ((code >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (code & 0x3f));
+        } else {
+            // A lone surrogate has no UTF-8 form; Qt writes it as an escape.
+            escape(u);
+        }
+    }
+    *cursor++ = '"';
+    out.resize(cursor - out.constData());
+}
+
+} // namespace
+
+QJsonObject ProjectFile::toJson(const ProjectConfig &config)
+{
+    QJsonObject json;
+    json.insert(keyProjectName, config.getProjectName());
+    json.insert(keyProjectPath, config.getProjectPath());
+    json.insert(keyOutputDir, config.getOutputDir());
+    json.insert(keyCompilerPath, config.getCompilerPath());
+    json.insert(keyAssemblerPath, config.getAssemblerPath());
+    json.insert(keyLinkerPath, config.getLinkerPath());
+
+    QJsonObject dirs;
+    const QMap<QString, VirtualDir> virtualDirs = config.getVirtualDirs();
+    for (auto it = virtualDirs.cbegin(); it != virtualDirs.cend(); ++it) {
+        QJsonObject dir;
+        dir.insert(keyName, it->name);
+        dir.insert(keyFiles, toArray(it->files));
+        dirs.insert(it.key(), dir);
+    }
+    json.insert(keyVirtualDirs, dirs);
+
+    json.insert(keyIncludeDirs, toArray(config.getIncludeDirs()));
+    json.insert(keyLibraries, toArray(config.getLibraries()));
+    json.insert(keyDefines, toArray(config.getDefines()));
+    json.insert(keyCompilerOptions, toArray(config.getCompilerOptions()));
+    return json;
+}
+
+ProjectContent ProjectFile::contentOf(const QJsonObject &json)
+{
+    // A missing or mistyped text reads as empty, never as the constructor's
+    // default: the file says what the project is.
+    ProjectContent content;
+    content.projectName = json.value(keyProjectName).toString();
+    content.projectPath = json.value(keyProjectPath).toString();
+    content.outputDir = json.value(keyOutputDir).toString();
+    content.compilerPath = json.value(keyCompilerPath).toString();
+    content.assemblerPath = json.value(keyAssemblerPath).toString();
+    content.linkerPath = json.value(keyLinkerPath).toString();
+
+    const QJsonObject dirs = json.value(keyVirtualDirs).toObject();
+    for (auto it = dirs.constBegin(); it != dirs.constEnd(); ++it) {
+        const QJsonObject dir = it.value().toObject();
+        // The key, not "name", identifies the directory; both are kept.
+        content.virtualDirs.insert(
+            it.key(), VirtualDir{dir.value(keyName).toString(), toStringList(dir.value(keyFiles))});
+    }
+
+    content.includeDirs = toStringList(json.value(keyIncludeDirs));
+    content.libraries = toStringList(json.value(keyLibraries));
+    content.defines = toStringList(json.value(keyDefines));
+    content.compilerOptions = toStringList(json.value(keyCompilerOptions));
+    return content;
+}
+
+std::optional<QJsonObject> ProjectFile::parse(const QByteArray &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (document.isNull())
+        return std::nullopt;
+    // A top-level array yields an empty object and so an empty project.
+    return document.object();
+}
+
+std::optional<QJsonObject> ProjectFile::read(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readRegularFile(path, maxFileSize);
+    if (!bytes)
+        return std::nullopt;
+    return parse(*bytes);
+}
+
+QByteArray ProjectFile::toText(const ProjectConfig &config)
+{
+    // Roughly one line per path; the writer grows the buffer if this is short.
+    qsizetype expected = 1024;
+    const QMap<QString, VirtualDir> dirs = config.getVirtualDirs();
+    for (const VirtualDir &dir : dirs) {
+        expected += 2 * dir.name.size() + 96;
+        for (const QString &file : dir.files)
+            expected += file.size() + 24;
+    }
+    for (const QStringList &list : {config.getIncludeDirs(), config.getLibraries(),
+                                    config.getDefines(), config.getCompilerOptions()})
+        for (const QString &entry : list)
+            expected += entry.size() + 16;
+
+    // The members in the order in which the JSON object sorts its keys.
+    ProjectFileWriter writer(expected);
+    writer.open('{');
+    writer.textMember(keyAssemblerPath, config.getAssemblerPath());
+    writer.listMember(keyCompilerOptions, config.getCompilerOptions());
+    writer.textMember(keyCompilerPath, config.getCompilerPath());
+    writer.listMember(keyDefines, config.getDefines());
+    writer.listMember(keyIncludeDirs, config.getIncludeDirs());
+    writer.listMember(keyLibraries, config.getLibraries());
+    writer.textMember(keyLinkerPath, config.getLinkerPath());
+    writer.textMember(keyOutputDir, config.getOutputDir());
+    writer.textMember(keyProjectName, config.getProjectName());
+    writer.textMember(keyProjectPath, config.getProjectPath());
+    writer.key(keyVirtualDirs);
+    writer.open('{');
+    for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+        writer.key(it.key());
+        writer.open('{');
+        writer.listMember(keyFiles, it->files);
+        writer.textMember(keyName, it->name);
+        writer.close('}');
+    }
+    writer.close('}');
+    writer.close('}');
+    return writer.finish();
+}
+
+bool ProjectFile::save(const ProjectConfig &config, const QString &path)
+{
+    return writeFileAtomically(path, toText(config)).ok();
+}
+
+// The model's doors to its file form.
+
+QJsonObject ProjectConfig::toJson() const
+{
+    return ProjectFile::toJson(*this);
+}
+
+void ProjectConfig::fromJson(const QJsonObject &json)
+{
+    replaceContent(ProjectFile::contentOf(json));
+}
+
+bool ProjectConfig::loadConfig(const QString &path)
+{
+    const std::optional<QJsonObject> json = ProjectFile::read(path);
+    if (!json)
+        return false;
+    fromJson(*json);
+    return true;
+}
+
+bool ProjectConfig::saveConfig(const QString &path)
+{
+    return ProjectFile::save(*this, path);
+}

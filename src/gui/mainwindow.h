@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/build/buildpipeline.h"
+#include "core/platform/filestamp.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class CMakeGenerator;
+class ProjectConfig;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Whether a build command is running its tools.
+    bool isBuilding() const;
+    // The program is asked to end: readyToQuit follows at once when idle,
+    // otherwise once the running build has been stopped and every tool it
+    // started has ended.
+    void requestQuit();
+    // Opens the project file as the open command does once its dialog is
+    // answered; false, after telling the user, when the file does not load.
+    bool openProjectFile(const QString &path);
+
+signals:
+    void readyToQuit();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void newProject();
+    void openProject();
+    bool saveProject();
+    bool saveProjectAs();
+    void generateCMake();
+    void compileDebug();
+    void compileRelease();
+    void compileProject(const QString &buildType);
+    void onProjectNameChanged(const QString &text);
+    void onCompilerPathChanged();
+    void onAssemblerPathChanged();
+    void onLinkerPathChanged();
+    void addVirtualDir();
+    void addSourceFile();
+    void removeSourceFile();
+    void addIncludeDir();
+    void removeIncludeDir();
+    void addLibrary();
+    void addSystemLibrary();
+    void removeLibrary();
+    void addDefine();
+    void removeDefine();
+    void addCompilerOption();
+    void removeCompilerOption();
+    void browseCompilerPath();
+    void browseAssemblerPath();
+    void browseLinkerPath();
+
+private:
+    friend class MainWindowTester; // tests reach the widgets and slots through it
+
+    void setupUI();
+    void setupConnections();
+    void setupShortcuts();
+    void updateWindowTitle();
+    bool maybeSave();
+
+    // Helpers of the window's own commands (mainwindow.cpp, mainwindow_editors.cpp).
+    void connectConfig();
+    // Fills the model from the file and the widgets from the model; false,
+    // after telling the user, when the file cannot be read.
+    bool loadProject(const QString &path, bool expandTree);
+    void refreshFromModel(bool expandTree);
+    // The directory of the project file, or "" while the project has none.
+    QString projectDirectory() const;
+    struct ListQuestion; // how an add command asks for its entries
+    struct ListEditor;   // one row of the table behind the four list editors
+    // Asks the row's own question, or the one given, and adds the answers.
+    void addListEntries(const ListEditor &editor);
+    void addListEntries(const ListEditor &editor, const ListQuestion &question);
+    void removeListEntry(const ListEditor &editor);
+    // Every list widget shows its model list again.
+    void showListsFromModel();
+    void browseToolPath(const QString &caption, QLineEdit *field);
+    // Adds the chosen paths to the directory of dirItem, in model and tree.
+    void addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &paths);
+
+    // Whether a save may write over the project file (it asks when another
+    // program has changed the file since the window read or wrote it).
+    bool confirmOverwriteOfChangedFile();
+
+    // Helpers of the build commands (mainwindow_build.cpp).
+    // Saves what is unsaved; an unchanged project is not written again but
+    // read again when another program has changed its file.
+    bool saveBeforeBuild();
+    // Runs the guards and the generation, telling the user of a refusal.
+    BuildPipeline::Preparation prepareBuild(BuildPipeline &pipeline);
+    // Waits for the started pipeline while the window keeps painting; input
+    // goes only to responsive (the build's dialog, if any) and is otherwise
+    // discarded.
+    void runBuild(BuildPipeline &pipeline, QWidget *responsive);
+
+    QLineEdit *projectNameEdit;
+    QLineEdit *compilerPathEdit;
+    QLineEdit *assemblerPathEdit;
+    QLineEdit *linkerPathEdit;
+    QTreeWidget *sourceTree;
+    QListWidget *includeDirList;
+    QListWidget *libraryList;
+    QListWidget *defineList;
+    QListWidget *compilerOptionList;
+    QPushButton *saveButton;
+    QPushButton *generateButton;
+    ProjectConfig *config;
+    CMakeGenerator *cmakeGenerator;
+    QString currentFilePath;
+    bool isModified;
+    bool showGenerateDialog;
+    BuildTimeouts buildTimeouts;
+    BuildPipeline *runningBuild = nullptr;
+    FileStamp projectFileStamp; // the project file as last read or written
+};

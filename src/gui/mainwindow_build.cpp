@@ -1,0 +1,251 @@
+// The build commands of the window: generate + configure, and the compiles.
+#include "gui/mainwindow.h"
+
+#include "gui/buildoutputdialog.h"
+#include "core/build/buildpipeline.h"
+#include "core/cmake/cmakegenerator.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QWindow>
+
+#include <vector>
+
+namespace {
+
+// The most of cmake's complaint that a warning box shows.
+const int boxLines = 40;
+
+// While a tool runs the window keeps painting, but what the user does to it
+// is thrown away rather than queued: a click on a build button during a build
+// must start nothing, then or later. Only the build's own dialog (stop,
+// scroll, select) listens.
+class InputDiscarder : public QObject
+{
+public:
+    explicit InputDiscarder(QWidget *responsive) : responsive(responsive)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~InputDiscarder() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        return isInput(event->type()) && !belongsToResponsive(receiver);
+    }
+
+private:
+    static bool isInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool belongsToResponsive(QObject *receiver) const
+    {
+        if (!responsive)
+            return false;
+        if (auto *widget = qobject_cast<QWidget *>(receiver))
+            return widget->window() == responsive;
+        if (auto *window = qobject_cast<QWindow *>(receiver))
+            return window == responsive->windowHandle();
+        return false;
+    }
+
+    QWidget *responsive;
+};
+
+} // namespace
+
+bool MainWindow::isBuilding() const
+{
+    return runningBuild != nullptr;
+}
+
+void MainWindow::requestQuit()
+{
+    if (!runningBuild) {
+        emit readyToQuit();
+        return;
+    }
+    // Queued: the build's own loop must end before the program's does.
+    connect(runningBuild, &BuildPipeline::finished, this, &MainWindow::readyToQuit,
+            Qt::QueuedConnection);
+    runningBuild->stop();
+}
+
+void MainWindow::runBuild(BuildPipeline &pipeline, QWidget *responsive)
+{
+    QEventLoop loop;
+    connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);
+    runningBuild = &pipeline;
+    {
+        InputDiscarder discarder(responsive);
+        // What reaches a command without being input (a queued click, an
+        // action triggered from elsewhere) is dropped as well: the window's
+        // buttons and actions say nothing while the build runs.
+        std::vector<QSignalBlocker> silenced;
+        for (QAbstractButton *button : findChildren<QAbstractButton *>())
+            if (button->window() == this)
+                silenced.emplace_back(button);
+        for (QAction *action : actions())
+            silenced.emplace_back(action);
+        if (pipeline.isRunning())
+            loop.exec();
+    }
+    runningBuild = nullptr;
+    // The program is quitting under the build (QCoreApplication::exit ends
+    // every loop): the pipeline ends its tools when it goes.
+}
+
+// A build needs the project as the window shows it on disk, but an unchanged
+// project is not written again: a rewrite would drop what the program does
+// not know of the file and revert an edit made by another program meanwhile.
+bool MainWindow::saveBeforeBuild()
+{
+    if (currentFilePath.isEmpty() || isModified || !QFileInfo::exists(currentFilePath))
+        return saveProject();
+    if (FileStamp::of(currentFilePath) == projectFileStamp)
+        return true;
+    if (!loadProject(currentFilePath, true))
+        return false;
+    statusBar()->showMessage(QStringLiteral("工程文件已在外部修改，已重新加载"), 3000);
+    return true;
+}
+
+BuildPipeline::Preparation MainWindow::prepareBuild(BuildPipeline &pipeline)
+{
+    pipeline.setTimeouts(buildTimeouts);
+    const QString projectDirectory = QFileInfo(currentFilePath).absolutePath();
+    const BuildPipeline::Preparation prepared = pipeline.prepare(projectDirectory);
+    if (prepared == BuildPipeline::Preparation::Refused)
+        QMessageBox::critical(this, QStringLiteral("错误"), pipeline.refusalText(),
+                              QMessageBox::Ok);
+    return prepared;
+}
+
+void MainWindow::generateCMake()
+{
+    if (isBuilding() || !saveBeforeBuild())
+        return;
+    BuildPipeline pipeline(config, cmakeGenerator);
+    connect(&pipeline, &BuildPipeline::buildFolderReplaced, this,
+            [this] { statusBar()->showMessage(QStringLiteral("已删除旧 build 目录"), 2000); });
+    if (prepareBuild(pipeline) != BuildPipeline::Preparation::Ready)
+        return;
+    statusBar()->showMessage(QStringLiteral("CMake 已生成，正在编译..."), 2000);
+
+    pipeline.startConfigure();
+    runBuild(pipeline, nullptr);
+    switch (pipeline.result()) {
+    case BuildPipeline::Result::Succeeded:
+        statusBar()->showMessage(QStringLiteral("CMake 配置成功！"), 3000);
+        return;
+    case BuildPipeline::Result::Stopped:
+        return;
+    case BuildPipeline::Result::ConfigureFailed:
+    case BuildPipeline::Result::ToolFailed:
+    case BuildPipeline::Result::MakeFailed:
+        break;
+    }
+    statusBar()->showMessage(QStringLiteral("CMake 配置失败"), 3000);
+    QString reason = pipeline.failureText();
+    if (pipeline.result() == BuildPipeline::Result::ConfigureFailed) {
+        // A box taller than the screen could not be closed: the end of what
+        // cmake said is where its error stands.
+        BoundedText errors(boxLines);
+        errors.append(pipeline.configureStandardError());
+        reason = QStringLiteral("CMake 配置完成但有警告：\n") + errors.text();
+    }
+    QMessageBox::warning(this, QStringLiteral("警告"), reason, QMessageBox::Ok);
+}
+
+void MainWindow::compileDebug()
+{
+    compileProject(QStringLiteral("Debug"));
+}
+
+void MainWindow::compileRelease()
+{
+    compileProject(QStringLiteral("Release"));
+}
+
+void MainWindow::compileProject(const QString &buildType)
+{
+    if (isBuilding())
+        return;
+    showGenerateDialog = false;
+    // Only a successful generation re-arms the announcement; a compile that
+    // stops before it must not swallow the next generate's notice.
+    if (!saveBeforeBuild()) {
+        showGenerateDialog = true;
+        return;
+    }
+    BuildPipeline pipeline(config, cmakeGenerator);
+    const BuildPipeline::Preparation prepared = prepareBuild(pipeline);
+    if (prepared != BuildPipeline::Preparation::Ready) {
+        showGenerateDialog = true;
+        if (prepared == BuildPipeline::Preparation::GenerationFailed)
+            QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("生成 CMake 失败！"),
+                                  QMessageBox::Ok);
+        return;
+    }
+
+    auto *dialog = new BuildOutputDialog(buildType, this);
+    connect(&pipeline, &BuildPipeline::message, dialog, &BuildOutputDialog::appendPiece);
+    connect(&pipeline, &BuildPipeline::configureEnded, dialog, [dialog, &pipeline] {
+        dialog->appendPiece(pipeline.configureStandardOutput());
+        const QString errors = pipeline.configureStandardError();
+        if (!errors.isEmpty())
+            dialog->appendPiece(QStringLiteral("⚠️ CMake 警告/错误:\n") + errors);
+    });
+    connect(&pipeline, &BuildPipeline::toolOutput, dialog,
+            [dialog](BuildPipeline::Step step, QProcess::ProcessChannel, const QString &text) {
+                if (step == BuildPipeline::Step::Make)
+                    dialog->appendStreamed(text);
+            });
+    connect(dialog, &BuildOutputDialog::stopRequested, &pipeline, &BuildPipeline::stop);
+    dialog->show();
+
+    pipeline.startCompile(buildType);
+    runBuild(pipeline, dialog);
+    switch (pipeline.result()) {
+    case BuildPipeline::Result::Succeeded:
+        dialog->showSucceeded();
+        break;
+    case BuildPipeline::Result::Stopped:
+        dialog->showStopped();
+        break;
+    case BuildPipeline::Result::ToolFailed:
+    case BuildPipeline::Result::ConfigureFailed:
+    case BuildPipeline::Result::MakeFailed:
+        dialog->showFailed();
+        break;
+    }
+    dialog->allowClosing();
+}

@@ -1,0 +1,256 @@
+// The editors of the window: the four lists, the tool paths and the source tree.
+// Each keeps its widget showing exactly what the model holds.
+//
+// Duplicate checks are the model's: an add it refuses emits nothing, so the
+// modified mark stays as it was, and returns false, so the widget gains
+// exactly the entries the model took.
+#include "gui/mainwindow.h"
+
+#include "core/model/projectconfig.h"
+#include "gui/sourcetreeitem.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+// How an add command asks for the entries it adds.
+struct MainWindow::ListQuestion
+{
+    enum class Ask
+    {
+        Directory,
+        Files,
+        Text
+    };
+
+    Ask ask;
+    const char *title;
+    const char *label;  // the input dialog's label (Text)
+    const char *filter; // the file dialog's filter (Files)
+
+    // A library the linker finds by name ("m" for -lm): typed, since there
+    // is no file to pick.
+    static const ListQuestion systemLibrary;
+};
+
+// One row per list: everything in which the list editors differ.
+struct MainWindow::ListEditor
+{
+    QListWidget *MainWindow::*list;
+    QStringList (ProjectConfig::*entries)() const;
+    bool (ProjectConfig::*add)(const QString &);
+    void (ProjectConfig::*remove)(const QString &);
+    ListQuestion question; // asked by the group's "➕ 添加"
+
+    using Ask = ListQuestion::Ask;
+
+    static const ListEditor table[];
+    // The row of the list shown in that widget.
+    static const ListEditor &of(QListWidget *MainWindow::*list);
+};
+
+// clang-format off
+const MainWindow::ListEditor MainWindow::ListEditor::table[] = {
+    {&MainWindow::includeDirList, &ProjectConfig::getIncludeDirs, &ProjectConfig::addIncludeDir, &ProjectConfig::removeIncludeDir,
+     {Ask::Directory, "选择包含目录", nullptr, nullptr}},
+    {&MainWindow::libraryList, &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary,
+     {Ask::Files, "选择库文件", nullptr, "库文件 (*.a *.so *.lib *.dll);;所有文件 (*)"}},
+    {&MainWindow::defineList, &ProjectConfig::getDefines, &ProjectConfig::addDefine, &ProjectConfig::removeDefine,
+     {Ask::Text, "添加编译宏", "宏定义 (例如 DEBUG):", nullptr}},
+    {&MainWindow::compilerOptionList, &ProjectConfig::getCompilerOptions, &ProjectConfig::addCompilerOption, &ProjectConfig::removeCompilerOption,
+     {Ask::Text, "添加编译选项", "编译选项 (例如 -Wall):", nullptr}},
+};
+const MainWindow::ListQuestion MainWindow::ListQuestion::systemLibrary{
+    Ask::Text, "添加系统库", "库名称（如 m、pthread）：", nullptr};
+// clang-format on
+
+const MainWindow::ListEditor &MainWindow::ListEditor::of(QListWidget *MainWindow::*list)
+{
+    for (const ListEditor &editor : table) {
+        if (editor.list == list)
+            return editor;
+    }
+    qFatal("no list editor for this widget");
+}
+
+void MainWindow::addListEntries(const ListEditor &editor)
+{
+    addListEntries(editor, editor.question);
+}
+
+void MainWindow::addListEntries(const ListEditor &editor, const ListQuestion &question)
+{
+    const QString title = QString::fromUtf8(question.title);
+    QStringList values;
+    switch (question.ask) {
+    case ListQuestion::Ask::Directory:
+        values << QFileDialog::getExistingDirectory(this, title, projectDirectory(),
+                                                    QFileDialog::ShowDirsOnly);
+        break;
+    case ListQuestion::Ask::Files:
+        values = QFileDialog::getOpenFileNames(this, title, projectDirectory(),
+                                               QString::fromUtf8(question.filter));
+        break;
+    case ListQuestion::Ask::Text: {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, title, QString::fromUtf8(question.label),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            values << text;
+        break;
+    }
+    }
+    QListWidget *list = this->*editor.list;
+    for (const QString &value : qAsConst(values)) {
+        if (!value.isEmpty() && (config->*editor.add)(value))
+            list->addItem(value);
+    }
+}
+
+void MainWindow::removeListEntry(const ListEditor &editor)
+{
+    QListWidget *list = this->*editor.list;
+    const int row = list->currentRow();
+    if (row < 0)
+        return;
+    const QString value = list->item(row)->text();
+    delete list->takeItem(row);
+    (config->*editor.remove)(value);
+    // The model dropped every equal entry; a loaded file may have held repeats.
+    for (int i = list->count() - 1; i >= 0; --i) {
+        if (list->item(i)->text() == value)
+            delete list->takeItem(i);
+    }
+}
+
+// All items of a list are handed over in one call, so a long list costs one
+// layout pass, not one per entry.
+void MainWindow::showListsFromModel()
+{
+    for (const ListEditor &editor : ListEditor::table) {
+        QListWidget *list = this->*editor.list;
+        list->clear();
+        list->insertItems(0, (config->*editor.entries)());
+    }
+}
+
+void MainWindow::addIncludeDir()
+{
+    addListEntries(ListEditor::of(&MainWindow::includeDirList));
+}
+void MainWindow::removeIncludeDir()
+{
+    removeListEntry(ListEditor::of(&MainWindow::includeDirList));
+}
+void MainWindow::addLibrary()
+{
+    addListEntries(ListEditor::of(&MainWindow::libraryList));
+}
+void MainWindow::addSystemLibrary()
+{
+    addListEntries(ListEditor::of(&MainWindow::libraryList), ListQuestion::systemLibrary);
+}
+void MainWindow::removeLibrary()
+{
+    removeListEntry(ListEditor::of(&MainWindow::libraryList));
+}
+void MainWindow::addDefine()
+{
+    addListEntries(ListEditor::of(&MainWindow::defineList));
+}
+void MainWindow::removeDefine()
+{
+    removeListEntry(ListEditor::of(&MainWindow::defineList));
+}
+void MainWindow::addCompilerOption()
+{
+    addListEntries(ListEditor::of(&MainWindow::compilerOptionList));
+}
+void MainWindow::removeCompilerOption()
+{
+    removeListEntry(ListEditor::of(&MainWindow::compilerOptionList));
+}
+
+// The field's own wiring stores the path in the model.
+void MainWindow::browseToolPath(const QString &caption, QLineEdit *field)
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, caption, QString(), QStringLiteral("可执行文件 (*)"));
+    if (!path.isEmpty())
+        field->setText(path);
+}
+
+void MainWindow::browseCompilerPath()
+{
+    browseToolPath(QStringLiteral("选择编译器"), compilerPathEdit);
+}
+void MainWindow::browseAssemblerPath()
+{
+    browseToolPath(QStringLiteral("选择汇编器"), assemblerPathEdit);
+}
+void MainWindow::browseLinkerPath()
+{
+    browseToolPath(QStringLiteral("选择链接器"), linkerPathEdit);
+}
+
+void MainWindow::addVirtualDir()
+{
+    bool ok = false;
+    const QString name =
+        QInputDialog::getText(this, QStringLiteral("添加虚拟目录"), QStringLiteral("目录名称:"),
+                              QLineEdit::Normal, QString(), &ok);
+    if (!ok || name.isEmpty() || !config->addVirtualDir(name))
+        return;
+    sourceTree->addTopLevelItem(new SourceTreeItem(name));
+    expandDirectories(sourceTree);
+}
+
+void MainWindow::addSourceFile()
+{
+    QTreeWidgetItem *current = sourceTree->currentItem();
+    if (!current) {
+        QMessageBox::warning(this, QStringLiteral("警告"), QStringLiteral("请先选择虚拟目录"),
+                             QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    // A file item stands for its directory: the files join the file's siblings.
+    QTreeWidgetItem *dirItem = current->parent() ? current->parent() : current;
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, QStringLiteral("选择源文件"), projectDirectory(),
+                                      QStringLiteral("C 源文件 (*.c);;所有文件 (*)"));
+    addSourceFiles(dirItem, paths);
+}
+
+void MainWindow::addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &paths)
+{
+    const QString dirName = dirItem->text(0);
+    QList<QTreeWidgetItem *> added;
+    for (const QString &path : paths) {
+        if (config->addSourceFile(dirName, path))
+            added.append(new SourceTreeItem(path));
+    }
+    dirItem->addChildren(added);
+}
+
+void MainWindow::removeSourceFile()
+{
+    QTreeWidgetItem *current = sourceTree->currentItem();
+    if (!current)
+        return;
+    QTreeWidgetItem *dirItem = current->parent();
+    if (!dirItem) {
+        config->removeVirtualDir(current->text(0));
+        delete current; // takes its file items with it
+        return;
+    }
+    const QString path = current->text(0);
+    config->removeSourceFile(dirItem->text(0), path);
+    // The model dropped every equal path of the directory; so does the tree.
+    for (int i = dirItem->childCount() - 1; i >= 0; --i) {
+        if (dirItem->child(i)->text(0) == path)
+            delete dirItem->takeChild(i);
+    }
+}

@@ -1,9 +1,0 @@
-#include "startup.h"
-
-#include <QApplication>
-
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    return runApplication(app);
-}

@@ -1,0 +1,673 @@
+// The widget-free mechanics of the build commands: running a tool and judging
+// how it ended, ending its whole tree, decoding its output, the build-folder
+// guard and the tools' environments.
+#include "core/build/tooloutput.h"
+#include "core/build/toolprocess.h"
+#include "core/build/buildfolder.h"
+#include "core/build/toolinvocation.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// How one run of a tool went, with all it printed.
+struct ToolRun
+{
+    bool ended = false;
+    bool endedOnce = false;
+    ToolOutcome outcome;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ToolOutcome::Status)
+
+class TestBuildTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void decoderKeepsTheStream_data();
+    void decoderKeepsTheStream();
+    void decoderResetForgetsAPartialCharacter();
+    void boundedTextKeepsTheLastLines();
+
+    void outcomeOfARun_data();
+    void outcomeOfARun();
+    void missingWorkingDirectoryIsAFailedStart();
+    void runsInItsWorkingDirectoryWithItsArguments();
+    void outputArrivesPerChannel();
+    void inputIsClosed();
+    void endingReachesTheWholeTree_data();
+    void endingReachesTheWholeTree();
+
+    void failureTexts_data();
+    void failureTexts();
+
+    void toolArguments_data();
+    void toolArguments();
+    void toolEnvironments_data();
+    void toolEnvironments();
+    void ccacheFoundOnTheEnvironmentsPath();
+    void environmentReachesTheTool();
+
+    void inspectBuildFolder_data();
+    void inspectBuildFolder();
+    void resetReplacesABuildTree();
+    void resetCreatesAMissingFolder();
+    void resetRefusesUserFiles();
+    void resetNeverReachesThroughALink();
+
+    void resetLeavesAMountedFileSystemAlone();
+    void resetNoticesAFailedRemoval();
+
+private:
+    ToolRun run(const QString &program, const QStringList &arguments,
+                const QString &workingDirectory, int timeoutMs = 10000,
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+    QTemporaryDir tools;
+    QByteArray savedPath;
+};
+
+void TestBuildTools::initTestCase()
+{
+    QVERIFY(tools.isValid());
+    const QString dir = tools.path();
+    // clang-format off
+    const std::pair<const char *, QByteArray> scripts[] = {
+        {"tw-exit", "exit \"$1\"\n"},
+        {"tw-selfkill", "kill -SEGV $$\nsleep 5\n"},
+        {"tw-hang", "echo $$ > \"$1\"\nexec sleep 30\n"},
+        {"tw-where", "pwd\nfor a in \"$@\"; do echo \"[$a]\"; done\n"},
+        {"tw-talk", "printf 'out 编译\\n'\nprintf 'err 警告\\n' >&2\n"},
+        {"tw-read", "read line || echo eof\n"},
+        // A grandchild that would outlive its parent by minutes.
+        {"tw-tree", "sleep 300 &\necho $! > \"$1\"\nwait\n"},
+        {"tw-stubborn", "trap '' TERM\nsleep 300 &\necho $! > \"$1\"\nwhile :; do sleep 1; done\n"},
+        {"tw-env", "printf '%s' \"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"},
+    };
+    // clang-format on
+    for (const auto &script : scripts)
+        QVERIFY2(testfiles::writeTool(dir, QLatin1String(script.first), script.second),
+                 script.first);
+    // Tools are started by name, as cmake and make are: only PATH finds them.
+    savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir) + ':' + savedPath);
+}
+
+void TestBuildTools::cleanupTestCase()
+{
+    qputenv("PATH", savedPath);
+}
+
+void TestBuildTools::decoderKeepsTheStream_data()
+{
+    QTest::addColumn<QByteArrayList>("reads");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QByteArrayList{QByteArray()} << QString();
+    QTest::newRow("chinese") << QByteArrayList{"配置完成\n"} << QStringLiteral("配置完成\n");
+    // "编" is E7 BC 96: its bytes in two reads are still one character.
+    QTest::newRow("character split across reads")
+        << QByteArrayList{"a\xE7\xBC", "\x96z"} << QStringLiteral("a编z");
+    QTest::newRow("emoji split three ways")
+        << QByteArrayList{"\xF0\x9F", "\x94", "\xA8!"} << QStringLiteral("🔨!");
+    QTest::newRow("nul dropped alone")
+        << QByteArrayList{QByteArray("abc\0def\nnext\n", 13)} << QStringLiteral("abcdef\nnext\n");
+    QTest::newRow("leading nul") << QByteArrayList{QByteArray("\0abc", 4)} << QStringLiteral("abc");
+}
+
+void TestBuildTools::decoderKeepsTheStream()
+{
+    QFETCH(QByteArrayList, reads);
+    QFETCH(QString, text);
+    ToolTextDecoder decoder;
+    QString decoded;
+    for (const QByteArray &read : reads)
+        decoded += decoder.decode(read);
+    QCOMPARE(decoded, text);
+}
+
+void TestBuildTools::decoderResetForgetsAPartialCharacter()
+{
+    ToolTextDecoder decoder;
+    QCOMPARE(decoder.decode("x\xE7\xBC"), QStringLiteral("x"));
+    decoder.reset();
+    QCOMPARE(decoder.decode("ok"), QStringLiteral("ok"));
+}
+
+void TestBuildTools::boundedTextKeepsTheLastLines()
+{
+    BoundedText text(10);
+    for (int i = 0; i < 100; ++i)
+        text.append(QStringLiteral("line %1\n").arg(i));
+    const QStringList lines = text.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), droppedLinesText(lines.size() == 11 ? 90 : 100 - lines.size() + 1));
+    QCOMPARE(lines.last(), QStringLiteral("line 99"));
+    QVERIFY2(lines.size() - 1 <= 11 && lines.size() - 1 >= 10, qPrintable(text.text()));
+    // What is kept is the end, in order, with nothing missing.
+    for (int i = 1; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i), QStringLiteral("line %1").arg(100 - lines.size() + i));
+
+    BoundedText small(10);
+    small.append(QStringLiteral("a\nb"));
+    QCOMPARE(small.text(), QStringLiteral("a\nb"));
+}
+
+ToolRun TestBuildTools::run(const QString &program, const QStringList &arguments,
+                            const QString &workingDirectory, int timeoutMs,
+                            const QProcessEnvironment &environment)
+{
+    ToolRun result;
+    ToolProcess tool;
+    connect(&tool, &QProcess::readyReadStandardOutput, &tool,
+            [&] { result.out += QString::fromUtf8(tool.readAllStandardOutput()); });
+    connect(&tool, &QProcess::readyReadStandardError, &tool,
+            [&] { result.err += QString::fromUtf8(tool.readAllStandardError()); });
+    QSignalSpy ended(&tool, &ToolProcess::ended);
+    tool.startTool(program, arguments, workingDirectory, environment, timeoutMs, 1000);
+    result.ended = ended.wait(timeoutMs + 20000);
+    result.out += QString::fromUtf8(tool.readAllStandardOutput());
+    result.err += QString::fromUtf8(tool.readAllStandardError());
+    result.endedOnce = ended.count() == 1;
+    result.outcome = tool.outcome();
+    return result;
+}
+
+void TestBuildTools::outcomeOfARun_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<ToolOutcome::Status>("status");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("succeeded");
+
+    const QString exitTool = QStringLiteral("tw-exit");
+    QTest::newRow("exit 0") << exitTool << QStringList{QStringLiteral("0")} << 10000
+                            << ToolOutcome::Finished << 0 << true;
+    QTest::newRow("exit 2") << exitTool << QStringList{QStringLiteral("2")} << 10000
+                            << ToolOutcome::Finished << 2 << false;
+    QTest::newRow("not on PATH") << QStringLiteral("tw-no-such-tool") << QStringList() << 10000
+                                 << ToolOutcome::FailedToStart << 0 << false;
+    QTest::newRow("kills itself") << QStringLiteral("tw-selfkill") << QStringList() << 10000
+                                  << ToolOutcome::Crashed << 0 << false;
+    QTest::newRow("outlives its wait")
+        << QStringLiteral("tw-hang") << QStringList{QStringLiteral("/dev/null")} << 300
+        << ToolOutcome::TimedOut << 0 << false;
+}
+
+void TestBuildTools::outcomeOfARun()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, timeoutMs);
+    QFETCH(ToolOutcome::Status, status);
+    QFETCH(int, exitCode);
+    QFETCH(bool, succeeded);
+
+    const ToolRun result = run(program, arguments, tools.path(), timeoutMs);
+    QVERIFY(result.ended);
+    QVERIFY(result.endedOnce);
+    QCOMPARE(result.outcome.status, status);
+    if (status == ToolOutcome::Finished)
+        QCOMPARE(result.outcome.exitCode, exitCode);
+    QCOMPARE(result.outcome.succeeded(), succeeded);
+}
+
+void TestBuildTools::missingWorkingDirectoryIsAFailedStart()
+{
+    const ToolRun result = run(QStringLiteral("tw-exit"), {QStringLiteral("0")},
+                               tools.filePath(QStringLiteral("no such dir")));
+    QVERIFY(result.ended);
+    QCOMPARE(result.outcome.status, ToolOutcome::FailedToStart);
+}
+
+void TestBuildTools::runsInItsWorkingDirectoryWithItsArguments()
+{
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/with space XXXXXX"));
+    QVERIFY(work.isValid());
+    const ToolRun result = run(QStringLiteral("tw-where"),
+                               {QStringLiteral("-DX=a b"), QStringLiteral("..")}, work.path());
+    QVERIFY(result.outcome.succeeded());
+    const QString expected =
+        QDir(work.path()).canonicalPath() + QStringLiteral("\n[-DX=a b]\n[..]\n");
+    QCOMPARE(result.out, expected);
+}
+
+void TestBuildTools::outputArrivesPerChannel()
+{
+    const ToolRun result = run(QStringLiteral("tw-talk"), {}, tools.path());
+    QVERIFY(result.outcome.succeeded());
+    QCOMPARE(result.out, QStringLiteral("out 编译\n"));
+    QCOMPARE(result.err, QStringLiteral("err 警告\n"));
+}
+
+void TestBuildTools::inputIsClosed()
+{
+    // A tool that reads its input gets end-of-file at once instead of waiting.
+    const ToolRun result = run(QStringLiteral("tw-read"), {}, tools.path(), 10000);
+    QVERIFY(result.outcome.succeeded());
+    QCOMPARE(result.out, QStringLiteral("eof\n"));
+}
+
+void TestBuildTools::endingReachesTheWholeTree_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<ToolOutcome::Status>("status");
+    QTest::newRow("timeout") << QStringLiteral("timeout") << ToolOutcome::TimedOut;
+    QTest::newRow("stop") << QStringLiteral("stop") << ToolOutcome::Stopped;
+    QTest::newRow("stop, SIGTERM ignored") << QStringLiteral("stubborn") << ToolOutcome::Stopped;
+    QTest::newRow("destroyed while running") << QStringLiteral("destroy") << ToolOutcome::Finished;
+}
+
+void TestBuildTools::endingReachesTheWholeTree()
+{
+    QFETCH(QString, how);
+    QFETCH(ToolOutcome::Status, status);
+    const QString pidFile = tools.filePath(QStringLiteral("tree-") + how + QStringLiteral(".pid"));
+    QFile::remove(pidFile);
+    const QString program = how == QLatin1String("stubborn") ? QStringLiteral("tw-stubborn")
+                                                             : QStringLiteral("tw-tree");
+    const int timeoutMs = how == QLatin1String("timeout") ? 1500 : 60000;
+
+    auto tool = std::make_unique<ToolProcess>();
+    QSignalSpy ended(tool.get(), &ToolProcess::ended);
+    tool->startTool(program, {pidFile}, tools.path(), QProcessEnvironment::systemEnvironment(),
+                    timeoutMs, 500);
+    // The grandchild is running once its id is written.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 10000);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const pid_t grandchild = file.readAll().trimmed().toInt();
+    QVERIFY(grandchild > 0);
+    QCOMPARE(::kill(grandchild, 0), 0);
+
+    if (how == QLatin1String("destroy")) {
+        tool.reset();
+    } else {
+        if (how != QLatin1String("timeout"))
+            tool->stop();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(tool->outcome().status, status);
+    }
+    // The grandchild is not ours to reap: init does, moments after it dies.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 10000);
+}
+
+void TestBuildTools::failureTexts_data()
+{
+    QTest::addColumn<bool>("isCmake");
+    QTest::addColumn<ToolOutcome::Status>("status");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("cmake missing")
+        << true << ToolOutcome::FailedToStart << 10000
+        << QStringLiteral("无法启动 cmake，请确认已安装 CMake 并且 cmake 在 PATH 中");
+    QTest::newRow("make missing") << false << ToolOutcome::FailedToStart << 300000
+                                  << QStringLiteral(
+                                         "无法启动 make，请确认已安装 make 并且 make 在 PATH 中");
+    QTest::newRow("cmake 10 s") << true << ToolOutcome::TimedOut << 10000
+                                << QStringLiteral("cmake 运行超时（10 秒），已终止");
+    QTest::newRow("make 300 s") << false << ToolOutcome::TimedOut << 300000
+                                << QStringLiteral("make 运行超时（300 秒），已终止");
+    QTest::newRow("short wait") << false << ToolOutcome::TimedOut << 1500
+                                << QStringLiteral("make 运行超时（1.5 秒），已终止");
+    QTest::newRow("crash") << false << ToolOutcome::Crashed << 300000
+                           << QStringLiteral("make 异常退出");
+    QTest::newRow("finished") << false << ToolOutcome::Finished << 300000 << QString();
+    QTest::newRow("stopped") << false << ToolOutcome::Stopped << 300000 << QString();
+}
+
+void TestBuildTools::failureTexts()
+{
+    QFETCH(bool, isCmake);
+    QFETCH(ToolOutcome::Status, status);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, text);
+    ToolOutcome outcome;
+    outcome.status = status;
+    outcome.exitCode = 2;
+    QCOMPARE(toolFailureText(isCmake ? cmakeTool : makeTool, outcome, timeoutMs), text);
+}
+
+void TestBuildTools::toolArguments_data()
+{
+    QTest::addColumn<QString>("buildType");
+    QTest::addColumn<QStringList>("cmake");
+    QTest::addColumn<QStringList>("make");
+    QTest::newRow("generate command")
+        << QString() << QStringList{QStringLiteral("..")} << QStringList{QString()};
+    QTest::newRow("Debug") << QStringLiteral("Debug")
+                           << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Debug"),
+                                          QStringLiteral("..")}
+                           << QStringList{QStringLiteral("debug")};
+    QTest::newRow("Release") << QStringLiteral("Release")
+                             << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
+                                            QStringLiteral("..")}
+                             << QStringList{QStringLiteral("release")};
+    QTest::newRow("other type") << QStringLiteral("MinSizeRel")
+                                << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=MinSizeRel"),
+                                               QStringLiteral("..")}
+                                << QStringList{QStringLiteral("minsizerel")};
+}
+
+void TestBuildTools::toolArguments()
+{
+    QFETCH(QString, buildType);
+    QFETCH(QStringList, cmake);
+    QFETCH(QStringList, make);
+    QCOMPARE(cmakeArguments(buildType), cmake);
+    if (!buildType.isEmpty())
+        QCOMPARE(makeArguments(buildType), make);
+}
+
+void TestBuildTools::toolEnvironments_data()
+{
+    // The user's settings as "KEY=value" words ("KEY=" is set but empty), and
+    // what each tool must see; "-" stands for unset.
+    QTest::addColumn<QStringList>("user");
+    QTest::addColumn<QString>("compiler");
+    QTest::addColumn<bool>("ccache");
+    QTest::addColumn<QStringList>("expected"); // KEY=value for both tools
+    QTest::addColumn<QString>("parallel");     // make only
+
+    const QString cores = QStringLiteral("7");
+    QTest::newRow("nothing set, no ccache")
+        << QStringList() << QString() << false
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=-"), QStringLiteral("CC=-"),
+                       QStringLiteral("CMAKE_EXPORT_COMPILE_COMMANDS=ON")}
+        << cores;
+    QTest::newRow("ccache installed")
+        << QStringList() << QString() << true
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache"),
+                       QStringLiteral("CCACHE_DEPEND=1")}
+        << cores;
+    QTest::newRow("user's depend mode kept")
+        << QStringList{QStringLiteral("CCACHE_DEPEND=true")} << QString() << true
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache"),
+                       QStringLiteral("CCACHE_DEPEND=true")}
+        << cores;
+    // ccache takes a negated variable for "off"; both set would contradict.
+    QTest::newRow("user's depend mode off kept")
+        << QStringList{QStringLiteral("CCACHE_NODEPEND=1")} << QString() << true
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache"),
+                       QStringLiteral("CCACHE_NODEPEND=1"), QStringLiteral("CCACHE_DEPEND=-")}
+        << cores;
+    QTest::newRow("user's launcher kept")
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=distcc")} << QString() << true
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=distcc"),
+                       QStringLiteral("CCACHE_DEPEND=-")}
+        << cores;
+    QTest::newRow("empty launcher means none")
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=")} << QString() << true
+        << QStringList{QStringLiteral("CMAKE_C_COMPILER_LAUNCHER="),
+                       QStringLiteral("CCACHE_DEPEND=-")}
+        << cores;
+    QTest::newRow("user's export switch kept")
+        << QStringList{QStringLiteral("CMAKE_EXPORT_COMPILE_COMMANDS=OFF")} << QString() << false
+        << QStringList{QStringLiteral("CMAKE_EXPORT_COMPILE_COMMANDS=OFF")} << cores;
+    QTest::newRow("empty export switch kept")
+        << QStringList{QStringLiteral("CMAKE_EXPORT_COMPILE_COMMANDS=")} << QString() << false
+        << QStringList{QStringLiteral("CMAKE_EXPORT_COMPILE_COMMANDS=")} << cores;
+    QTest::newRow("project's compiler as CC")
+        << QStringList{QStringLiteral("CC=gcc")} << QStringLiteral("/usr/bin/clang-14") << false
+        << QStringList{QStringLiteral("CC=/usr/bin/clang-14")} << cores;
+    QTest::newRow("no project compiler keeps the user's CC")
+        << QStringList{QStringLiteral("CC=gcc")} << QString() << false
+        << QStringList{QStringLiteral("CC=gcc")} << cores;
+    QTest::newRow("user's parallel level kept")
+        << QStringList{QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL=3")} << QString() << false
+        << QStringList() << QStringLiteral("3");
+    QTest::newRow("empty parallel level kept")
+        << QStringList{QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL=")} << QString() << false
+        << QStringList() << QString();
+    QTest::newRow("farm settings pass through")
+        << QStringList{QStringLiteral("CCACHE_PREFIX=distcc"),
+                       QStringLiteral("DISTCC_HOSTS=127.0.0.1")}
+        << QString() << true
+        << QStringList{QStringLiteral("CCACHE_PREFIX=distcc"),
+                       QStringLiteral("DISTCC_HOSTS=127.0.0.1"),
+                       QStringLiteral("CMAKE_C_COMPILER_LAUNCHER=ccache")}
+        << cores;
+}
+
+void TestBuildTools::toolEnvironments()
+{
+    QFETCH(QStringList, user);
+    QFETCH(QString, compiler);
+    QFETCH(bool, ccache);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, parallel);
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/u"));
+    for (const QString &word : user)
+        environment.insert(word.section(QLatin1Char('='), 0, 0), word.section(QLatin1Char('='), 1));
+    const QProcessEnvironment forCmake = cmakeEnvironment(environment, compiler, ccache);
+    const QProcessEnvironment forMake = makeEnvironment(environment, compiler, ccache, 7);
+    for (const QProcessEnvironment &tool : {forCmake, forMake}) {
+        QCOMPARE(tool.value(QStringLiteral("HOME")), QStringLiteral("/home/u"));
+        for (const QString &word : expected) {
+            const QString key = word.section(QLatin1Char('='), 0, 0);
+            const QString value = word.section(QLatin1Char('='), 1);
+            if (value == QLatin1String("-"))
+                QVERIFY2(!tool.contains(key), qPrintable(key));
+            else
+                QCOMPARE(tool.value(key, QStringLiteral("(unset)")), value);
+        }
+    }
+    QVERIFY(!forCmake.contains(QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL")) ||
+            user.join(QLatin1Char(' ')).contains(QLatin1String("CMAKE_BUILD_PARALLEL_LEVEL")));
+    QCOMPARE(forMake.value(QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL"), QStringLiteral("(unset)")),
+             parallel);
+}
+
+void TestBuildTools::ccacheFoundOnTheEnvironmentsPath()
+{
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), bin.path());
+    QVERIFY(!ccacheInstalled(environment));
+    QVERIFY(testfiles::writeTool(bin.path(), QStringLiteral("ccache"), "exit 0\n"));
+    QVERIFY(ccacheInstalled(environment));
+}
+
+void TestBuildTools::environmentReachesTheTool()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL"));
+    const ToolRun result = run(QStringLiteral("tw-env"), {}, tools.path(), 10000,
+                               makeEnvironment(environment, QString(), false, 5));
+    QVERIFY(result.outcome.succeeded());
+    QCOMPARE(result.out, QStringLiteral("5"));
+}
+
+Q_DECLARE_METATYPE(BuildFolderState)
+
+void TestBuildTools::inspectBuildFolder_data()
+{
+    QTest::addColumn<QString>("layout"); // a small language: see inspectBuildFolder()
+    QTest::addColumn<BuildFolderState>("state");
+    QTest::newRow("missing") << QString() << BuildFolderState::Missing;
+    QTest::newRow("empty") << QStringLiteral("dir") << BuildFolderState::Empty;
+    QTest::newRow("cache") << QStringLiteral("dir build/CMakeCache.txt build/app")
+                           << BuildFolderState::BuildTree;
+    QTest::newRow("CMakeFiles") << QStringLiteral("dir build/CMakeFiles/")
+                                << BuildFolderState::BuildTree;
+    QTest::newRow("user script") << QStringLiteral("dir build/deploy.sh")
+                                 << BuildFolderState::Foreign;
+    QTest::newRow("hidden file") << QStringLiteral("dir build/.keep") << BuildFolderState::Foreign;
+    QTest::newRow("CMakeFiles as file")
+        << QStringLiteral("dir build/CMakeFiles") << BuildFolderState::Foreign;
+    QTest::newRow("plain file") << QStringLiteral("file") << BuildFolderState::Foreign;
+    QTest::newRow("link to tree") << QStringLiteral("link") << BuildFolderState::Foreign;
+    QTest::newRow("dangling link") << QStringLiteral("dangling") << BuildFolderState::Foreign;
+}
+
+void TestBuildTools::inspectBuildFolder()
+{
+    QFETCH(QString, layout);
+    QFETCH(BuildFolderState, state);
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    const QString build = project.filePath(QStringLiteral("build"));
+    const QStringList words = layout.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString kind = words.value(0);
+    if (kind == QLatin1String("dir")) {
+        QVERIFY(QDir().mkpath(build));
+        for (const QString &entry : words.mid(1)) {
+            const QString path = project.filePath(entry);
+            if (entry.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(path));
+            else
+                QVERIFY(testfiles::writeFile(path, "x"));
+        }
+    } else if (kind == QLatin1String("file")) {
+        QVERIFY(testfiles::writeFile(build, "x"));
+    } else if (kind == QLatin1String("link")) {
+        const QString target = project.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/CMakeFiles")));
+        QVERIFY(QFile::link(target, build));
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(project.filePath(QStringLiteral("gone")), build));
+    }
+    QCOMPARE(::inspectBuildFolder(build), state);
+}
+
+void TestBuildTools::resetReplacesABuildTree()
+{
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    const QString build = project.filePath(QStringLiteral("build"));
+    QVERIFY(QDir().mkpath(build + QStringLiteral("/CMakeFiles/app.dir")));
+    QVERIFY(testfiles::writeFile(build + QStringLiteral("/CMakeCache.txt"),
+                                 "CMAKE_BUILD_TYPE:STRING=Debug\n"));
+    QVERIFY(testfiles::writeFile(build + QStringLiteral("/CMakeFiles/app.dir/main.c.o"), "obj"));
+
+    QCOMPARE(resetBuildFolder(build), BuildFolderReset::Replaced);
+    QVERIFY(QFileInfo(build).isDir());
+    QVERIFY(QDir(build).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    // A second run finds the empty folder it left and may replace it again.
+    QCOMPARE(resetBuildFolder(build), BuildFolderReset::Replaced);
+}
+
+void TestBuildTools::resetCreatesAMissingFolder()
+{
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    const QString build = project.filePath(QStringLiteral("build"));
+    QCOMPARE(resetBuildFolder(build), BuildFolderReset::Created);
+    QVERIFY(QFileInfo(build).isDir());
+}
+
+void TestBuildTools::resetRefusesUserFiles()
+{
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    const QString build = project.filePath(QStringLiteral("build"));
+    QVERIFY(QDir().mkpath(build + QStringLiteral("/scripts")));
+    QVERIFY(testfiles::writeFile(build + QStringLiteral("/scripts/deploy.sh"),
+                                 "rsync -a out/ host:\n"));
+
+    QCOMPARE(resetBuildFolder(build), BuildFolderReset::Refused);
+    QFile kept(build + QStringLiteral("/scripts/deploy.sh"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("rsync -a out/ host:\n"));
+}
+
+void TestBuildTools::resetNeverReachesThroughALink()
+{
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    // The link points at a real build tree, which would otherwise qualify.
+    const QString target = project.filePath(QStringLiteral("shared-build"));
+    QVERIFY(QDir().mkpath(target + QStringLiteral("/CMakeFiles")));
+    QVERIFY(testfiles::writeFile(target + QStringLiteral("/CMakeCache.txt"), "cache"));
+    const QString build = project.filePath(QStringLiteral("build"));
+    QVERIFY(QFile::link(target, build));
+
+    QCOMPARE(resetBuildFolder(build), BuildFolderReset::Refused);
+    QVERIFY(QFileInfo(build).isSymLink());
+    QVERIFY(QFileInfo::exists(target + QStringLiteral("/CMakeCache.txt")));
+    QVERIFY(QFileInfo(target + QStringLiteral("/CMakeFiles")).isDir());
+}
+
+void TestBuildTools::resetLeavesAMountedFileSystemAlone()
+{
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    const QString build = project.filePath(QStringLiteral("build"));
+    const QString mountPoint = build + QStringLiteral("/CMakeFiles/scratch");
+    QVERIFY(QDir().mkpath(mountPoint));
+    QVERIFY(testfiles::writeFile(build + QStringLiteral("/CMakeCache.txt"), "cache"));
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                    QStringLiteral("tarnwick-test"), mountPoint}) !=
+        0)
+        QSKIP("mounting a tmpfs needs root");
+    // Checked once the mount is gone again, so that a failure leaves none behind.
+    const bool written =
+        testfiles::writeFile(mountPoint + QStringLiteral("/precious"), "other file system");
+
+    const BuildFolderReset reset = resetBuildFolder(build);
+    const bool precious = QFileInfo::exists(mountPoint + QStringLiteral("/precious"));
+    QProcess::execute(QStringLiteral("umount"), {mountPoint});
+    QVERIFY(written);
+    QCOMPARE(reset, BuildFolderReset::NotRemoved);
+    QVERIFY(precious);
+    // Nothing else was removed before the mount was found.
+    QVERIFY(QFileInfo::exists(build + QStringLiteral("/CMakeCache.txt")));
+    QCOMPARE(buildFolderFailureText(reset, build),
+             QStringLiteral("无法删除旧 build 目录：") + build);
+}
+
+void TestBuildTools::resetNoticesAFailedRemoval()
+{
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    const QString build = project.filePath(QStringLiteral("build"));
+    const QString locked = build + QStringLiteral("/CMakeFiles/locked");
+    QVERIFY(QDir().mkpath(locked));
+    QVERIFY(testfiles::writeFile(locked + QStringLiteral("/object.o"), "obj"));
+    // A folder whose entries cannot be removed: by its mode for a user, by the
+    // immutable attribute for root (whom modes do not stop).
+    bool lockedIn = false;
+    if (::geteuid() != 0)
+        lockedIn = QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    else
+        lockedIn =
+            QProcess::execute(QStringLiteral("chattr"),
+                              {QStringLiteral("+i"), locked + QStringLiteral("/object.o")}) == 0;
+    if (!lockedIn)
+        QSKIP("no way to make a removal fail on this file system");
+
+    const BuildFolderReset reset = resetBuildFolder(build);
+    if (::geteuid() != 0)
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    else
+        QProcess::execute(QStringLiteral("chattr"),
+                          {QStringLiteral("-i"), locked + QStringLiteral("/object.o")});
+    QCOMPARE(reset, BuildFolderReset::NotRemoved);
+}
+
+QTEST_GUILESS_MAIN(TestBuildTools)
+#include "test_buildtools.moc"

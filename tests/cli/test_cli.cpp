@@ -1,0 +1,762 @@
+// The command-line program run as its users run it: the built binary in a
+// child process with no display, on a small real project in a temporary
+// folder, with the real cmake and make or with stand-ins on PATH where a test
+// has to watch or stop a tool mid-way. Every wait is bounded.
+#include "buildtestsupport.h"
+#include "core/build/toolprocess.h"
+#include "core/build/buildfolder.h"
+#include "core/build/toolinvocation.h"
+#include "cli/cli.h"
+#include "core/cmake/cmakegenerator.h"
+#include "core/model/projectconfig.h"
+#include "core/cmake/generatedfile.h"
+#include "core/cmake/programname.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+
+namespace {
+
+const QString cliProgram = QStringLiteral(TARNWICK_CLI);
+const int runTimeoutMs = 120000;
+
+// clang-format off
+const QByteArray mainSource =
+    "#include <stdio.h>\n"
+    "int main(void) {\n"
+    "#ifdef DEBUG\n"
+    "    puts(\"mode=debug\");\n"
+    "#else\n"
+    "    puts(\"mode=release\");\n"
+    "#endif\n"
+    "    return 0;\n"
+    "}\n";
+// clang-format on
+
+// The user's environment without any display: what the program finds in CI,
+// over ssh and on a server.
+QProcessEnvironment noDisplayEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    return environment;
+}
+
+struct CliRun
+{
+    bool finished = false; // ended by itself within the time, not by a signal
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QByteArray readChannel(QProcess &process, QProcess::ProcessChannel channel)
+{
+    process.setReadChannel(channel);
+    return process.readAll();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QProcess::ProcessChannel)
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void helpNamesTheCommands();
+    void versionIsPrinted();
+    void usageErrors_data();
+    void usageErrors();
+    void unloadableProject_data();
+    void unloadableProject();
+    void linksNoGuiLibrary();
+
+    void generateWritesWhatTheWindowWrites_data();
+    void generateWritesWhatTheWindowWrites();
+    void generateRefusesAForeignCMakeLists_data();
+    void generateRefusesAForeignCMakeLists();
+    void generateReportsTheGeneratorsError();
+
+    void firstDifference_data();
+    void firstDifference();
+    void checkAgreesWithGenerate_data();
+    void checkAgreesWithGenerate();
+    void checkReportsTheFirstDifferentLine();
+    void checkOfAMissingFile();
+    void checkTroubleExitsTwo_data();
+    void checkTroubleExitsTwo();
+
+    void buildWithRealTools_data();
+    void buildWithRealTools();
+    void buildExitsWithMakesExitCode();
+    void buildStopsAtAFailedConfigure();
+    void buildRefusesAForeignBuildFolder();
+    void buildReportsAMissingTool();
+    void toolOutputArrivesAsItIsPrinted_data();
+    void toolOutputArrivesAsItIsPrinted();
+    void signalEndsTheWholeBuild_data();
+    void signalEndsTheWholeBuild();
+    void closedOutputEndsTheWholeBuild();
+
+private:
+    QString path(const QString &name) const { return projectDir + QLatin1Char('/') + name; }
+    QString projectFile() const { return path(QStringLiteral("demo.json")); }
+    QString cmakeFile() const { return path(QStringLiteral("CMakeLists.txt")); }
+    QString buildDir() const { return path(QStringLiteral("build")); }
+    // Writes the project file from the model, as the window saves it.
+    void saveProject();
+    void tool(const char *name, const QByteArray &body)
+    {
+        QVERIFY(testfiles::writeTool(tools->path(), QLatin1String(name), body));
+    }
+    // Only the stand-ins are found as cmake and make; the shell's own
+    // utilities by their full path.
+    QProcessEnvironment standInEnvironment() const;
+    void start(QProcess &process, const QStringList &arguments,
+               const QProcessEnvironment &environment = noDisplayEnvironment()) const;
+    CliRun run(const QStringList &arguments,
+               const QProcessEnvironment &environment = noDisplayEnvironment()) const;
+    QStringList projectEntries() const
+    {
+        return QDir(projectDir)
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+
+    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<QTemporaryDir> tools;
+    QString projectDir;
+    std::unique_ptr<ProjectConfig> config;
+};
+
+void TestCli::init()
+{
+    root = std::make_unique<QTemporaryDir>();
+    tools = std::make_unique<QTemporaryDir>();
+    QVERIFY(root->isValid() && tools->isValid());
+    // A space in the path: every argument must reach cmake and make whole.
+    projectDir = root->filePath(QStringLiteral("demo project"));
+    QVERIFY(testfiles::placeFile(path(QStringLiteral("main.c")), mainSource));
+    config = std::make_unique<ProjectConfig>();
+    config->setProjectName(QStringLiteral("demo"));
+    config->setOutputDir(QStringLiteral("./bin"));
+    config->addVirtualDir(QStringLiteral("src"));
+    config->addSourceFile(QStringLiteral("src"), path(QStringLiteral("main.c")));
+    saveProject();
+}
+
+void TestCli::cleanup()
+{
+    config.reset();
+    tools.reset();
+    root.reset();
+}
+
+void TestCli::saveProject()
+{
+    QVERIFY(config->saveConfig(projectFile()));
+}
+
+QProcessEnvironment TestCli::standInEnvironment() const
+{
+    QProcessEnvironment environment = noDisplayEnvironment();
+    environment.insert(QStringLiteral("PATH"), tools->path() + QStringLiteral(":/usr/bin:/bin"));
+    return environment;
+}
+
+void TestCli::start(QProcess &process, const QStringList &arguments,
+                    const QProcessEnvironment &environment) const
+{
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(root->path());
+    process.start(cliProgram, arguments);
+    QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+}
+
+CliRun TestCli::run(const QStringList &arguments, const QProcessEnvironment &environment) const
+{
+    QProcess process;
+    CliRun result;
+    start(process, arguments, environment);
+    result.finished =
+        process.waitForFinished(runTimeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void TestCli::helpNamesTheCommands()
+{
+    const CliRun help = run({QStringLiteral("--help")});
+    QVERIFY(help.finished);
+    QCOMPARE(help.exitCode, 0);
+    for (const char *word : {"generate <project>", "check <project>", "build <project>", "--type"})
+        QVERIFY2(help.out.contains(QLatin1String(word)), word);
+    QCOMPARE(help.err, QString());
+}
+
+void TestCli::versionIsPrinted()
+{
+    const CliRun version = run({QStringLiteral("--version")});
+    QVERIFY(version.finished);
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("tarnwick-cli 1.0\n"));
+    QCOMPARE(version.err, QString());
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+    const QString project = QStringLiteral("@project");
+    // clang-format off
+    QTest::newRow("no command") << QStringList{} << QStringLiteral("缺少命令");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("compile"), project}
+                                     << QStringLiteral("未知命令：compile");
+    QTest::newRow("generate alone") << QStringList{QStringLiteral("generate")}
+                                    << QStringLiteral("缺少工程文件");
+    QTest::newRow("check alone") << QStringList{QStringLiteral("check")}
+                                 << QStringLiteral("缺少工程文件");
+    QTest::newRow("build alone") << QStringList{QStringLiteral("build"), QStringLiteral("--type"),
+                                                QStringLiteral("Release")}
+                                 << QStringLiteral("缺少工程文件");
+    QTest::newRow("empty project") << QStringList{QStringLiteral("build"), QString()}
+                                   << QStringLiteral("缺少工程文件");
+    QTest::newRow("two projects") << QStringList{QStringLiteral("check"), project, project}
+                                  << QStringLiteral("多余的参数：");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"),
+                                                   QStringLiteral("build"), project}
+                                    << QStringLiteral("fast");
+    QTest::newRow("type without value") << QStringList{QStringLiteral("build"), project,
+                                                       QStringLiteral("--type")}
+                                        << QStringLiteral("type");
+    QTest::newRow("other type") << QStringList{QStringLiteral("build"), project,
+                                               QStringLiteral("--type"),
+                                               QStringLiteral("RelWithDebInfo")}
+                                << QStringLiteral("编译类型只能是 Debug 或 Release：RelWithDebInfo");
+    QTest::newRow("type in lower case") << QStringList{QStringLiteral("build"), project,
+                                                       QStringLiteral("--type=debug")}
+                                        << QStringLiteral("编译类型只能是 Debug 或 Release：debug");
+    QTest::newRow("type for generate") << QStringList{QStringLiteral("generate"), project,
+                                                      QStringLiteral("--type"),
+                                                      QStringLiteral("Debug")}
+                                       << QStringLiteral("--type 只用于 build");
+    // clang-format on
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+    arguments.replaceInStrings(QStringLiteral("@project"), projectFile());
+    const QStringList before = projectEntries();
+
+    const CliRun usage = run(arguments);
+    QVERIFY(usage.finished);
+    QCOMPARE(usage.exitCode, 2);
+    QCOMPARE(usage.out, QString());
+    QVERIFY2(usage.err.startsWith(QStringLiteral("tarnwick-cli: ")), qPrintable(usage.err));
+    QVERIFY2(usage.err.contains(reason), qPrintable(usage.err));
+    QVERIFY2(usage.err.contains(QStringLiteral("[选项] <command> <project>")) ||
+                 usage.err.contains(QStringLiteral("[options] <command> <project>")),
+             qPrintable(usage.err));
+    QCOMPARE(projectEntries(), before);
+}
+
+void TestCli::unloadableProject_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // nothing written when empty
+    QTest::addColumn<int>("exitCode");
+    const QStringList files = {QStringLiteral("broken.json"), QStringLiteral("missing.json"),
+                               QStringLiteral("empty.json")};
+    const QByteArray contents[] = {"{\"projectName\": \"demo\",", "", ""};
+    // check exits 2 for trouble, the others 1 for any failure.
+    const QPair<const char *, int> commands[] = {{"generate", 1}, {"check", 2}, {"build", 1}};
+    for (const auto &command : commands) {
+        for (int i = 0; i < files.size(); ++i)
+            QTest::addRow("%s %s", command.first, qPrintable(files.at(i)))
+                << QString::fromLatin1(command.first) << files.at(i) << contents[i]
+                << command.second;
+    }
+}
+
+void TestCli::unloadableProject()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(int, exitCode);
+    const QString project = path(file);
+    if (file != QLatin1String("missing.json"))
+        QVERIFY(testfiles::placeFile(project, content));
+    const QStringList before = projectEntries();
+
+    const CliRun failed = run({command, project});
+    QVERIFY(failed.finished);
+    QCOMPARE(failed.exitCode, exitCode);
+    QCOMPARE(failed.err, QStringLiteral("无法加载工程文件：") + project + QLatin1Char('\n'));
+    QCOMPARE(failed.out, QString());
+    QCOMPARE(projectEntries(), before);
+}
+
+void TestCli::linksNoGuiLibrary()
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), cliProgram});
+    if (!readelf.waitForStarted(10000))
+        QSKIP("readelf (binutils) is not installed");
+    QVERIFY(readelf.waitForFinished(30000));
+    const QString needed = QString::fromUtf8(readelf.readAllStandardOutput());
+    QVERIFY2(needed.contains(QStringLiteral("libQt5Core")), qPrintable(needed));
+    QVERIFY2(!needed.contains(QStringLiteral("libQt5Gui")), qPrintable(needed));
+    QVERIFY2(!needed.contains(QStringLiteral("libQt5Widgets")), qPrintable(needed));
+}
+
+void TestCli::generateWritesWhatTheWindowWrites_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("absolute path") << false;
+    QTest::newRow("path from the working directory") << true;
+}
+
+void TestCli::generateWritesWhatTheWindowWrites()
+{
+    QFETCH(bool, relative);
+    const QByteArray projectBytes = testfiles::readFile(projectFile());
+    const QString argument =
+        relative ? QStringLiteral("demo project/demo.json") : projectFile(); // from root
+
+    const CliRun generated = run({QStringLiteral("generate"), argument});
+    QVERIFY(generated.finished);
+    QCOMPARE(generated.exitCode, 0);
+    QCOMPARE(generated.out, cmakeFile() + QLatin1Char('\n'));
+    QCOMPARE(generated.err, QString());
+    CMakeGenerator generator;
+    QCOMPARE(coretest::withoutTimeStamp(testfiles::readFile(cmakeFile())),
+             coretest::withoutTimeStamp(generator.generateContent(config.get()).toUtf8()));
+    // Nothing else: no build folder, and the project file as it was.
+    QCOMPARE(projectEntries(),
+             (QStringList{QStringLiteral("CMakeLists.txt"), QStringLiteral("demo.json"),
+                          QStringLiteral("main.c")}));
+    QCOMPARE(testfiles::readFile(projectFile()), projectBytes);
+}
+
+void TestCli::generateRefusesAForeignCMakeLists_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("generate") << QStringLiteral("generate");
+    QTest::newRow("build") << QStringLiteral("build");
+}
+
+void TestCli::generateRefusesAForeignCMakeLists()
+{
+    QFETCH(QString, command);
+    const QByteArray own = "cmake_minimum_required(VERSION 3.10)\nproject(mine C)\n";
+    QVERIFY(testfiles::placeFile(cmakeFile(), own));
+
+    const CliRun refused = run({command, projectFile()}, standInEnvironment());
+    QVERIFY(refused.finished);
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err,
+             QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +
+                 cmakeFile() + QLatin1Char('\n'));
+    QCOMPARE(testfiles::readFile(cmakeFile()), own);
+    QVERIFY(!refused.out.contains(QStringLiteral("正在配置")));
+}
+
+void TestCli::generateReportsTheGeneratorsError()
+{
+    const QString unusable = QStringLiteral("bin/demo");
+    config->setProjectName(unusable);
+    saveProject();
+
+    const CliRun refused = run({QStringLiteral("generate"), projectFile()});
+    QVERIFY(refused.finished);
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err, unusableProgramNameMessage(unusable) + QLatin1Char('\n'));
+    QCOMPARE(refused.out, QString());
+    QVERIFY(!QFileInfo::exists(cmakeFile()));
+}
+
+void TestCli::firstDifference_data()
+{
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("found");
+    QTest::addColumn<int>("lineNumber");  // 0: no difference
+    QTest::addColumn<QByteArray>("want"); // "<end>": that side has ended
+    QTest::addColumn<QByteArray>("got");
+    const QByteArray head = "# a\n# 生成时间：2024-05-06 07:08:09\nb\n";
+    // clang-format off
+    QTest::newRow("same") << head << head << 0 << QByteArray() << QByteArray();
+    QTest::newRow("another time") << head << QByteArray("# a\n# 生成时间：2001-01-01 00:00:00\nb\n")
+                                  << 0 << QByteArray() << QByteArray();
+    QTest::newRow("time edited by hand") << head << QByteArray("# a\n# 生成时间：昨天\nb\n")
+                                         << 2 << QByteArray("# 生成时间：2024-05-06 07:08:09\n")
+                                         << QByteArray("# 生成时间：昨天\n");
+    QTest::newRow("time with more after it")
+        << head << QByteArray("# a\n# 生成时间：2001-01-01 00:00:00 x\nb\n")
+        << 2 << QByteArray("# 生成时间：2024-05-06 07:08:09\n")
+        << QByteArray("# 生成时间：2001-01-01 00:00:00 x\n");
+    QTest::newRow("a time where none belongs")
+        << head << QByteArray("# 生成时间：2001-01-01 00:00:00\n# 生成时间：2024-05-06 07:08:09\nb\n")
+        << 1 << QByteArray("# a\n") << QByteArray("# 生成时间：2001-01-01 00:00:00\n");
+    QTest::newRow("changed line") << head << QByteArray("# a\n# 生成时间：2001-01-01 00:00:00\nc\n")
+                                  << 3 << QByteArray("b\n") << QByteArray("c\n");
+    QTest::newRow("cut short") << head << QByteArray("# a\n")
+                               << 2 << QByteArray("# 生成时间：2024-05-06 07:08:09\n")
+                               << QByteArray("<end>");
+    QTest::newRow("a line more") << head << head + "extra\n"
+                                 << 4 << QByteArray("<end>") << QByteArray("extra\n");
+    QTest::newRow("no line feed at the end") << head << head.left(head.size() - 1)
+                                             << 3 << QByteArray("b\n") << QByteArray("b");
+    QTest::newRow("carriage returns") << head << QByteArray(head).replace("\n", "\r\n")
+                                      << 1 << QByteArray("# a\n") << QByteArray("# a\r\n");
+    QTest::newRow("empty file") << head << QByteArray()
+                                << 1 << QByteArray("# a\n") << QByteArray("<end>");
+    // clang-format on
+}
+
+void TestCli::firstDifference()
+{
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, found);
+    QFETCH(int, lineNumber);
+    QFETCH(QByteArray, want);
+    QFETCH(QByteArray, got);
+    const std::optional<LineDifference> difference = ::firstDifference(expected, found);
+    QCOMPARE(difference.has_value(), lineNumber != 0);
+    if (!difference)
+        return;
+    QCOMPARE(difference->lineNumber, lineNumber);
+    QCOMPARE(difference->expected.value_or("<end>"), want);
+    QCOMPARE(difference->found.value_or("<end>"), got);
+}
+
+void TestCli::checkAgreesWithGenerate_data()
+{
+    QTest::addColumn<QByteArray>("timeStamp"); // empty: as generate wrote it
+    QTest::newRow("just generated") << QByteArray();
+    QTest::newRow("generated a second later") << QByteArray("# 生成时间：2001-02-03 04:05:06");
+}
+
+void TestCli::checkAgreesWithGenerate()
+{
+    QFETCH(QByteArray, timeStamp);
+    QCOMPARE(run({QStringLiteral("generate"), projectFile()}).exitCode, 0);
+    if (!timeStamp.isEmpty()) {
+        QByteArray text = testfiles::readFile(cmakeFile());
+        const int start = text.indexOf("# 生成时间：");
+        QVERIFY(start > 0);
+        text.replace(start, text.indexOf('\n', start) - start, timeStamp);
+        QVERIFY(testfiles::writeFile(cmakeFile(), text));
+    }
+    const QByteArray before = testfiles::readFile(cmakeFile());
+
+    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    QVERIFY(checked.finished);
+    QCOMPARE(checked.exitCode, 0);
+    QCOMPARE(checked.out, QString());
+    QCOMPARE(checked.err, QString());
+    QCOMPARE(testfiles::readFile(cmakeFile()), before);
+    QVERIFY(!QFileInfo::exists(buildDir()));
+}
+
+void TestCli::checkReportsTheFirstDifferentLine()
+{
+    QCOMPARE(run({QStringLiteral("generate"), projectFile()}).exitCode, 0);
+    config->setProjectName(QStringLiteral("demo2"));
+    saveProject();
+
+    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    QVERIFY(checked.finished);
+    QCOMPARE(checked.exitCode, 1);
+    // The header names the project in its third line.
+    QCOMPARE(checked.out, cmakeFile() + QStringLiteral(":3: CMakeLists.txt 与工程不一致\n"
+                                                       "  应为：# 工程名称：demo2\n"
+                                                       "  实为：# 工程名称：demo\n"));
+    QCOMPARE(checked.err, QString());
+}
+
+void TestCli::checkOfAMissingFile()
+{
+    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    QVERIFY(checked.finished);
+    QCOMPARE(checked.exitCode, 1);
+    QCOMPARE(checked.out,
+             QStringLiteral("没有 CMakeLists.txt：") + cmakeFile() + QLatin1Char('\n'));
+    QVERIFY(!QFileInfo::exists(cmakeFile()));
+}
+
+void TestCli::checkTroubleExitsTwo_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("CMakeLists.txt is a folder") << QStringLiteral("folder");
+    QTest::newRow("name that generate refuses") << QStringLiteral("name");
+}
+
+void TestCli::checkTroubleExitsTwo()
+{
+    QFETCH(QString, problem);
+    QString expectedError;
+    if (problem == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(cmakeFile()));
+        expectedError = QStringLiteral("无法读取 CMakeLists.txt：") + cmakeFile();
+    } else {
+        config->setProjectName(QStringLiteral(".."));
+        saveProject();
+        expectedError = unusableProgramNameMessage(QStringLiteral(".."));
+    }
+
+    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    QVERIFY(checked.finished);
+    QCOMPARE(checked.exitCode, 2);
+    QCOMPARE(checked.err, expectedError + QLatin1Char('\n'));
+    QCOMPARE(checked.out, QString());
+}
+
+void TestCli::buildWithRealTools_data()
+{
+    QTest::addColumn<QStringList>("typeArguments");
+    QTest::addColumn<QString>("buildType");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("default") << QStringList{} << QStringLiteral("Debug")
+                             << QStringLiteral("mode=debug");
+    QTest::newRow("Debug") << QStringList{QStringLiteral("--type"), QStringLiteral("Debug")}
+                           << QStringLiteral("Debug") << QStringLiteral("mode=debug");
+    QTest::newRow("Release") << QStringList{QStringLiteral("--type=Release")}
+                             << QStringLiteral("Release") << QStringLiteral("mode=release");
+}
+
+void TestCli::buildWithRealTools()
+{
+    QFETCH(QStringList, typeArguments);
+    QFETCH(QString, buildType);
+    QFETCH(QString, mode);
+    // A stale tree of an earlier build is replaced, as by the window.
+    QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale\n"));
+    const QByteArray projectBytes = testfiles::readFile(projectFile());
+
+    const CliRun built = run(QStringList{QStringLiteral("build"), projectFile()} + typeArguments);
+    QVERIFY2(built.finished, qPrintable(built.out + built.err));
+    QCOMPARE(built.exitCode, 0);
+    const QStringList lines = built.out.split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("📋 正在配置 CMake...")), qPrintable(built.out));
+    QVERIFY2(lines.contains(QStringLiteral("🔨 正在编译 ") + buildType + QStringLiteral("...")),
+             qPrintable(built.out));
+    QVERIFY2(built.out.endsWith(QStringLiteral("\n\n✅ 编译成功！\n")), qPrintable(built.out));
+    // cmake's and make's own output, as it came.
+    QVERIFY2(built.out.contains(QStringLiteral("Build files have been written to")),
+             qPrintable(built.out));
+    QVERIFY2(built.out.contains(QStringLiteral("Built target demo")), qPrintable(built.out));
+    QVERIFY2(!built.err.contains(QStringLiteral("❌")), qPrintable(built.err));
+    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/stale")));
+
+    QProcess program;
+    program.start(path(QStringLiteral("bin/demo")), QStringList());
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), mode + QLatin1Char('\n'));
+    QCOMPARE(testfiles::readFile(projectFile()), projectBytes);
+}
+
+void TestCli::buildExitsWithMakesExitCode()
+{
+    QVERIFY(testfiles::placeFile(path(QStringLiteral("main.c")),
+                                 "int main(void) { return missing; }\n"));
+
+    const CliRun built = run({QStringLiteral("build"), projectFile()});
+    QVERIFY2(built.finished, qPrintable(built.out + built.err));
+    QCOMPARE(built.exitCode, 2); // GNU make's for a failed target
+    QVERIFY2(built.err.endsWith(QStringLiteral("\n❌ 编译失败！错误代码：2\n")),
+             qPrintable(built.err));
+    // The compiler's complaint, on the stream it wrote it to.
+    QVERIFY2(built.err.contains(QStringLiteral("missing")), qPrintable(built.err));
+    QVERIFY2(built.out.contains(QStringLiteral("🔨 正在编译 Debug...")), qPrintable(built.out));
+    QVERIFY2(!built.out.contains(QStringLiteral("✅")), qPrintable(built.out));
+}
+
+void TestCli::buildStopsAtAFailedConfigure()
+{
+    // The executable has no sources: cmake refuses the file.
+    config->clearVirtualDirs();
+    saveProject();
+
+    const CliRun built = run({QStringLiteral("build"), projectFile()});
+    QVERIFY2(built.finished, qPrintable(built.out + built.err));
+    QCOMPARE(built.exitCode, 1);
+    QVERIFY2(built.err.contains(QStringLiteral("No SOURCES given to target")),
+             qPrintable(built.err));
+    QVERIFY2(built.err.endsWith(QStringLiteral("❌ CMake 配置失败，错误代码：1\n")),
+             qPrintable(built.err));
+    QVERIFY2(!built.out.contains(QStringLiteral("🔨 正在编译")), qPrintable(built.out));
+}
+
+void TestCli::buildRefusesAForeignBuildFolder()
+{
+    const QString notes = buildDir() + QStringLiteral("/notes.txt");
+    QVERIFY(testfiles::placeFile(notes, "mine\n"));
+    const QString ran = path(QStringLiteral("tool-ran"));
+    tool("cmake", ": > '" + QFile::encodeName(ran) + "'\n");
+    tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
+
+    const CliRun built = run({QStringLiteral("build"), projectFile()}, standInEnvironment());
+    QVERIFY(built.finished);
+    QCOMPARE(built.exitCode, 1);
+    QCOMPARE(built.err,
+             buildFolderFailureText(BuildFolderReset::Refused, buildDir()) + QLatin1Char('\n'));
+    QCOMPARE(built.out, QString());
+    QCOMPARE(testfiles::readFile(notes), QByteArray("mine\n"));
+    QVERIFY(!QFileInfo::exists(cmakeFile()));
+    QVERIFY(!QFileInfo::exists(ran));
+}
+
+void TestCli::buildReportsAMissingTool()
+{
+    const QString ran = path(QStringLiteral("make-ran"));
+    tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
+    QProcessEnvironment environment = noDisplayEnvironment();
+    environment.insert(QStringLiteral("PATH"), tools->path());
+
+    const CliRun built = run({QStringLiteral("build"), projectFile()}, environment);
+    QVERIFY(built.finished);
+    QCOMPARE(built.exitCode, 1);
+    ToolOutcome notStarted;
+    notStarted.status = ToolOutcome::FailedToStart;
+    QCOMPARE(built.err,
+             QStringLiteral("❌ ") + toolFailureText(cmakeTool, notStarted, 0) + QLatin1Char('\n'));
+    QCOMPARE(built.out, QStringLiteral("📋 正在配置 CMake...\n"));
+    QVERIFY(!QFileInfo::exists(ran));
+}
+
+void TestCli::toolOutputArrivesAsItIsPrinted_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QProcess::ProcessChannel>("channel");
+    for (const char *step : {"cmake", "make"}) {
+        QTest::addRow("%s, standard output", step)
+            << QString::fromLatin1(step) << QProcess::StandardOutput;
+        QTest::addRow("%s, standard error", step)
+            << QString::fromLatin1(step) << QProcess::StandardError;
+    }
+}
+
+void TestCli::toolOutputArrivesAsItIsPrinted()
+{
+    QFETCH(QString, step);
+    QFETCH(QProcess::ProcessChannel, channel);
+    const QString go = path(QStringLiteral("go"));
+    const QByteArray redirect = channel == QProcess::StandardError ? " >&2" : "";
+    // The tool goes on only once the test has seen its line, or gives up after
+    // a bounded wait: a line that came only at the end fails the test.
+    const QByteArray watched = "echo early-line" + redirect + "\n" + waitForFileScript(go) +
+                               "echo late-line" + redirect + "\n";
+    tool("cmake", step == QLatin1String("cmake") ? watched : "echo configured\n");
+    tool("make", step == QLatin1String("make") ? watched : "echo made\n");
+
+    QProcess cli;
+    start(cli, {QStringLiteral("build"), projectFile()}, standInEnvironment());
+    const QProcess::ProcessChannel other =
+        channel == QProcess::StandardOutput ? QProcess::StandardError : QProcess::StandardOutput;
+    QByteArray seen;
+    QByteArray seenOnTheOther;
+    QTRY_VERIFY_WITH_TIMEOUT((seen += readChannel(cli, channel)).contains("early-line"), 20000);
+    QCOMPARE(cli.state(), QProcess::Running);
+    QVERIFY(!QFileInfo::exists(go));
+    QVERIFY(!seen.contains("late-line"));
+    QVERIFY(testfiles::placeFile(go, ""));
+
+    QVERIFY(cli.waitForFinished(20000));
+    seen += readChannel(cli, channel);
+    seenOnTheOther += readChannel(cli, other);
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY(seen.contains("early-line\nlate-line\n"));
+    QVERIFY(!seenOnTheOther.contains("early-line"));
+}
+
+void TestCli::signalEndsTheWholeBuild_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("exitCode");
+    for (const char *step : {"cmake", "make"}) {
+        QTest::addRow("SIGINT in %s", step) << int(SIGINT) << QString::fromLatin1(step) << 130;
+        QTest::addRow("SIGTERM in %s", step) << int(SIGTERM) << QString::fromLatin1(step) << 143;
+    }
+}
+
+void TestCli::signalEndsTheWholeBuild()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QString, step);
+    QFETCH(int, exitCode);
+    const QString pidFile = path(QStringLiteral("pids"));
+    const QString makeRan = path(QStringLiteral("make-ran"));
+    // The tool's own process and a grandchild that would outlive it.
+    const QByteArray tree =
+        "sleep 300 &\necho \"$$ $!\" > '" + QFile::encodeName(pidFile) + "'\necho waiting\nwait\n";
+    tool("cmake", step == QLatin1String("cmake") ? tree : "echo configured\n");
+    tool("make", ": > '" + QFile::encodeName(makeRan) + "'\n" +
+                     (step == QLatin1String("make") ? tree : QByteArray()));
+
+    QProcess cli;
+    start(cli, {QStringLiteral("build"), projectFile()}, standInEnvironment());
+    QTRY_VERIFY_WITH_TIMEOUT(testfiles::readFile(pidFile).endsWith('\n'), 20000);
+    const QList<QByteArray> pids = testfiles::readFile(pidFile).trimmed().split(' ');
+    QCOMPARE(pids.size(), 2);
+    QVERIFY(::kill(pid_t(cli.processId()), signalNumber) == 0);
+
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), exitCode);
+    for (const QByteArray &pid : pids)
+        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid_t(pid.toInt())), 10000);
+    QVERIFY(QString::fromUtf8(cli.readAllStandardError())
+                .endsWith(QStringLiteral("⏹️ 编译已停止\n")));
+    QCOMPARE(QFileInfo::exists(makeRan), step == QLatin1String("make"));
+}
+
+void TestCli::closedOutputEndsTheWholeBuild()
+{
+    const QString pidFile = path(QStringLiteral("pids"));
+    // Prints on, bounded, into an output that nobody reads any more.
+    tool("cmake", "echo configured\n");
+    tool("make", "sleep 300 &\necho \"$$ $!\" > '" + QFile::encodeName(pidFile) +
+                     "'\ni=0; while [ $i -lt 400 ]; do echo more; sleep 0.05; i=$((i+1)); done\n");
+
+    // As in `tarnwick-cli build PROJECT | head`: the reader goes after the
+    // first line of make's output.
+    QProcess shell;
+    shell.setProcessEnvironment(standInEnvironment());
+    shell.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("\"$0\" build \"$1\" | head -n 5 >/dev/null; "
+                                "echo \"status ${PIPESTATUS[0]}\""),
+                 cliProgram, projectFile()});
+    QVERIFY(shell.waitForFinished(15000));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
+             QStringLiteral("status %1\n").arg(128 + SIGPIPE));
+    const QList<QByteArray> pids = testfiles::readFile(pidFile).trimmed().split(' ');
+    QCOMPARE(pids.size(), 2);
+    for (const QByteArray &pid : pids)
+        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid_t(pid.toInt())), 10000);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"

@@ -1,0 +1,240 @@
+// The model's mutators: which call emits configChanged (the window's modified
+// state follows it) and the exact content each one leaves behind.
+
+#include "coretestsupport.h"
+#include "core/model/projectconfig.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+using coretest::describe;
+
+using Operation = std::function<void(ProjectConfig &)>;
+Q_DECLARE_METATYPE(Operation)
+using Add = std::function<bool(ProjectConfig &)>;
+Q_DECLARE_METATYPE(Add)
+
+namespace {
+
+// Loaded, not built through the mutators, so that it can hold a duplicate
+// library and an assembler and linker other than the default.
+QJsonObject fixtureJson()
+{
+    QJsonObject dirs;
+    dirs.insert("A", QJsonObject{{"name", "A"}, {"files", QJsonArray{}}});
+    dirs.insert("src", QJsonObject{{"name", "src"}, {"files", QJsonArray{"b.c", "a.c"}}});
+    return QJsonObject{{"projectName", "demo"},
+                       {"projectPath", "p"},
+                       {"compilerPath", "gcc"},
+                       {"assemblerPath", "as"},
+                       {"linkerPath", "ld"},
+                       {"outputDir", "out"},
+                       {"virtualDirs", dirs},
+                       {"includeDirs", QJsonArray{"inc"}},
+                       {"libraries", QJsonArray{"m", "pthread", "m"}},
+                       {"defines", QJsonArray{"DEBUG"}},
+                       {"compilerOptions", QJsonArray{"-O2"}}};
+}
+
+const char *const fixture = "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|"
+                            "[DEBUG]|[-O2]";
+
+} // namespace
+
+class ProjectConfigTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction();
+    void mutators_data();
+    void mutators();
+    void addsSayWhetherTheyAdded_data();
+    void addsSayWhetherTheyAdded();
+    void directoriesSortByCodeUnit();
+    void gettersReturnCopies();
+};
+
+void ProjectConfigTest::construction()
+{
+    ProjectConfig config;
+    QCOMPARE(describe(config), QString("Untitled||gcc|gcc|gcc|./build|{}|[]|[]|[]|[]"));
+    QObject parent;
+    auto *owned = new ProjectConfig(&parent);
+    QCOMPARE(owned->parent(), &parent);
+}
+
+void ProjectConfigTest::mutators_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("emissions");
+    QTest::addColumn<QString>("after");
+
+    // A row names only the fields its operation changes, with their new text;
+    // every other field must still read as in the fixture.
+    using Changes = std::initializer_list<std::pair<const char *, const char *>>;
+    const auto row = [](const char *name, Operation op, int emissions, Changes changes) {
+        QStringList after = QString::fromUtf8(fixture).split(QLatin1Char('|'));
+        for (const auto &change : changes) {
+            const int field = coretest::describedFields().indexOf(QLatin1String(change.first));
+            if (field < 0 || after.at(field) == QString::fromUtf8(change.second))
+                qFatal("row %s: %s is no field, or no change of it", name, change.first);
+            after[field] = QString::fromUtf8(change.second);
+        }
+        QTest::newRow(name) << op << emissions << after.join(QLatin1Char('|'));
+    };
+    const auto same = [&](const char *name, Operation op, int emissions) {
+        row(name, op, emissions, {});
+    };
+
+    // clang-format off
+    same("setProjectName equal", [](ProjectConfig &c) { c.setProjectName("demo"); }, 0);
+    row("setProjectName other case", [](ProjectConfig &c) { c.setProjectName("Demo"); }, 1, {{"projectName", "Demo"}});
+    same("setProjectPath equal", [](ProjectConfig &c) { c.setProjectPath("p"); }, 0);
+    row("setProjectPath empty", [](ProjectConfig &c) { c.setProjectPath(""); }, 1, {{"projectPath", ""}});
+    same("setCompilerPath equal", [](ProjectConfig &c) { c.setCompilerPath("gcc"); }, 0);
+    row("setCompilerPath other", [](ProjectConfig &c) { c.setCompilerPath("/usr/bin/gcc"); }, 1, {{"compilerPath", "/usr/bin/gcc"}});
+    same("setAssemblerPath equal", [](ProjectConfig &c) { c.setAssemblerPath("as"); }, 0);
+    row("setAssemblerPath other", [](ProjectConfig &c) { c.setAssemblerPath("gcc"); }, 1, {{"assemblerPath", "gcc"}});
+    same("setLinkerPath equal", [](ProjectConfig &c) { c.setLinkerPath("ld"); }, 0);
+    row("setLinkerPath other", [](ProjectConfig &c) { c.setLinkerPath("ld.gold"); }, 1, {{"linkerPath", "ld.gold"}});
+    same("setOutputDir equal", [](ProjectConfig &c) { c.setOutputDir("out"); }, 0);
+    row("setOutputDir empty", [](ProjectConfig &c) { c.setOutputDir(""); }, 1, {{"outputDir", ""}});
+
+    same("addIncludeDir duplicate", [](ProjectConfig &c) { c.addIncludeDir("inc"); }, 0);
+    row("addIncludeDir differs in case", [](ProjectConfig &c) { c.addIncludeDir("Inc"); }, 1, {{"includeDirs", "[inc,Inc]"}});
+    same("addLibrary duplicate", [](ProjectConfig &c) { c.addLibrary("pthread"); }, 0);
+    row("addLibrary appends", [](ProjectConfig &c) { c.addLibrary("dl"); }, 1, {{"libraries", "[m,pthread,m,dl]"}});
+    same("addDefine duplicate", [](ProjectConfig &c) { c.addDefine("DEBUG"); }, 0);
+    row("addDefine empty twice", [](ProjectConfig &c) { c.addDefine(""); c.addDefine(""); }, 1, {{"defines", "[DEBUG,]"}});
+    same("addCompilerOption duplicate", [](ProjectConfig &c) { c.addCompilerOption("-O2"); }, 0);
+    row("addCompilerOption appends unsorted", [](ProjectConfig &c) { c.addCompilerOption("-Wall"); }, 1, {{"compilerOptions", "[-O2,-Wall]"}});
+
+    row("removeIncludeDir present", [](ProjectConfig &c) { c.removeIncludeDir("inc"); }, 1, {{"includeDirs", "[]"}});
+    same("removeIncludeDir absent", [](ProjectConfig &c) { c.removeIncludeDir("INC"); }, 1);
+    row("removeLibrary every occurrence", [](ProjectConfig &c) { c.removeLibrary("m"); }, 1, {{"libraries", "[pthread]"}});
+    same("removeLibrary absent", [](ProjectConfig &c) { c.removeLibrary("z"); }, 1);
+    row("removeDefine present", [](ProjectConfig &c) { c.removeDefine("DEBUG"); }, 1, {{"defines", "[]"}});
+    same("removeCompilerOption absent", [](ProjectConfig &c) { c.removeCompilerOption("-O3"); }, 1);
+
+    row("clearIncludeDirs", [](ProjectConfig &c) { c.clearIncludeDirs(); }, 1, {{"includeDirs", "[]"}});
+    row("clearLibraries", [](ProjectConfig &c) { c.clearLibraries(); }, 1, {{"libraries", "[]"}});
+    row("clearDefines", [](ProjectConfig &c) { c.clearDefines(); }, 1, {{"defines", "[]"}});
+    row("clearCompilerOptions also when empty", [](ProjectConfig &c) { c.clearCompilerOptions(); c.clearCompilerOptions(); }, 2, {{"compilerOptions", "[]"}});
+
+    same("addVirtualDir existing keeps files", [](ProjectConfig &c) { c.addVirtualDir("src"); }, 0);
+    row("addVirtualDir sorts capitals first", [](ProjectConfig &c) { c.addVirtualDir("Drivers"); c.addVirtualDir("a"); }, 2, {{"virtualDirs", "{A:A[] Drivers:Drivers[] a:a[] src:src[b.c,a.c]}"}});
+    row("addVirtualDir empty key", [](ProjectConfig &c) { c.addVirtualDir(""); }, 1, {{"virtualDirs", "{:[] A:A[] src:src[b.c,a.c]}"}});
+
+    same("addSourceFile duplicate", [](ProjectConfig &c) { c.addSourceFile("src", "a.c"); }, 0);
+    same("addSourceFile missing key creates nothing", [](ProjectConfig &c) { c.addSourceFile("lib", "x.c"); }, 0);
+    same("addSourceFile key differs in case", [](ProjectConfig &c) { c.addSourceFile("SRC", "x.c"); }, 0);
+    row("addSourceFile appends unsorted", [](ProjectConfig &c) { c.addSourceFile("src", "0.c"); }, 1, {{"virtualDirs", "{A:A[] src:src[b.c,a.c,0.c]}"}});
+    row("addSourceFile same path in two dirs", [](ProjectConfig &c) { c.addSourceFile("A", "a.c"); }, 1, {{"virtualDirs", "{A:A[a.c] src:src[b.c,a.c]}"}});
+
+    row("removeSourceFile present", [](ProjectConfig &c) { c.removeSourceFile("src", "b.c"); }, 1, {{"virtualDirs", "{A:A[] src:src[a.c]}"}});
+    same("removeSourceFile absent path", [](ProjectConfig &c) { c.removeSourceFile("src", "z.c"); }, 1);
+    same("removeSourceFile missing key", [](ProjectConfig &c) { c.removeSourceFile("lib", "a.c"); }, 0);
+    row("removeSourceFile last file keeps dir", [](ProjectConfig &c) { c.removeSourceFile("src", "a.c"); c.removeSourceFile("src", "b.c"); }, 2, {{"virtualDirs", "{A:A[] src:src[]}"}});
+
+    row("clearVirtualDirs also when empty", [](ProjectConfig &c) { c.clearVirtualDirs(); c.clearVirtualDirs(); }, 2, {{"virtualDirs", "{}"}});
+    row("removeVirtualDir existing", [](ProjectConfig &c) { c.removeVirtualDir("A"); }, 1, {{"virtualDirs", "{src:src[b.c,a.c]}"}});
+    same("removeVirtualDir missing", [](ProjectConfig &c) { c.removeVirtualDir("a"); }, 0);
+
+    row("fromJson empty object", [](ProjectConfig &c) { c.fromJson(QJsonObject()); }, 1, {{"projectName", ""}, {"projectPath", ""}, {"compilerPath", ""}, {"assemblerPath", ""}, {"linkerPath", ""}, {"outputDir", ""}, {"virtualDirs", "{}"}, {"includeDirs", "[]"}, {"libraries", "[]"}, {"defines", "[]"}, {"compilerOptions", "[]"}});
+    // clang-format on
+}
+
+void ProjectConfigTest::mutators()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, emissions);
+    QFETCH(QString, after);
+
+    ProjectConfig config;
+    config.fromJson(fixtureJson());
+    QCOMPARE(describe(config), QString::fromUtf8(fixture));
+
+    // Receivers must already see the new content when the signal arrives.
+    QStringList seenAtEmission;
+    connect(&config, &ProjectConfig::configChanged, [&] { seenAtEmission << describe(config); });
+    operation(config);
+
+    QCOMPARE(seenAtEmission.size(), emissions);
+    QCOMPARE(describe(config), after);
+    if (emissions > 0)
+        QCOMPARE(seenAtEmission.last(), after);
+}
+
+void ProjectConfigTest::addsSayWhetherTheyAdded_data()
+{
+    QTest::addColumn<Add>("add");
+    QTest::addColumn<bool>("added");
+    // clang-format off
+    QTest::newRow("addIncludeDir duplicate") << Add([](ProjectConfig &c) { return c.addIncludeDir("inc"); }) << false;
+    QTest::newRow("addIncludeDir new") << Add([](ProjectConfig &c) { return c.addIncludeDir("Inc"); }) << true;
+    QTest::newRow("addLibrary duplicate") << Add([](ProjectConfig &c) { return c.addLibrary("pthread"); }) << false;
+    QTest::newRow("addLibrary new") << Add([](ProjectConfig &c) { return c.addLibrary("dl"); }) << true;
+    QTest::newRow("addDefine duplicate") << Add([](ProjectConfig &c) { return c.addDefine("DEBUG"); }) << false;
+    QTest::newRow("addDefine empty") << Add([](ProjectConfig &c) { return c.addDefine(""); }) << true;
+    QTest::newRow("addCompilerOption duplicate") << Add([](ProjectConfig &c) { return c.addCompilerOption("-O2"); }) << false;
+    QTest::newRow("addCompilerOption new") << Add([](ProjectConfig &c) { return c.addCompilerOption("-Wall"); }) << true;
+    QTest::newRow("addVirtualDir existing") << Add([](ProjectConfig &c) { return c.addVirtualDir("src"); }) << false;
+    QTest::newRow("addVirtualDir new") << Add([](ProjectConfig &c) { return c.addVirtualDir("lib"); }) << true;
+    QTest::newRow("addSourceFile duplicate") << Add([](ProjectConfig &c) { return c.addSourceFile("src", "a.c"); }) << false;
+    QTest::newRow("addSourceFile missing key") << Add([](ProjectConfig &c) { return c.addSourceFile("lib", "x.c"); }) << false;
+    QTest::newRow("addSourceFile new") << Add([](ProjectConfig &c) { return c.addSourceFile("A", "a.c"); }) << true;
+    // clang-format on
+}
+
+// What an add returns is what it announced: true exactly when it emitted.
+void ProjectConfigTest::addsSayWhetherTheyAdded()
+{
+    QFETCH(Add, add);
+    QFETCH(bool, added);
+    ProjectConfig config;
+    config.fromJson(fixtureJson());
+    QSignalSpy changes(&config, &ProjectConfig::configChanged);
+    QCOMPARE(add(config), added);
+    QCOMPARE(changes.count(), added ? 1 : 0);
+    // Whatever the first call did, the same add again finds nothing to add.
+    QCOMPARE(add(config), false);
+    QCOMPARE(changes.count(), added ? 1 : 0);
+}
+
+void ProjectConfigTest::directoriesSortByCodeUnit()
+{
+    ProjectConfig config;
+    for (const char *key : {"b", "A", "a", "模块", "Z"})
+        config.addVirtualDir(QString::fromUtf8(key));
+    QCOMPARE(config.getVirtualDirs().keys(), (QStringList{"A", "Z", "a", "b", "模块"}));
+}
+
+void ProjectConfigTest::gettersReturnCopies()
+{
+    ProjectConfig config;
+    config.addVirtualDir("src");
+    config.addSourceFile("src", "a.c");
+    config.addLibrary("m");
+    const QString before = describe(config);
+
+    auto dirs = config.getVirtualDirs();
+    dirs["src"].files << "b.c";
+    dirs.insert("new", VirtualDir{"new", {}});
+    QStringList libraries = config.getLibraries();
+    libraries << "dl";
+    QCOMPARE(describe(config), before);
+
+    // A copy taken earlier keeps the old content.
+    config.addSourceFile("src", "c.c");
+    QCOMPARE(dirs.value("src").files, (QStringList{"a.c", "b.c"}));
+}
+
+QTEST_GUILESS_MAIN(ProjectConfigTest)
+#include "test_projectconfig.moc"

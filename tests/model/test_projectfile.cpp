@@ -1,0 +1,463 @@
+// The project file: the exact bytes written, what the reader makes of files
+// it did not write, failed loads that must leave the model alone, and saves
+// that must never destroy the previous file.
+
+#include "coretestsupport.h"
+#include "core/model/projectconfig.h"
+#include "core/model/projectfile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using coretest::describe;
+using testfiles::readFile;
+using testfiles::writeFile;
+
+Q_DECLARE_METATYPE(QJsonObject)
+
+namespace {
+
+void buildSample(ProjectConfig &config)
+{
+    config.setProjectName("演示");
+    config.setProjectPath("/home/dev/演示");
+    config.setCompilerPath("/opt/工具链/bin/gcc");
+    config.setAssemblerPath("as");
+    config.setLinkerPath("ld");
+    config.setOutputDir("out/bin");
+    config.addVirtualDir("app");
+    config.addVirtualDir("Drivers");
+    config.addSourceFile("Drivers", "/home/dev/演示/drv/z.c");
+    config.addSourceFile("Drivers", "/home/dev/演示/drv/a.c");
+    config.addIncludeDir("/home/dev/演示/include");
+    config.addLibrary("pthread");
+    config.addLibrary("m");
+    config.addDefine("NAME=\"x\"");
+    config.addDefine("PATH=C:\\tmp");
+    config.addCompilerOption("-Wall -Wextra");
+    config.addCompilerOption("-O2");
+}
+
+QString units(std::initializer_list<char16_t> codeUnits)
+{
+    QString text;
+    for (const char16_t u : codeUnits)
+        text += QChar(u);
+    return text;
+}
+
+// What Qt's indented writer makes of the model, with U+FEFF and U+FFFD escaped
+// as the project file writes them (their UTF-8 forms stand for nothing else).
+QByteArray jsonWriterText(const ProjectConfig &config)
+{
+    return QJsonDocument(config.toJson())
+        .toJson()
+        .replace("\xEF\xBB\xBF", "\\ufeff")
+        .replace("\xEF\xBF\xBD", "\\ufffd");
+}
+
+// A table's expected model with its stand-ins for characters that cannot be
+// read in source: "~" for U+FEFF, "?" for U+FFFD, "^" for a lone U+D800.
+QString withStandIns(QString text)
+{
+    return text.replace('~', QChar(0xFEFF)).replace('?', QChar(0xFFFD)).replace('^', QChar(0xD800));
+}
+
+// A code unit alone, first, inside and doubled: the reader treats the start of
+// a string apart from the rest.
+QStringList placements(QChar unit)
+{
+    return {QString(unit), unit + QString("b"), "a" + QString(unit) + "b", QString(2, unit)};
+}
+
+} // namespace
+
+class ProjectFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesGoldenFiles_data();
+    void writesGoldenFiles();
+    void writesWhatTheJsonWriterWrites_data();
+    void writesWhatTheJsonWriterWrites();
+    void writesEveryCodeUnitAsTheJsonWriterDoes();
+    void everyCodeUnitComesBack();
+    void escapedCharactersSurviveSaveLoadSave_data();
+    void escapedCharactersSurviveSaveLoadSave();
+    void readerRules_data();
+    void readerRules();
+    void failedLoadLeavesModelAlone_data();
+    void failedLoadLeavesModelAlone();
+    void roundTripKeepsModelAndBytes();
+    void saveDoesNotTouchModelOrPath();
+    void saveToMissingDirectoryCreatesNothing();
+    void saveThroughSymlinkKeepsLink();
+    void fullDiskKeepsPreviousFile();
+
+private:
+    QTemporaryDir dir;
+};
+
+void ProjectFileTest::writesGoldenFiles_data()
+{
+    QTest::addColumn<bool>("sample");
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("fresh model") << false << "default_project.json";
+    QTest::newRow("Chinese, slashes, quotes, order") << true << "sample_project.json";
+}
+
+void ProjectFileTest::writesGoldenFiles()
+{
+    QFETCH(bool, sample);
+    QFETCH(QString, golden);
+    ProjectConfig config;
+    if (sample)
+        buildSample(config);
+    QSignalSpy spy(&config, &ProjectConfig::configChanged);
+    const QString path = dir.filePath(golden);
+    QVERIFY(config.saveConfig(path));
+    QVERIFY(coretest::matchesGolden(readFile(path), qPrintable(golden)));
+    QCOMPARE(spy.count(), 0);
+}
+
+// saveConfig writes its text itself; it must stay byte-identical to the
+// indented JSON of toJson() for whatever the strings hold, but for the escaped
+// U+FEFF and U+FFFD.
+void ProjectFileTest::writesWhatTheJsonWriterWrites_data()
+{
+    QTest::addColumn<QJsonObject>("json");
+
+    QJsonObject controls;
+    QString allControls;
+    for (char16_t u = 0; u < 0x20; ++u)
+        allControls += QChar(u);
+    controls.insert("projectName", allControls + "\"\\/\x7f");
+    QTest::newRow("control characters, quote, backslash, slash, DEL") << controls;
+
+    QJsonObject surrogates;
+    surrogates.insert("defines",
+                      QJsonArray{units({0xD83D, 0xDE00}), units({0xD800}), units({0xDC00, 'x'}),
+                                 units({'a', 0xDBFF}), units({0xDC00, 0xD800})});
+    QTest::newRow("pairs and lone surrogates") << surrogates;
+
+    QJsonObject keys;
+    QJsonObject dirs;
+    for (const QString &key : {units({0xFF01}), units({0xD83D, 0xDE00}), QString("Z"), QString("a"),
+                               QString(), QString("é"), QString("中 文/组"), QString("\"q\"")})
+        dirs.insert(key, QJsonObject{{"name", key + "!"}, {"files", QJsonArray{key, ""}}});
+    keys.insert("virtualDirs", dirs);
+    QTest::newRow("directory keys across the code unit range") << keys;
+
+    QJsonObject marks;
+    marks.insert("projectName", withStandIns("~name~"));
+    marks.insert("defines", QJsonArray{withStandIns("~"), withStandIns("~~X"), withStandIns("X~?"),
+                                       withStandIns("?"), withStandIns("a?b")});
+    marks.insert("virtualDirs", QJsonObject{{withStandIns("~src"), QJsonObject{{"name", "?"}}},
+                                            {withStandIns("a?"), QJsonObject{}}});
+    QTest::newRow("U+FEFF and U+FFFD first, inside, last and doubled") << marks;
+
+    QJsonObject duplicates;
+    duplicates.insert("libraries", QJsonArray{"m", "m", ""});
+    duplicates.insert("includeDirs", QJsonArray{"", ""});
+    QTest::newRow("duplicates and empty entries") << duplicates;
+}
+
+void ProjectFileTest::writesWhatTheJsonWriterWrites()
+{
+    QFETCH(QJsonObject, json);
+    ProjectConfig config;
+    config.fromJson(json);
+    const QString path = dir.filePath("writer.json");
+    QVERIFY(config.saveConfig(path));
+    QCOMPARE(readFile(path), jsonWriterText(config));
+}
+
+void ProjectFileTest::writesEveryCodeUnitAsTheJsonWriterDoes()
+{
+    QJsonArray everyUnit;
+    for (uint u = 0; u <= 0xFFFF; ++u)
+        everyUnit.append(QString(QChar(char16_t(u))));
+    ProjectConfig config;
+    config.fromJson(QJsonObject{{"defines", everyUnit}});
+    QCOMPARE(config.getDefines().size(), 0x10000);
+    QCOMPARE(ProjectFile::toText(config), jsonWriterText(config));
+}
+
+// Whatever a string holds, the file gives it back: every code unit, lone
+// surrogates included, in every placement, as a list entry, a directory key
+// and a directory name. Directory keys are where the reader
+// compares texts, so keys that differ in one code unit must stay apart.
+void ProjectFileTest::everyCodeUnitComesBack()
+{
+    QJsonArray entries;
+    for (uint u = 0; u <= 0xFFFF; ++u) {
+        const QStringList texts = placements(QChar(char16_t(u)));
+        for (const QString &text : texts)
+            entries.append(text);
+    }
+    ProjectConfig original;
+    original.fromJson(QJsonObject{{"defines", entries}});
+    // The directories through the add operations: a QJsonObject of a quarter
+    // of a million keys takes seconds to build.
+    for (const QJsonValue &entry : qAsConst(entries))
+        original.addVirtualDir(entry.toString());
+    QVERIFY(original.getVirtualDirs().size() > 0x30000); // placements may coincide
+
+    const QString first = dir.filePath("every-first.json");
+    QVERIFY(original.saveConfig(first));
+    ProjectConfig loaded;
+    QVERIFY(loaded.loadConfig(first));
+    QCOMPARE(loaded.getDefines().size(), entries.size());
+    QCOMPARE(loaded.getVirtualDirs().size(), original.getVirtualDirs().size());
+    // QCOMPARE would print a quarter of a million entries.
+    QVERIFY(loaded.getDefines() == original.getDefines());
+    QVERIFY(loaded.getVirtualDirs() == original.getVirtualDirs());
+    const QString second = dir.filePath("every-second.json");
+    QVERIFY(loaded.saveConfig(second));
+    QVERIFY(readFile(second) == readFile(first));
+}
+
+// A hand-written file keeps what its escapes say through a save and a reload:
+// the directory "src" and U+FEFF + "src" stay two directories with their own
+// files, and so do "a" + U+FFFD and "a" + a lone surrogate.
+void ProjectFileTest::escapedCharactersSurviveSaveLoadSave_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("loaded"); // describe() with the stand-ins of withStandIns()
+
+    // clang-format off
+    QTest::newRow("directory keys src and U+FEFF src")
+        << QByteArray(R"({"virtualDirs": {"src": {"name": "src", "files": ["a.c"]},
+                                          "\ufeffsrc": {"name": "\ufeffsrc", "files": ["b.c"]}}})")
+        << "||||||{src:src[a.c] ~src:~src[b.c]}|[]|[]|[]|[]";
+    QTest::newRow("define U+FEFF X beside X")
+        << QByteArray(R"({"defines": ["\ufeffX", "X"]})")
+        << "||||||{}|[]|[]|[~X,X]|[]";
+    QTest::newRow("U+FEFF in texts, names and file paths")
+        << QByteArray(R"({"projectName": "\ufeff演示", "compilerPath": "\ufeff\ufeffgcc",
+                          "virtualDirs": {"\ufeff": {"name": "\ufeffn", "files": ["\ufeff/a.c"]}},
+                          "includeDirs": ["\ufeff"]})")
+        << "~演示||~~gcc||||{~:~n[~/a.c]}|[~]|[]|[]|[]";
+    QTest::newRow("directory keys a U+FFFD and a lone surrogate")
+        << QByteArray(R"({"virtualDirs": {"a\ufffd": {"name": "r", "files": ["r.c"]},
+                                          "a\ud800": {"name": "s", "files": ["s.c"]}}})")
+        << "||||||{a^:s[s.c] a?:r[r.c]}|[]|[]|[]|[]";
+    // clang-format on
+}
+
+void ProjectFileTest::escapedCharactersSurviveSaveLoadSave()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, loaded);
+    const QString expected = withStandIns(loaded);
+    const QString handWritten = dir.filePath("marks.json");
+    QVERIFY(writeFile(handWritten, text));
+    ProjectConfig config;
+    QVERIFY(config.loadConfig(handWritten));
+    QCOMPARE(describe(config), expected);
+
+    const QString first = dir.filePath("marks-first.json");
+    QVERIFY(config.saveConfig(first));
+    ProjectConfig reloaded;
+    QVERIFY(reloaded.loadConfig(first));
+    QCOMPARE(describe(reloaded), expected);
+    const QString second = dir.filePath("marks-second.json");
+    QVERIFY(reloaded.saveConfig(second));
+    QCOMPARE(readFile(second), readFile(first));
+}
+
+void ProjectFileTest::readerRules_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("loaded");
+
+    // clang-format off
+    QTest::newRow("only a name")
+        << QByteArray(R"({"projectName": "solo"})")
+        << "solo||||||{}|[]|[]|[]|[]";
+    QTest::newRow("empty object")
+        << QByteArray("{}") << "||||||{}|[]|[]|[]|[]";
+    QTest::newRow("top-level array is an empty project")
+        << QByteArray(R"(["projectName", "x"])") << "||||||{}|[]|[]|[]|[]";
+    QTest::newRow("texts of other types")
+        << QByteArray(R"({"projectName": 1, "projectPath": true, "outputDir": null,
+                          "compilerPath": 2.5, "assemblerPath": [], "linkerPath": {}})")
+        << "||||||{}|[]|[]|[]|[]";
+    QTest::newRow("non-string elements keep their place")
+        << QByteArray(R"({"defines": ["A", 7, null, "B"], "libraries": [true, "m"]})")
+        << "||||||{}|[]|[,m]|[A,,,B]|[]";
+    QTest::newRow("lists of other types")
+        << QByteArray(R"({"includeDirs": "inc", "libraries": {"m": 1}, "compilerOptions": 3})")
+        << "||||||{}|[]|[]|[]|[]";
+    QTest::newRow("duplicates all load")
+        << QByteArray(R"({"libraries": ["m", "m"]})") << "||||||{}|[]|[m,m]|[]|[]";
+    QTest::newRow("directory under its key, not its name")
+        << QByteArray(R"({"virtualDirs": {"src": {"name": "Sources", "files": ["b.c", "a.c"]}}})")
+        << "||||||{src:Sources[b.c,a.c]}|[]|[]|[]|[]";
+    QTest::newRow("directory value not an object")
+        << QByteArray(R"({"virtualDirs": {"lib": "x", "b": 3, "c": ["a.c"]}})")
+        << "||||||{b:[] c:[] lib:[]}|[]|[]|[]|[]";
+    QTest::newRow("directory without name, files not an array")
+        << QByteArray(R"({"virtualDirs": {"d": {"files": "a.c", "name": 5}}})")
+        << "||||||{d:[]}|[]|[]|[]|[]";
+    QTest::newRow("non-string file keeps its place")
+        << QByteArray(R"({"virtualDirs": {"d": {"name": "d", "files": [1, "a.c"]}}})")
+        << "||||||{d:d[,a.c]}|[]|[]|[]|[]";
+    QTest::newRow("virtualDirs an array")
+        << QByteArray(R"({"virtualDirs": [{"name": "x"}]})") << "||||||{}|[]|[]|[]|[]";
+    QTest::newRow("unknown keys ignored")
+        << QByteArray(R"({"assemblerPath": "as", "extra": "x", "ProjectName": "no"})")
+        << "|||as|||{}|[]|[]|[]|[]";
+    // clang-format on
+}
+
+void ProjectFileTest::readerRules()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, loaded);
+    const QString path = dir.filePath("rules.json");
+    QVERIFY(writeFile(path, text));
+
+    ProjectConfig config;
+    buildSample(config);
+    QSignalSpy spy(&config, &ProjectConfig::configChanged);
+    QVERIFY(config.loadConfig(path));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(describe(config), loaded);
+}
+
+void ProjectFileTest::failedLoadLeavesModelAlone_data()
+{
+    QTest::addColumn<QByteArray>("text"); // null: no file is written
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << QByteArray() << "missing.json";
+    QTest::newRow("empty file") << QByteArray("") << "empty.json";
+    QTest::newRow("not JSON") << QByteArray("projectName = demo") << "text.json";
+    QTest::newRow("cut short") << QByteArray(R"({"projectName": "de)") << "short.json";
+    QTest::newRow("text after the object")
+        << QByteArray(R"({"projectName": "x"} x)") << "trail.json";
+    QTest::newRow("scalar top level") << QByteArray(R"("demo")") << "scalar.json";
+    QTest::newRow("a directory") << QByteArray() << "";
+}
+
+void ProjectFileTest::failedLoadLeavesModelAlone()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, name);
+    const QString path = name.isEmpty() ? dir.path() : dir.filePath(name);
+    if (!text.isNull())
+        QVERIFY(writeFile(path, text));
+
+    ProjectConfig config;
+    buildSample(config);
+    const QString before = describe(config);
+    QSignalSpy spy(&config, &ProjectConfig::configChanged);
+    QVERIFY(!config.loadConfig(path));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(describe(config), before);
+}
+
+void ProjectFileTest::roundTripKeepsModelAndBytes()
+{
+    ProjectConfig original;
+    buildSample(original);
+    // What only a hand-edited file can hold: a key other than the name, and
+    // duplicate entries.
+    QJsonObject json = original.toJson();
+    QJsonObject dirs = json.value("virtualDirs").toObject();
+    dirs.insert("lib/third party",
+                QJsonObject{{"name", "第三方"}, {"files", QJsonArray{"x.c", "x.c"}}});
+    json.insert("virtualDirs", dirs);
+    json.insert("defines", QJsonArray{"D", "D", ""});
+    original.fromJson(json);
+
+    const QString first = dir.filePath("first.json");
+    const QString second = dir.filePath("second.json");
+    QVERIFY(original.saveConfig(first));
+    ProjectConfig loaded;
+    QVERIFY(loaded.loadConfig(first));
+    QCOMPARE(describe(loaded), describe(original));
+    QCOMPARE(loaded.getVirtualDirs(), original.getVirtualDirs());
+    QCOMPARE(loaded.getVirtualDirs().value("lib/third party").name, QString("第三方"));
+    QVERIFY(loaded.saveConfig(second));
+    QCOMPARE(readFile(second), readFile(first));
+}
+
+void ProjectFileTest::saveDoesNotTouchModelOrPath()
+{
+    ProjectConfig config;
+    config.setProjectPath("/somewhere/else");
+    const QString before = describe(config);
+    QSignalSpy spy(&config, &ProjectConfig::configChanged);
+    const QString path = dir.filePath("elsewhere.json");
+    QVERIFY(config.saveConfig(path));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(describe(config), before);
+
+    ProjectConfig loaded;
+    QVERIFY(loaded.loadConfig(path));
+    QCOMPARE(loaded.getProjectPath(), QString("/somewhere/else"));
+}
+
+void ProjectFileTest::saveToMissingDirectoryCreatesNothing()
+{
+    ProjectConfig config;
+    const QString missingDir = dir.filePath("no/such/dir");
+    QVERIFY(!config.saveConfig(missingDir + "/p.json"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("no")));
+
+    // A path below a regular file fails even for root.
+    const QString blocker = dir.filePath("blocker");
+    QVERIFY(writeFile(blocker, "keep"));
+    QVERIFY(!config.saveConfig(blocker + "/p.json"));
+    QCOMPARE(readFile(blocker), QByteArray("keep"));
+
+    // So does a path that names a directory; the directory stays one.
+    QVERIFY(!config.saveConfig(dir.path()));
+    QVERIFY(QFileInfo(dir.path()).isDir());
+}
+
+// The atomic replace must not swap a linked project file for a plain copy.
+void ProjectFileTest::saveThroughSymlinkKeepsLink()
+{
+    const QString target = dir.filePath("real.json");
+    const QString link = dir.filePath("link.json");
+    QVERIFY(writeFile(target, "old"));
+    QVERIFY(QFile::link(target, link));
+    ProjectConfig config;
+    config.setProjectName("linked");
+    QVERIFY(config.saveConfig(link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(target), ProjectFile::toText(config));
+}
+
+void ProjectFileTest::fullDiskKeepsPreviousFile()
+{
+    QTemporaryDir own;
+    const QString path = own.filePath("project.json");
+    ProjectConfig previous;
+    buildSample(previous);
+    QVERIFY(previous.saveConfig(path));
+    const QByteArray before = readFile(path);
+
+    ProjectConfig large;
+    large.addVirtualDir("src");
+    for (int i = 0; i < 4000; ++i)
+        large.addSourceFile("src", QString("/home/dev/large/src/file_%1.c").arg(i));
+    constexpr rlim_t limit = 64 * 1024;
+    QVERIFY(ProjectFile::toText(large).size() > qsizetype(limit));
+
+    const int result =
+        coretest::runWithFileSizeLimit(limit, [&] { return large.saveConfig(path) ? 1 : 0; });
+    QCOMPARE(result, 0); // 1: the save claimed success
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(coretest::strayFiles(own.path(), {"project.json"}), QStringList());
+}
+
+QTEST_GUILESS_MAIN(ProjectFileTest)
+#include "test_projectfile.moc"

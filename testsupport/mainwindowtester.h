@@ -1,0 +1,101 @@
+#pragma once
+
+// Reaches the private widgets, members and slots of MainWindow for the tests
+// and the benchmarks (MainWindow declares this class its friend). Only
+// accessors live here: no behaviour, so a test always exercises the window's
+// own code.
+
+#include "core/cmake/cmakegenerator.h"
+#include "gui/mainwindow.h"
+#include "core/model/projectconfig.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+class MainWindowTester
+{
+public:
+    // Widgets
+    static QLineEdit *projectNameEdit(MainWindow &w) { return w.projectNameEdit; }
+    static QLineEdit *compilerPathEdit(MainWindow &w) { return w.compilerPathEdit; }
+    static QLineEdit *assemblerPathEdit(MainWindow &w) { return w.assemblerPathEdit; }
+    static QLineEdit *linkerPathEdit(MainWindow &w) { return w.linkerPathEdit; }
+    static QTreeWidget *sourceTree(MainWindow &w) { return w.sourceTree; }
+    static QListWidget *includeDirList(MainWindow &w) { return w.includeDirList; }
+    static QListWidget *libraryList(MainWindow &w) { return w.libraryList; }
+    static QListWidget *defineList(MainWindow &w) { return w.defineList; }
+    static QListWidget *compilerOptionList(MainWindow &w) { return w.compilerOptionList; }
+    static QPushButton *saveButton(MainWindow &w) { return w.saveButton; }
+    static QPushButton *generateButton(MainWindow &w) { return w.generateButton; }
+
+    // State; references so that a test can also put the window into a state.
+    static ProjectConfig *config(MainWindow &w) { return w.config; }
+    static CMakeGenerator *cmakeGenerator(MainWindow &w) { return w.cmakeGenerator; }
+    static QString &currentFilePath(MainWindow &w) { return w.currentFilePath; }
+    static bool &isModified(MainWindow &w) { return w.isModified; }
+    static bool &showGenerateDialog(MainWindow &w) { return w.showGenerateDialog; }
+    static BuildTimeouts &buildTimeouts(MainWindow &w) { return w.buildTimeouts; }
+
+    // Private functions that are not slots
+    static bool maybeSave(MainWindow &w) { return w.maybeSave(); }
+    static void updateWindowTitle(MainWindow &w) { w.updateWindowTitle(); }
+    static void addSourceFiles(MainWindow &w, QTreeWidgetItem *dirItem, const QStringList &paths)
+    {
+        w.addSourceFiles(dirItem, paths);
+    }
+    // The protected drop handler, called as Qt calls it at the end of a drag.
+    static void drop(MainWindow &w, QDropEvent *event) { w.dropEvent(event); }
+
+    // Slots, called directly (they block while their modal dialogs are open)
+    static void newProject(MainWindow &w) { w.newProject(); }
+    static void openProject(MainWindow &w) { w.openProject(); }
+    static bool saveProject(MainWindow &w) { return w.saveProject(); }
+    static bool saveProjectAs(MainWindow &w) { return w.saveProjectAs(); }
+    static void generateCMake(MainWindow &w) { w.generateCMake(); }
+    static void compileDebug(MainWindow &w) { w.compileDebug(); }
+    static void compileRelease(MainWindow &w) { w.compileRelease(); }
+    static void compileProject(MainWindow &w, const QString &type) { w.compileProject(type); }
+    static void addVirtualDir(MainWindow &w) { w.addVirtualDir(); }
+    static void addSourceFile(MainWindow &w) { w.addSourceFile(); }
+    static void removeSourceFile(MainWindow &w) { w.removeSourceFile(); }
+    static void addIncludeDir(MainWindow &w) { w.addIncludeDir(); }
+    static void removeIncludeDir(MainWindow &w) { w.removeIncludeDir(); }
+    static void addLibrary(MainWindow &w) { w.addLibrary(); }
+    static void removeLibrary(MainWindow &w) { w.removeLibrary(); }
+    static void addDefine(MainWindow &w) { w.addDefine(); }
+    static void removeDefine(MainWindow &w) { w.removeDefine(); }
+    static void addCompilerOption(MainWindow &w) { w.addCompilerOption(); }
+    static void removeCompilerOption(MainWindow &w) { w.removeCompilerOption(); }
+    static void browseCompilerPath(MainWindow &w) { w.browseCompilerPath(); }
+    static void browseAssemblerPath(MainWindow &w) { w.browseAssemblerPath(); }
+    static void browseLinkerPath(MainWindow &w) { w.browseLinkerPath(); }
+
+    // The text the status bar shows right now ("" once a timed message expired).
+    static QString statusText(MainWindow &w) { return w.statusBar()->currentMessage(); }
+
+    // The push button with exactly this text, or nullptr: tests click what the
+    // user sees rather than calling the slot behind it.
+    static QPushButton *button(MainWindow &w, const QString &text)
+    {
+        const auto buttons = w.findChildren<QPushButton *>();
+        for (QPushButton *b : buttons) {
+            if (b->text() == text)
+                return b;
+        }
+        return nullptr;
+    }
+    // All push buttons with this text, in creation order (the three "浏览").
+    static QList<QPushButton *> buttons(MainWindow &w, const QString &text)
+    {
+        QList<QPushButton *> found;
+        const auto all = w.findChildren<QPushButton *>();
+        for (QPushButton *b : all) {
+            if (b->text() == text)
+                found.append(b);
+        }
+        return found;
+    }
+};

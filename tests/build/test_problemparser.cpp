@@ -1,0 +1,405 @@
+// The problems of a build found in what real tools print: recordings of
+// gcc-11, gcc-12, clang-14, clang-16, the GNU linker and lld, cmake and an
+// unsynchronised make -j8 (tests/data/diagnostics, made by its record.sh),
+// each against the list it must give; then the rules that no recording
+// shows on its own.
+#include "core/build/problemparser.h"
+#include "core/build/terminalcodes.h"
+#include "testfiles.h"
+
+#include <QTest>
+
+namespace {
+
+// Where the recordings were made.
+const QString demo = QStringLiteral("/tmp/tarnwick-demo");
+
+QString severityName(Problem::Severity severity)
+{
+    switch (severity) {
+    case Problem::Severity::Error:
+        return QStringLiteral("error");
+    case Problem::Severity::Warning:
+        return QStringLiteral("warning");
+    case Problem::Severity::Note:
+        break;
+    }
+    return QStringLiteral("note");
+}
+
+QString placeText(const ProblemPlace &place)
+{
+    const QString text = problemPlaceText(place, demo);
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+// One problem a line, its children under it, then the counts: a readable
+// list that a mismatch shows as a diff.
+QString dump(const ProblemParser &parser)
+{
+    QString text;
+    for (const Problem &problem : parser.problems()) {
+        text += severityName(problem.severity) + QLatin1Char(' ') + placeText(problem.place) +
+                QStringLiteral(" @") + QString::number(problem.outputLine) + QStringLiteral(" | ") +
+                problem.message;
+        if (!problem.excerpt.isEmpty())
+            text += QStringLiteral(" [+") + QString::number(problem.excerpt.size()) +
+                    QStringLiteral(" lines]");
+        text += QLatin1Char('\n');
+        for (const ProblemDetail &child : problem.children)
+            text += QStringLiteral("    ") + placeText(child.place) + QStringLiteral(" @") +
+                    QString::number(child.outputLine) + QStringLiteral(" | ") + child.message +
+                    QLatin1Char('\n');
+    }
+    text += QStringLiteral("counts: ") + QString::number(parser.errorCount()) +
+            QStringLiteral(" errors, ") + QString::number(parser.warningCount()) +
+            QStringLiteral(" warnings\n");
+    return text;
+}
+
+QString parsed(const QString &output, const QString &toolDirectory, bool failed, int pieceSize)
+{
+    ProblemParser parser(demo, toolDirectory);
+    for (int i = 0; i < output.size(); i += pieceSize)
+        parser.feed(output.mid(i, pieceSize));
+    parser.finish(failed, QStringLiteral("编译失败！错误代码：2"));
+    return dump(parser);
+}
+
+QString parsedWhole(const QString &output, const QString &toolDirectory = demo, bool failed = false)
+{
+    return parsed(output, toolDirectory, failed, qMax(1, output.size()));
+}
+
+QString recording(const QString &name)
+{
+    return QString::fromUtf8(testfiles::readFile(QStringLiteral(TARNWICK_TEST_DATA_DIR) +
+                                                 QStringLiteral("/diagnostics/") + name));
+}
+
+} // namespace
+
+class TestProblemParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordedOutput_data();
+    void recordedOutput();
+    void colourCodesChangeNothing_data();
+    void colourCodesChangeNothing();
+
+    void terminalCodesRemoved_data();
+    void terminalCodesRemoved();
+    void places_data();
+    void places();
+    void notProblems_data();
+    void notProblems();
+    void relativePathsFollowMake();
+    void cmakePathsResolveAgainstTheProject();
+    void notesFindTheirProblemAcrossParallelCompiles();
+    void failedBuildNeverListsNoError_data();
+    void failedBuildNeverListsNoError();
+    void keepsTheFirstProblemsAndCountsTheRest();
+    void changesAreReported();
+    void countsText();
+};
+
+void TestProblemParser::recordedOutput_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("toolDirectory");
+    QTest::addColumn<bool>("failed");
+    const QString build = demo + QStringLiteral("/build");
+    for (const char *compiler : {"gcc-11", "gcc-12", "clang-14", "clang-16"}) {
+        for (const char *kind : {"errors", "warnings", "link", "driver", "colour"}) {
+            const QString name = QLatin1String(compiler) + QLatin1Char('/') + QLatin1String(kind);
+            // Warnings alone let the compile succeed.
+            QTest::newRow(qPrintable(name))
+                << name << demo << (QLatin1String(kind) != QLatin1String("warnings"));
+        }
+    }
+    QTest::newRow("gcc-12/errors-c-locale") << "gcc-12/errors-c-locale" << demo << true;
+    QTest::newRow("gcc-12/cc1") << "gcc-12/cc1" << demo << true;
+    QTest::newRow("clang-14/link-lld") << "clang-14/link-lld" << demo << true;
+    QTest::newRow("cmake/configure") << "cmake/configure" << build << true;
+    QTest::newRow("cmake/missing-source") << "cmake/missing-source" << build << true;
+    QTest::newRow("make/jobs") << "make/jobs" << build << true;
+    QTest::newRow("make/bare-failure") << "make/bare-failure" << build << true;
+}
+
+// The whole output at once and in pieces of a few characters, as a pipe
+// delivers it, give the same list, and that list is the expected one.
+void TestProblemParser::recordedOutput()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, toolDirectory);
+    QFETCH(bool, failed);
+    const QString output = recording(name + QStringLiteral(".txt"));
+    QVERIFY2(!output.isEmpty(), qPrintable(name));
+    const QString whole = parsedWhole(output, toolDirectory, failed);
+    const QString expected = recording(name + QStringLiteral(".expected"));
+    if (qEnvironmentVariableIsSet("TARNWICK_WRITE_EXPECTED"))
+        testfiles::writeFile(QStringLiteral(TARNWICK_TEST_DATA_DIR) +
+                                 QStringLiteral("/diagnostics/") + name +
+                                 QStringLiteral(".expected"),
+                             whole.toUtf8());
+    QCOMPARE(whole, expected);
+    for (int pieceSize : {1, 7, 64})
+        QCOMPARE(parsed(output, toolDirectory, failed, pieceSize), whole);
+}
+
+void TestProblemParser::colourCodesChangeNothing_data()
+{
+    QTest::addColumn<QString>("compiler");
+    for (const char *compiler : {"gcc-11", "gcc-12", "clang-14", "clang-16"})
+        QTest::newRow(compiler) << QString::fromLatin1(compiler);
+}
+
+// -fdiagnostics-color=always (its list is a row of the recordings' table):
+// the same problems as the same text without the codes, on the same lines.
+void TestProblemParser::colourCodesChangeNothing()
+{
+    QFETCH(QString, compiler);
+    const QString coloured = recording(compiler + QStringLiteral("/colour.txt"));
+    QVERIFY(coloured.contains(QChar(0x1b)));
+    const QString plain = withoutTerminalCodes(coloured);
+    QVERIFY(!plain.contains(QChar(0x1b)));
+    QCOMPARE(plain.count(QLatin1Char('\n')), coloured.count(QLatin1Char('\n')));
+    QCOMPARE(parsedWhole(coloured, demo, true), parsedWhole(plain, demo, true));
+}
+
+void TestProblemParser::terminalCodesRemoved_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("plain");
+    const QString esc(QChar(0x1b));
+    QTest::newRow("none") << "a.c:1:2: error: x"
+                          << "a.c:1:2: error: x";
+    QTest::newRow("gcc colours") << esc + "[01m" + esc + "[Ka.c:1:2:" + esc + "[m" + esc + "[K x"
+                                 << "a.c:1:2: x";
+    QTest::newRow("hyperlink, bell")
+        << esc + "]8;;https://gcc.gnu.org/w" + QChar(7) + "[-Wx]" + esc + "]8;;" + QChar(7)
+        << "[-Wx]";
+    QTest::newRow("hyperlink, string terminator")
+        << esc + "]8;;file:///a" + esc + "\\link" + esc + "]8;;" + esc + "\\"
+        << "link";
+    QTest::newRow("cut off at the end") << "a" + esc + "[01"
+                                        << "a";
+    QTest::newRow("line feed inside stays") << "a" + esc + "[01\nb"
+                                            << "a\nb";
+    // "ESC ( B" selects a character set: the escape and the next character go.
+    QTest::newRow("two-character escape") << "a" + esc + "(Bb"
+                                          << "aBb";
+}
+
+void TestProblemParser::terminalCodesRemoved()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, plain);
+    QCOMPARE(withoutTerminalCodes(text), plain);
+}
+
+void TestProblemParser::places_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("inside, line and column") << "/p/src/a.c" << 3 << 9 << "src/a.c:3:9";
+    QTest::newRow("inside, line only") << "/p/a.c" << 3 << 0 << "a.c:3";
+    QTest::newRow("outside") << "/usr/include/stdio.h" << 12 << 1 << "/usr/include/stdio.h:12:1";
+    QTest::newRow("a neighbour with a longer name") << "/p2/a.c" << 1 << 1 << "/p2/a.c:1:1";
+    QTest::newRow("no line") << "/p/CMakeLists.txt" << 0 << 0 << "CMakeLists.txt";
+    QTest::newRow("no place") << "" << 0 << 0 << "";
+    QTest::newRow("a tool's own place") << "<command-line>" << 0 << 0 << "<command-line>";
+}
+
+void TestProblemParser::places()
+{
+    QFETCH(QString, file);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, shown);
+    QCOMPARE(problemPlaceText({file, line, column}, QStringLiteral("/p")), shown);
+    QCOMPARE(problemPlaceText({file, line, column}, QStringLiteral("/p/")), shown);
+}
+
+void TestProblemParser::notProblems_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("cmake status")
+        << "-- Configuring done\n-- Build files have been written to: /p/b\n";
+    QTest::newRow("progress")
+        << "[ 50%] Building C object CMakeFiles/hello.dir/src/error_handling.c.o\n";
+    QTest::newRow("scanning")
+        << "Scanning dependencies of target hello\n[100%] Built target hello\n";
+    QTest::newRow("a program's own words")
+        << "error: this is only text\ntest_errors: error: 0 of 3 failed\n0 errors\n"
+           "Processing error.c: done\nlog.c:12: something went wrong\n";
+    QTest::newRow("clang's summary") << "1 warning and 4 errors generated.\n";
+    QTest::newRow("make's folders")
+        << "make[1]: Entering directory '/p/build'\nmake[1]: Leaving directory '/p/build'\n";
+    QTest::newRow("a placeless file") << "notes.txt: warning: only a file's name\n";
+}
+
+void TestProblemParser::notProblems()
+{
+    QFETCH(QString, output);
+    QCOMPARE(parsedWhole(output), QStringLiteral("counts: 0 errors, 0 warnings\n"));
+}
+
+void TestProblemParser::relativePathsFollowMake()
+{
+    const QString output = QStringLiteral("a.c:1:1: error: in the tool's folder\n"
+                                          "make[1]: Entering directory '/p/sub'\n"
+                                          "a.c:2:1: error: in make's folder\n"
+                                          "make[2]: Entering directory `/p/sub/deeper'\n"
+                                          "../b.c:3:1: warning: up from the inner folder\n"
+                                          "make[2]: Leaving directory `/p/sub/deeper'\n"
+                                          "a.c:4:1: error: back in the outer one\n"
+                                          "make[1]: Leaving directory '/p/sub'\n"
+                                          "/abs/c.c:5:1: error: absolute stays\n"
+                                          "a.c:6:1: error: and the tool's folder again\n");
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p/build"));
+    parser.feed(output);
+    parser.finish(true, QString());
+    QStringList files;
+    for (const Problem &problem : parser.problems())
+        files << problem.place.file;
+    QCOMPARE(files, QStringList({"/p/build/a.c", "/p/sub/a.c", "/p/sub/b.c", "/p/sub/a.c",
+                                 "/abs/c.c", "/p/build/a.c"}));
+}
+
+void TestProblemParser::cmakePathsResolveAgainstTheProject()
+{
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p/build"));
+    parser.feed(QStringLiteral("make[1]: Entering directory '/p/build/sub'\n"
+                               "CMake Error at CMakeLists.txt:7 (add_executable):\n"
+                               "  Cannot find source file:\n\n    x.c\n\n"
+                               "cmake/extra.cmake:2:1: error: a compiler's path\n"));
+    parser.finish(true, QString());
+    QCOMPARE(parser.problems().size(), 2);
+    QCOMPARE(parser.problems().at(0).place, (ProblemPlace{"/p/CMakeLists.txt", 7, 0}));
+    QCOMPARE(parser.problems().at(0).message, QStringLiteral("Cannot find source file: x.c"));
+    QCOMPARE(parser.problems().at(1).place.file, QStringLiteral("/p/build/sub/cmake/extra.cmake"));
+}
+
+// Two compiles' lines mixed: each note and each function context goes to the
+// problem of its own file, and the excerpt under a line to that line's problem.
+void TestProblemParser::notesFindTheirProblemAcrossParallelCompiles()
+{
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p"));
+    parser.feed(QStringLiteral("b.c: In function 'g':\n"
+                               "a.c: In function 'f':\n"
+                               "a.c:3:5: error: one\n"
+                               "    3 |     one;\n"
+                               "b.c:7:1: warning: two\n"
+                               "a.c:3:5: note: about one\n"
+                               "b.c:7:1: note: about two\n"
+                               "      |     ^\n"));
+    const QVector<Problem> &problems = parser.problems();
+    QCOMPARE(problems.size(), 2);
+    QCOMPARE(problems.at(0).children.size(), 2);
+    QCOMPARE(problems.at(0).children.at(0).message, QStringLiteral("In function 'f'"));
+    QCOMPARE(problems.at(0).children.at(1).message, QStringLiteral("about one"));
+    QCOMPARE(problems.at(0).excerpt, QStringList({"    3 |     one;"}));
+    QCOMPARE(problems.at(1).children.size(), 2);
+    QCOMPARE(problems.at(1).children.at(0).message, QStringLiteral("In function 'g'"));
+    QCOMPARE(problems.at(1).children.at(1).message, QStringLiteral("about two"));
+    QCOMPARE(problems.at(1).excerpt, QStringList({"      |     ^"}));
+}
+
+void TestProblemParser::failedBuildNeverListsNoError_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("make's line, the first of them")
+        << "make[2]: *** [CMakeFiles/a.dir/build.make:76: a] Error 1\n"
+           "make[1]: *** [CMakeFiles/Makefile2:83: all] Error 2\n"
+        << true
+        << "error CMakeFiles/a.dir/build.make:76 @0 | make[2]: *** "
+           "[CMakeFiles/a.dir/build.make:76: a] Error 1\n";
+    QTest::newRow("make's line without a rule")
+        << "make: *** No rule to make target 'debug'.  Stop.\n"
+        << true << "error - @0 | make: *** No rule to make target 'debug'.  Stop.\n";
+    QTest::newRow("warnings alone do not explain a failure")
+        << "a.c:1:1: warning: w\nmake: *** [Makefile:4: all] Error 2\n"
+        << true
+        << "warning a.c:1:1 @0 | w\nerror Makefile:4 @1 | make: *** [Makefile:4: all] Error 2\n";
+    QTest::newRow("cmake's failure")
+        << "-- Configuring incomplete, errors occurred!\n"
+        << true << "error - @0 | -- Configuring incomplete, errors occurred!\n";
+    QTest::newRow("nothing printed: the build's own reason")
+        << "" << true << "error - @-1 | the reason\n";
+    QTest::newRow("a tool's error explains it")
+        << "a.c:1:1: error: e\nmake: *** [Makefile:4: all] Error 2\n"
+        << true << "error a.c:1:1 @0 | e\n";
+    QTest::newRow("success lists nothing more") << "make: *** [Makefile:4: all] Error 2\n"
+                                                << false << "";
+}
+
+void TestProblemParser::failedBuildNeverListsNoError()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, failed);
+    QFETCH(QString, expected);
+    ProblemParser parser(demo, demo);
+    parser.feed(output);
+    parser.finish(failed, QStringLiteral("the reason"));
+    QString list = dump(parser);
+    list.truncate(list.lastIndexOf(QStringLiteral("counts: ")));
+    QCOMPARE(list, expected);
+    QVERIFY(!failed || parser.errorCount() > 0);
+}
+
+// A flood keeps the first problems only, counts every one, and what comes
+// under a problem beyond them goes nowhere.
+void TestProblemParser::keepsTheFirstProblemsAndCountsTheRest()
+{
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p"));
+    const int total = ProblemParser::maxProblems + 2500;
+    QString output;
+    for (int i = 0; i < total; ++i)
+        output += QStringLiteral("a.c:%1:1: %2: p\n    excerpt\na.c:%1:1: note: n\n")
+                      .arg(i + 1)
+                      .arg(i % 2 ? QStringLiteral("warning") : QStringLiteral("error"));
+    parser.feed(output);
+    parser.finish(true, QString());
+    QCOMPARE(parser.problems().size(), ProblemParser::maxProblems);
+    QCOMPARE(parser.droppedCount(), qint64(2500));
+    QCOMPARE(parser.errorCount() + parser.warningCount(), qint64(total));
+    QCOMPARE(parser.errorCount(), qint64(total / 2));
+    const Problem &last = parser.problems().last();
+    QCOMPARE(last.place.line, ProblemParser::maxProblems);
+    QCOMPARE(last.children.size(), 1);
+    QCOMPARE(last.excerpt.size(), 1);
+    QCOMPARE(parser.lineCount(), qint64(3 * total));
+}
+
+// The window shows new problems and those that gained a note or their CMake
+// message, and no others.
+void TestProblemParser::changesAreReported()
+{
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p"));
+    parser.feed(QStringLiteral("a.c:1:1: error: e\nb.c:2:1: warning: w\n"));
+    QCOMPARE(parser.takeChanged(), QVector<int>({0, 1}));
+    QCOMPARE(parser.takeChanged(), QVector<int>());
+    parser.feed(QStringLiteral("a.c:1:1: note: n\n"));
+    QCOMPARE(parser.takeChanged(), QVector<int>({0}));
+    parser.feed(QStringLiteral("CMake Error at CMakeLists.txt:1 (project):\n  first"));
+    QCOMPARE(parser.takeChanged(), QVector<int>({2}));
+    QCOMPARE(parser.problems().at(2).message, QString());
+    parser.feed(QStringLiteral("\n  second\n\n"));
+    QCOMPARE(parser.takeChanged(), QVector<int>({2}));
+    QCOMPARE(parser.problems().at(2).message, QStringLiteral("first second"));
+}
+
+void TestProblemParser::countsText()
+{
+    QCOMPARE(problemCountsText(2, 301), QStringLiteral("问题：2 个错误，301 个警告"));
+}
+
+QTEST_GUILESS_MAIN(TestProblemParser)
+#include "test_problemparser.moc"

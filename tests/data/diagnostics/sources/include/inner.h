@@ -1,0 +1,3 @@
+struct point {
+    int x
+};

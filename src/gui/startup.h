@@ -27,7 +27,7 @@ void prepareApplication(QApplication &app);
 // program, then the file.
 void openCommandLineProject(MainWindow &window, const QStringList &arguments);
 
-// SIGTERM and SIGINT end the program by that signal, as they would without
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program by that signal, as they would without
 // this, but first stop a running build and wait until every tool it started
 // has ended: the tools run in process groups of their own, which a terminal's
 // Ctrl+C never reaches.

@@ -1,4 +1,4 @@
-// SIGTERM or SIGINT to the program during a compile: it stops the build, waits
+// SIGTERM, SIGINT, SIGHUP or SIGQUIT to the program during a compile: it stops the build, waits
 // until every tool the build started has ended, and only then ends by the
 // signal. Idle, it ends by the signal at once, even under a modal box.
 #include "buildtestsupport.h"
@@ -25,6 +25,9 @@ void TestTermination::signalDuringACompileEndsEveryTool_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+    // A dropped ssh session, a quit from the keyboard.
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGQUIT") << int(SIGQUIT);
 }
 
 void TestTermination::signalDuringACompileEndsEveryTool()

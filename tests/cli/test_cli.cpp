@@ -3,14 +3,14 @@
 // folder, with the real cmake and make or with stand-ins on PATH where a test
 // has to watch or stop a tool mid-way. Every wait is bounded.
 #include "buildtestsupport.h"
-#include "core/build/toolprocess.h"
+#include "cli/cli.h"
 #include "core/build/buildfolder.h"
 #include "core/build/toolinvocation.h"
-#include "cli/cli.h"
+#include "core/build/toolprocess.h"
 #include "core/cmake/cmakegenerator.h"
-#include "core/model/projectconfig.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
+#include "core/model/projectconfig.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -698,6 +698,8 @@ void TestCli::signalEndsTheWholeBuild_data()
     for (const char *step : {"cmake", "make"}) {
         QTest::addRow("SIGINT in %s", step) << int(SIGINT) << QString::fromLatin1(step) << 130;
         QTest::addRow("SIGTERM in %s", step) << int(SIGTERM) << QString::fromLatin1(step) << 143;
+        QTest::addRow("SIGHUP in %s", step) << int(SIGHUP) << QString::fromLatin1(step) << 129;
+        QTest::addRow("SIGQUIT in %s", step) << int(SIGQUIT) << QString::fromLatin1(step) << 131;
     }
 }
 

@@ -4,11 +4,17 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+
+// A hangup (a dropped ssh session, a closed terminal) and a quit from the
+// keyboard end the program as surely as SIGTERM does: each must take the
+// tools down with it, or they run on re-parented to init.
+const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void forwardSignal(int signalNumber)
 {
@@ -38,12 +44,17 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
         while (::read(signalPipe[0], &number, 1) == 1)
             emit received(number);
     });
-    handle(SIGINT, forwardSignal);
-    handle(SIGTERM, forwardSignal);
+    for (const int signalNumber : endingSignals)
+        handle(signalNumber, forwardSignal);
 }
 
 void TerminationSignals::endBy(int signalNumber)
 {
+    // A quit asked for is not a crash worth a core file.
+    if (signalNumber == SIGQUIT) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+    }
     handle(signalNumber, SIG_DFL);
     ::raise(signalNumber);
 }
@@ -52,8 +63,8 @@ TerminationSignals::~TerminationSignals()
 {
     if (!notifier)
         return;
-    handle(SIGINT, SIG_DFL);
-    handle(SIGTERM, SIG_DFL);
+    for (const int signalNumber : endingSignals)
+        handle(signalNumber, SIG_DFL);
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;

@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM as a Qt signal on the event loop, so that a program can
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT as a Qt signal on the event loop, so that a program can
 // end its build (and every tool it started) before it goes. A signal handler
 // may do next to nothing; it writes the number into a pipe that the loop reads.
 class TerminationSignals : public QObject

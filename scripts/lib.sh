@@ -29,7 +29,7 @@ ensure_packages() {
 # What building and running the program needs.
 BUILD_PACKAGES=(cmake make g++ qtbase5-dev qtbase5-dev-tools libqt5test5 librsvg2-bin)
 # What the program runs on a user's machine, besides Qt.
-RUNTIME_PACKAGES=(cmake make gcc fonts-noto-cjk fonts-noto-color-emoji qttranslations5-l10n ccache)
+RUNTIME_PACKAGES=(cmake make gcc pkg-config fonts-noto-cjk fonts-noto-color-emoji qttranslations5-l10n ccache)
 
 jobs() {
     nproc 2>/dev/null || echo 2

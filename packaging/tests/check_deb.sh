@@ -26,7 +26,7 @@ names() { tr ',|' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | sort -u; }
 depends=$(field Depends | names)
 # libqt5gui5 is what dpkg-shlibdeps finds on a desktop install; the GLES
 # variant provides the same library and may be named as the alternative.
-for pkg in libc6 libqt5core5a libqt5gui5 libqt5widgets5 cmake make qttranslations5-l10n; do
+for pkg in libc6 libqt5core5a libqt5gui5 libqt5widgets5 cmake make pkgconf qttranslations5-l10n; do
     grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
 recommends=$(field Recommends | names)

@@ -28,7 +28,7 @@ inline QString joined(const QStringList &list)
 
 // The whole content of a model on one line, so that a table row can state the
 // exact state it expects: the six texts, then "{key:name[files] ...}", then
-// the four lists. Fixtures keep '|', ',' and ' ' out of their values.
+// the five lists. Fixtures keep '|', ',' and ' ' out of their values.
 inline QString describe(const ProjectConfig &config)
 {
     QStringList dirs;
@@ -45,7 +45,8 @@ inline QString describe(const ProjectConfig &config)
                        joined(config.getIncludeDirs()),
                        joined(config.getLibraries()),
                        joined(config.getDefines()),
-                       joined(config.getCompilerOptions())}
+                       joined(config.getCompilerOptions()),
+                       joined(config.getPackages())}
         .join(QLatin1Char('|'));
 }
 
@@ -53,12 +54,12 @@ inline QString describe(const ProjectConfig &config)
 inline const QStringList &describedFields()
 {
     static const QStringList names{
-        QStringLiteral("projectName"),    QStringLiteral("projectPath"),
-        QStringLiteral("compilerPath"),   QStringLiteral("assemblerPath"),
-        QStringLiteral("linkerPath"),     QStringLiteral("outputDir"),
-        QStringLiteral("virtualDirs"),    QStringLiteral("includeDirs"),
-        QStringLiteral("libraries"),      QStringLiteral("defines"),
-        QStringLiteral("compilerOptions")};
+        QStringLiteral("projectName"),     QStringLiteral("projectPath"),
+        QStringLiteral("compilerPath"),    QStringLiteral("assemblerPath"),
+        QStringLiteral("linkerPath"),      QStringLiteral("outputDir"),
+        QStringLiteral("virtualDirs"),     QStringLiteral("includeDirs"),
+        QStringLiteral("libraries"),       QStringLiteral("defines"),
+        QStringLiteral("compilerOptions"), QStringLiteral("packages")};
     return names;
 }
 

@@ -1,8 +1,8 @@
 // The model's mutators: which call emits configChanged (the window's modified
 // state follows it) and the exact content each one leaves behind.
 
-#include "coretestsupport.h"
 #include "core/model/projectconfig.h"
+#include "coretestsupport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,7 +23,7 @@ Q_DECLARE_METATYPE(Add)
 namespace {
 
 // Loaded, not built through the mutators, so that it can hold a duplicate
-// library and an assembler and linker other than the default.
+// library and package and an assembler and linker other than the default.
 QJsonObject fixtureJson()
 {
     QJsonObject dirs;
@@ -39,11 +39,12 @@ QJsonObject fixtureJson()
                        {"includeDirs", QJsonArray{"inc"}},
                        {"libraries", QJsonArray{"m", "pthread", "m"}},
                        {"defines", QJsonArray{"DEBUG"}},
-                       {"compilerOptions", QJsonArray{"-O2"}}};
+                       {"compilerOptions", QJsonArray{"-O2"}},
+                       {"packages", QJsonArray{"zlib", "glib-2.0>=2.56", "zlib"}}};
 }
 
 const char *const fixture = "demo|p|gcc|as|ld|out|{A:A[] src:src[b.c,a.c]}|[inc]|[m,pthread,m]|"
-                            "[DEBUG]|[-O2]";
+                            "[DEBUG]|[-O2]|[zlib,glib-2.0>=2.56,zlib]";
 
 } // namespace
 
@@ -64,7 +65,7 @@ private slots:
 void ProjectConfigTest::construction()
 {
     ProjectConfig config;
-    QCOMPARE(describe(config), QString("Untitled||gcc|gcc|gcc|./build|{}|[]|[]|[]|[]"));
+    QCOMPARE(describe(config), QString("Untitled||gcc|gcc|gcc|./build|{}|[]|[]|[]|[]|[]"));
     QObject parent;
     auto *owned = new ProjectConfig(&parent);
     QCOMPARE(owned->parent(), &parent);
@@ -115,6 +116,9 @@ void ProjectConfigTest::mutators_data()
     row("addDefine empty twice", [](ProjectConfig &c) { c.addDefine(""); c.addDefine(""); }, 1, {{"defines", "[DEBUG,]"}});
     same("addCompilerOption duplicate", [](ProjectConfig &c) { c.addCompilerOption("-O2"); }, 0);
     row("addCompilerOption appends unsorted", [](ProjectConfig &c) { c.addCompilerOption("-Wall"); }, 1, {{"compilerOptions", "[-O2,-Wall]"}});
+    same("addPackage duplicate", [](ProjectConfig &c) { c.addPackage("glib-2.0>=2.56"); }, 0);
+    row("addPackage differs in case", [](ProjectConfig &c) { c.addPackage("ZLIB"); }, 1, {{"packages", "[zlib,glib-2.0>=2.56,zlib,ZLIB]"}});
+    row("addPackage same module, other condition", [](ProjectConfig &c) { c.addPackage("glib-2.0>=2.60"); }, 1, {{"packages", "[zlib,glib-2.0>=2.56,zlib,glib-2.0>=2.60]"}});
 
     row("removeIncludeDir present", [](ProjectConfig &c) { c.removeIncludeDir("inc"); }, 1, {{"includeDirs", "[]"}});
     same("removeIncludeDir absent", [](ProjectConfig &c) { c.removeIncludeDir("INC"); }, 1);
@@ -122,11 +126,14 @@ void ProjectConfigTest::mutators_data()
     same("removeLibrary absent", [](ProjectConfig &c) { c.removeLibrary("z"); }, 1);
     row("removeDefine present", [](ProjectConfig &c) { c.removeDefine("DEBUG"); }, 1, {{"defines", "[]"}});
     same("removeCompilerOption absent", [](ProjectConfig &c) { c.removeCompilerOption("-O3"); }, 1);
+    row("removePackage every occurrence", [](ProjectConfig &c) { c.removePackage("zlib"); }, 1, {{"packages", "[glib-2.0>=2.56]"}});
+    same("removePackage absent", [](ProjectConfig &c) { c.removePackage("glib-2.0"); }, 1);
 
     row("clearIncludeDirs", [](ProjectConfig &c) { c.clearIncludeDirs(); }, 1, {{"includeDirs", "[]"}});
     row("clearLibraries", [](ProjectConfig &c) { c.clearLibraries(); }, 1, {{"libraries", "[]"}});
     row("clearDefines", [](ProjectConfig &c) { c.clearDefines(); }, 1, {{"defines", "[]"}});
     row("clearCompilerOptions also when empty", [](ProjectConfig &c) { c.clearCompilerOptions(); c.clearCompilerOptions(); }, 2, {{"compilerOptions", "[]"}});
+    row("clearPackages also when empty", [](ProjectConfig &c) { c.clearPackages(); c.clearPackages(); }, 2, {{"packages", "[]"}});
 
     same("addVirtualDir existing keeps files", [](ProjectConfig &c) { c.addVirtualDir("src"); }, 0);
     row("addVirtualDir sorts capitals first", [](ProjectConfig &c) { c.addVirtualDir("Drivers"); c.addVirtualDir("a"); }, 2, {{"virtualDirs", "{A:A[] Drivers:Drivers[] a:a[] src:src[b.c,a.c]}"}});
@@ -147,7 +154,7 @@ void ProjectConfigTest::mutators_data()
     row("removeVirtualDir existing", [](ProjectConfig &c) { c.removeVirtualDir("A"); }, 1, {{"virtualDirs", "{src:src[b.c,a.c]}"}});
     same("removeVirtualDir missing", [](ProjectConfig &c) { c.removeVirtualDir("a"); }, 0);
 
-    row("fromJson empty object", [](ProjectConfig &c) { c.fromJson(QJsonObject()); }, 1, {{"projectName", ""}, {"projectPath", ""}, {"compilerPath", ""}, {"assemblerPath", ""}, {"linkerPath", ""}, {"outputDir", ""}, {"virtualDirs", "{}"}, {"includeDirs", "[]"}, {"libraries", "[]"}, {"defines", "[]"}, {"compilerOptions", "[]"}});
+    row("fromJson empty object", [](ProjectConfig &c) { c.fromJson(QJsonObject()); }, 1, {{"projectName", ""}, {"projectPath", ""}, {"compilerPath", ""}, {"assemblerPath", ""}, {"linkerPath", ""}, {"outputDir", ""}, {"virtualDirs", "{}"}, {"includeDirs", "[]"}, {"libraries", "[]"}, {"defines", "[]"}, {"compilerOptions", "[]"}, {"packages", "[]"}});
     // clang-format on
 }
 
@@ -185,6 +192,8 @@ void ProjectConfigTest::addsSayWhetherTheyAdded_data()
     QTest::newRow("addDefine empty") << Add([](ProjectConfig &c) { return c.addDefine(""); }) << true;
     QTest::newRow("addCompilerOption duplicate") << Add([](ProjectConfig &c) { return c.addCompilerOption("-O2"); }) << false;
     QTest::newRow("addCompilerOption new") << Add([](ProjectConfig &c) { return c.addCompilerOption("-Wall"); }) << true;
+    QTest::newRow("addPackage duplicate") << Add([](ProjectConfig &c) { return c.addPackage("zlib"); }) << false;
+    QTest::newRow("addPackage new") << Add([](ProjectConfig &c) { return c.addPackage("sqlite3"); }) << true;
     QTest::newRow("addVirtualDir existing") << Add([](ProjectConfig &c) { return c.addVirtualDir("src"); }) << false;
     QTest::newRow("addVirtualDir new") << Add([](ProjectConfig &c) { return c.addVirtualDir("lib"); }) << true;
     QTest::newRow("addSourceFile duplicate") << Add([](ProjectConfig &c) { return c.addSourceFile("src", "a.c"); }) << false;

@@ -2,9 +2,9 @@
 // it did not write, failed loads that must leave the model alone, and saves
 // that must never destroy the previous file.
 
-#include "coretestsupport.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectfile.h"
+#include "coretestsupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,11 +13,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using coretest::describe;
 using testfiles::readFile;
 using testfiles::writeFile;
 
 Q_DECLARE_METATYPE(QJsonObject)
+using Build = std::function<void(ProjectConfig &)>;
+Q_DECLARE_METATYPE(Build)
 
 namespace {
 
@@ -105,19 +109,34 @@ private:
 
 void ProjectFileTest::writesGoldenFiles_data()
 {
-    QTest::addColumn<bool>("sample");
+    QTest::addColumn<Build>("build");
     QTest::addColumn<QString>("golden");
-    QTest::newRow("fresh model") << false << "default_project.json";
-    QTest::newRow("Chinese, slashes, quotes, order") << true << "sample_project.json";
+    QTest::newRow("fresh model") << Build([](ProjectConfig &) {}) << "default_project.json";
+    QTest::newRow("Chinese, slashes, quotes, order") << Build(buildSample) << "sample_project.json";
+    // The member is there only while a package is listed.
+    QTest::newRow("packages added and removed again") << Build([](ProjectConfig &c) {
+        c.addPackage("zlib");
+        c.removePackage("zlib");
+    }) << "default_project.json";
+    QTest::newRow("packages cleared") << Build([](ProjectConfig &c) {
+        buildSample(c);
+        c.addPackage("zlib");
+        c.clearPackages();
+    }) << "sample_project.json";
+    QTest::newRow("system packages, in the order added") << Build([](ProjectConfig &c) {
+        buildSample(c);
+        c.addPackage("zlib");
+        c.addPackage("glib-2.0 >= 2.56");
+        c.addPackage("gtk+-3.0");
+    }) << "packages_project.json";
 }
 
 void ProjectFileTest::writesGoldenFiles()
 {
-    QFETCH(bool, sample);
+    QFETCH(Build, build);
     QFETCH(QString, golden);
     ProjectConfig config;
-    if (sample)
-        buildSample(config);
+    build(config);
     QSignalSpy spy(&config, &ProjectConfig::configChanged);
     const QString path = dir.filePath(golden);
     QVERIFY(config.saveConfig(path));
@@ -164,7 +183,14 @@ void ProjectFileTest::writesWhatTheJsonWriterWrites_data()
     QJsonObject duplicates;
     duplicates.insert("libraries", QJsonArray{"m", "m", ""});
     duplicates.insert("includeDirs", QJsonArray{"", ""});
+    duplicates.insert("packages", QJsonArray{"zlib", "zlib", ""});
     QTest::newRow("duplicates and empty entries") << duplicates;
+
+    QJsonObject packages;
+    packages.insert("packages", QJsonArray{"glib-2.0 >= 2.56", "a\"b", "\u00e9"});
+    packages.insert("outputDir", "o");
+    packages.insert("projectName", "p");
+    QTest::newRow("packages between outputDir and projectName") << packages;
 }
 
 void ProjectFileTest::writesWhatTheJsonWriterWrites()
@@ -234,19 +260,19 @@ void ProjectFileTest::escapedCharactersSurviveSaveLoadSave_data()
     QTest::newRow("directory keys src and U+FEFF src")
         << QByteArray(R"({"virtualDirs": {"src": {"name": "src", "files": ["a.c"]},
                                           "\ufeffsrc": {"name": "\ufeffsrc", "files": ["b.c"]}}})")
-        << "||||||{src:src[a.c] ~src:~src[b.c]}|[]|[]|[]|[]";
+        << "||||||{src:src[a.c] ~src:~src[b.c]}|[]|[]|[]|[]|[]";
     QTest::newRow("define U+FEFF X beside X")
         << QByteArray(R"({"defines": ["\ufeffX", "X"]})")
-        << "||||||{}|[]|[]|[~X,X]|[]";
+        << "||||||{}|[]|[]|[~X,X]|[]|[]";
     QTest::newRow("U+FEFF in texts, names and file paths")
         << QByteArray(R"({"projectName": "\ufeff演示", "compilerPath": "\ufeff\ufeffgcc",
                           "virtualDirs": {"\ufeff": {"name": "\ufeffn", "files": ["\ufeff/a.c"]}},
                           "includeDirs": ["\ufeff"]})")
-        << "~演示||~~gcc||||{~:~n[~/a.c]}|[~]|[]|[]|[]";
+        << "~演示||~~gcc||||{~:~n[~/a.c]}|[~]|[]|[]|[]|[]";
     QTest::newRow("directory keys a U+FFFD and a lone surrogate")
         << QByteArray(R"({"virtualDirs": {"a\ufffd": {"name": "r", "files": ["r.c"]},
                                           "a\ud800": {"name": "s", "files": ["s.c"]}}})")
-        << "||||||{a^:s[s.c] a?:r[r.c]}|[]|[]|[]|[]";
+        << "||||||{a^:s[s.c] a?:r[r.c]}|[]|[]|[]|[]|[]";
     // clang-format on
 }
 
@@ -279,40 +305,47 @@ void ProjectFileTest::readerRules_data()
     // clang-format off
     QTest::newRow("only a name")
         << QByteArray(R"({"projectName": "solo"})")
-        << "solo||||||{}|[]|[]|[]|[]";
+        << "solo||||||{}|[]|[]|[]|[]|[]";
     QTest::newRow("empty object")
-        << QByteArray("{}") << "||||||{}|[]|[]|[]|[]";
+        << QByteArray("{}") << "||||||{}|[]|[]|[]|[]|[]";
     QTest::newRow("top-level array is an empty project")
-        << QByteArray(R"(["projectName", "x"])") << "||||||{}|[]|[]|[]|[]";
+        << QByteArray(R"(["projectName", "x"])") << "||||||{}|[]|[]|[]|[]|[]";
     QTest::newRow("texts of other types")
         << QByteArray(R"({"projectName": 1, "projectPath": true, "outputDir": null,
                           "compilerPath": 2.5, "assemblerPath": [], "linkerPath": {}})")
-        << "||||||{}|[]|[]|[]|[]";
+        << "||||||{}|[]|[]|[]|[]|[]";
     QTest::newRow("non-string elements keep their place")
         << QByteArray(R"({"defines": ["A", 7, null, "B"], "libraries": [true, "m"]})")
-        << "||||||{}|[]|[,m]|[A,,,B]|[]";
+        << "||||||{}|[]|[,m]|[A,,,B]|[]|[]";
     QTest::newRow("lists of other types")
         << QByteArray(R"({"includeDirs": "inc", "libraries": {"m": 1}, "compilerOptions": 3})")
-        << "||||||{}|[]|[]|[]|[]";
+        << "||||||{}|[]|[]|[]|[]|[]";
     QTest::newRow("duplicates all load")
-        << QByteArray(R"({"libraries": ["m", "m"]})") << "||||||{}|[]|[m,m]|[]|[]";
+        << QByteArray(R"({"libraries": ["m", "m"]})") << "||||||{}|[]|[m,m]|[]|[]|[]";
     QTest::newRow("directory under its key, not its name")
         << QByteArray(R"({"virtualDirs": {"src": {"name": "Sources", "files": ["b.c", "a.c"]}}})")
-        << "||||||{src:Sources[b.c,a.c]}|[]|[]|[]|[]";
+        << "||||||{src:Sources[b.c,a.c]}|[]|[]|[]|[]|[]";
     QTest::newRow("directory value not an object")
         << QByteArray(R"({"virtualDirs": {"lib": "x", "b": 3, "c": ["a.c"]}})")
-        << "||||||{b:[] c:[] lib:[]}|[]|[]|[]|[]";
+        << "||||||{b:[] c:[] lib:[]}|[]|[]|[]|[]|[]";
     QTest::newRow("directory without name, files not an array")
         << QByteArray(R"({"virtualDirs": {"d": {"files": "a.c", "name": 5}}})")
-        << "||||||{d:[]}|[]|[]|[]|[]";
+        << "||||||{d:[]}|[]|[]|[]|[]|[]";
     QTest::newRow("non-string file keeps its place")
         << QByteArray(R"({"virtualDirs": {"d": {"name": "d", "files": [1, "a.c"]}}})")
-        << "||||||{d:d[,a.c]}|[]|[]|[]|[]";
+        << "||||||{d:d[,a.c]}|[]|[]|[]|[]|[]";
     QTest::newRow("virtualDirs an array")
-        << QByteArray(R"({"virtualDirs": [{"name": "x"}]})") << "||||||{}|[]|[]|[]|[]";
+        << QByteArray(R"({"virtualDirs": [{"name": "x"}]})") << "||||||{}|[]|[]|[]|[]|[]";
+    QTest::newRow("packages, non-strings keeping their place")
+        << QByteArray(R"({"packages": ["zlib", 3, "glib-2.0>=2.56", null]})")
+        << "||||||{}|[]|[]|[]|[]|[zlib,,glib-2.0>=2.56,]";
+    QTest::newRow("packages not an array")
+        << QByteArray(R"({"packages": "zlib"})") << "||||||{}|[]|[]|[]|[]|[]";
+    QTest::newRow("duplicate packages all load")
+        << QByteArray(R"({"packages": ["zlib", "zlib"]})") << "||||||{}|[]|[]|[]|[]|[zlib,zlib]";
     QTest::newRow("unknown keys ignored")
         << QByteArray(R"({"assemblerPath": "as", "extra": "x", "ProjectName": "no"})")
-        << "|||as|||{}|[]|[]|[]|[]";
+        << "|||as|||{}|[]|[]|[]|[]|[]";
     // clang-format on
 }
 
@@ -374,6 +407,7 @@ void ProjectFileTest::roundTripKeepsModelAndBytes()
                 QJsonObject{{"name", "第三方"}, {"files", QJsonArray{"x.c", "x.c"}}});
     json.insert("virtualDirs", dirs);
     json.insert("defines", QJsonArray{"D", "D", ""});
+    json.insert("packages", QJsonArray{"glib-2.0 >= 2.56", "zlib", "zlib"});
     original.fromJson(json);
 
     const QString first = dir.filePath("first.json");

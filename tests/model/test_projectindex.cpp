@@ -3,8 +3,8 @@
 // an index could fall out of step with its list: repeats read from a file,
 // removes, clears, reloads, directories removed and added again.
 
-#include "coretestsupport.h"
 #include "core/model/projectconfig.h"
+#include "coretestsupport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,7 +32,8 @@ QJsonObject fixtureJson()
                        {"includeDirs", QJsonArray{"inc", "inc"}},
                        {"libraries", QJsonArray{"m", "pthread", "m"}},
                        {"defines", QJsonArray{"DEBUG", "DEBUG"}},
-                       {"compilerOptions", QJsonArray{"-O2", "-O2"}}};
+                       {"compilerOptions", QJsonArray{"-O2", "-O2"}},
+                       {"packages", QJsonArray{"zlib", "zlib"}}};
 }
 
 QString state(const char *dirs, const char *lists)
@@ -42,7 +43,7 @@ QString state(const char *dirs, const char *lists)
 }
 
 const char *const fixtureDirs = "A:A[] k:n[f.c] src:src[b.c,a.c,b.c]";
-const char *const fixtureLists = "[inc,inc]|[m,pthread,m]|[DEBUG,DEBUG]|[-O2,-O2]";
+const char *const fixtureLists = "[inc,inc]|[m,pthread,m]|[DEBUG,DEBUG]|[-O2,-O2]|[zlib,zlib]";
 
 } // namespace
 
@@ -65,16 +66,19 @@ void ProjectIndexTest::sequences_data()
     // clang-format off
     QTest::newRow("loaded repeat: add refused, remove takes both, add again")
         << Operation([](ProjectConfig &c) { c.addLibrary("m"); c.removeLibrary("m"); c.addLibrary("m"); })
-        << 2 << state(fixtureDirs, "[inc,inc]|[pthread,m]|[DEBUG,DEBUG]|[-O2,-O2]");
+        << 2 << state(fixtureDirs, "[inc,inc]|[pthread,m]|[DEBUG,DEBUG]|[-O2,-O2]|[zlib,zlib]");
     QTest::newRow("include dirs: cleared value may come back")
         << Operation([](ProjectConfig &c) { c.addIncludeDir("inc"); c.clearIncludeDirs(); c.addIncludeDir("inc"); })
-        << 2 << state(fixtureDirs, "[inc]|[m,pthread,m]|[DEBUG,DEBUG]|[-O2,-O2]");
+        << 2 << state(fixtureDirs, "[inc]|[m,pthread,m]|[DEBUG,DEBUG]|[-O2,-O2]|[zlib,zlib]");
     QTest::newRow("defines: reload forgets entries added before it")
         << Operation([](ProjectConfig &c) { c.addDefine("X"); c.fromJson(fixtureJson()); c.addDefine("X"); c.addDefine("DEBUG"); })
-        << 3 << state(fixtureDirs, "[inc,inc]|[m,pthread,m]|[DEBUG,DEBUG,X]|[-O2,-O2]");
+        << 3 << state(fixtureDirs, "[inc,inc]|[m,pthread,m]|[DEBUG,DEBUG,X]|[-O2,-O2]|[zlib,zlib]");
     QTest::newRow("compiler options: removed absent value, then added")
         << Operation([](ProjectConfig &c) { c.removeCompilerOption("-g"); c.addCompilerOption("-g"); c.addCompilerOption("-g"); })
-        << 2 << state(fixtureDirs, "[inc,inc]|[m,pthread,m]|[DEBUG,DEBUG]|[-O2,-O2,-g]");
+        << 2 << state(fixtureDirs, "[inc,inc]|[m,pthread,m]|[DEBUG,DEBUG]|[-O2,-O2,-g]|[zlib,zlib]");
+    QTest::newRow("packages: loaded repeat refused, remove takes both, add again")
+        << Operation([](ProjectConfig &c) { c.addPackage("zlib"); c.removePackage("zlib"); c.addPackage("zlib"); c.addPackage("zlib"); })
+        << 2 << state(fixtureDirs, "[inc,inc]|[m,pthread,m]|[DEBUG,DEBUG]|[-O2,-O2]|[zlib]");
 
     QTest::newRow("files: loaded repeat refused, remove takes both, add again")
         << Operation([](ProjectConfig &c) { c.addSourceFile("src", "b.c"); c.removeSourceFile("src", "b.c"); c.addSourceFile("src", "b.c"); })
@@ -84,7 +88,7 @@ void ProjectIndexTest::sequences_data()
         << 5 << state("A:A[] k:n[f.c] src:src[a.c,x.c]", fixtureLists);
     QTest::newRow("files: cleared directories come back empty")
         << Operation([](ProjectConfig &c) { c.addSourceFile("src", "x.c"); c.clearVirtualDirs(); c.addVirtualDir("src"); c.addSourceFile("src", "b.c"); })
-        << 4 << state("src:src[b.c]", "[inc,inc]|[m,pthread,m]|[DEBUG,DEBUG]|[-O2,-O2]");
+        << 4 << state("src:src[b.c]", "[inc,inc]|[m,pthread,m]|[DEBUG,DEBUG]|[-O2,-O2]|[zlib,zlib]");
     QTest::newRow("files: reload replaces what the directory held")
         << Operation([](ProjectConfig &c) { c.addSourceFile("src", "x.c"); c.fromJson(fixtureJson()); c.addSourceFile("src", "a.c"); c.addSourceFile("src", "x.c"); })
         << 3 << state("A:A[] k:n[f.c] src:src[b.c,a.c,b.c,x.c]", fixtureLists);

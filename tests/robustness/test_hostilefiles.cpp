@@ -256,6 +256,7 @@ void compareModels(const ProjectConfig &actual, const ProjectConfig &expected)
     QCOMPARE(actual.getLibraries(), expected.getLibraries());
     QCOMPARE(actual.getDefines(), expected.getDefines());
     QCOMPARE(actual.getCompilerOptions(), expected.getCompilerOptions());
+    QCOMPARE(actual.getPackages(), expected.getPackages());
 }
 
 // The editors must show exactly what the model holds, entry for entry.

@@ -119,6 +119,19 @@ void ProjectConfig::clearCompilerOptions()
     clearList(compilerOptions);
 }
 
+bool ProjectConfig::addPackage(const QString &package)
+{
+    return addUnique(packages, package);
+}
+void ProjectConfig::removePackage(const QString &package)
+{
+    removeAll(packages, package);
+}
+void ProjectConfig::clearPackages()
+{
+    clearList(packages);
+}
+
 bool ProjectConfig::addVirtualDir(const QString &name)
 {
     if (virtualDirs.contains(name))
@@ -191,5 +204,6 @@ void ProjectConfig::replaceContent(ProjectContent content)
     libraries.assign(content.libraries);
     defines.assign(content.defines);
     compilerOptions.assign(content.compilerOptions);
+    packages.assign(content.packages);
     emit configChanged();
 }

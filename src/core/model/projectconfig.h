@@ -36,6 +36,7 @@ struct ProjectContent
     QStringList libraries;
     QStringList defines;
     QStringList compilerOptions;
+    QStringList packages;
 };
 
 // The project being edited. Every mutator that may have changed the content
@@ -86,6 +87,13 @@ public:
     void clearCompilerOptions();
     QStringList getCompilerOptions() const { return compilerOptions.list(); }
 
+    // pkg-config modules, each optionally with a version condition
+    // ("glib-2.0 >= 2.56").
+    bool addPackage(const QString &package);
+    void removePackage(const QString &package);
+    void clearPackages();
+    QStringList getPackages() const { return packages.list(); }
+
     bool addVirtualDir(const QString &name);
     // Removes exactly the directory under this key; the others, their names
     // included, stay as they are.
@@ -133,4 +141,5 @@ private:
     IndexedStringList libraries;
     IndexedStringList defines;
     IndexedStringList compilerOptions;
+    IndexedStringList packages;
 };

@@ -27,6 +27,7 @@ const QString keyIncludeDirs = QStringLiteral("includeDirs");
 const QString keyLibraries = QStringLiteral("libraries");
 const QString keyDefines = QStringLiteral("defines");
 const QString keyCompilerOptions = QStringLiteral("compilerOptions");
+const QString keyPackages = QStringLiteral("packages");
 const QString keyName = QStringLiteral("name");
 const QString keyFiles = QStringLiteral("files");
 
@@ -285,6 +286,11 @@ QJsonObject ProjectFile::toJson(const ProjectConfig &config)
     json.insert(keyLibraries, toArray(config.getLibraries()));
     json.insert(keyDefines, toArray(config.getDefines()));
     json.insert(keyCompilerOptions, toArray(config.getCompilerOptions()));
+    // Only a project that names packages has the member, so every other
+    // project file reads and writes as it did before packages existed.
+    const QStringList packages = config.getPackages();
+    if (!packages.isEmpty())
+        json.insert(keyPackages, toArray(packages));
     return json;
 }
 
@@ -312,6 +318,7 @@ ProjectContent ProjectFile::contentOf(const QJsonObject &json)
     content.libraries = toStringList(json.value(keyLibraries));
     content.defines = toStringList(json.value(keyDefines));
     content.compilerOptions = toStringList(json.value(keyCompilerOptions));
+    content.packages = toStringList(json.value(keyPackages));
     return content;
 }
 
@@ -342,8 +349,9 @@ QByteArray ProjectFile::toText(const ProjectConfig &config)
         for (const QString &file : dir.files)
             expected += file.size() + 24;
     }
+    const QStringList packages = config.getPackages();
     for (const QStringList &list : {config.getIncludeDirs(), config.getLibraries(),
-                                    config.getDefines(), config.getCompilerOptions()})
+                                    config.getDefines(), config.getCompilerOptions(), packages})
         for (const QString &entry : list)
             expected += entry.size() + 16;
 
@@ -358,6 +366,8 @@ QByteArray ProjectFile::toText(const ProjectConfig &config)
     writer.listMember(keyLibraries, config.getLibraries());
     writer.textMember(keyLinkerPath, config.getLinkerPath());
     writer.textMember(keyOutputDir, config.getOutputDir());
+    if (!packages.isEmpty())
+        writer.listMember(keyPackages, packages);
     writer.textMember(keyProjectName, config.getProjectName());
     writer.textMember(keyProjectPath, config.getProjectPath());
     writer.key(keyVirtualDirs);

@@ -9,8 +9,9 @@
 #include <optional>
 
 // The project file: a ProjectConfig as one indented JSON object of eleven
-// members, and the way back. ProjectConfig's toJson, fromJson, saveConfig and
-// loadConfig are the model's doors to it; the functions here hold the format.
+// members (twelve for a project that names system packages), and the way
+// back. ProjectConfig's toJson, fromJson, saveConfig and loadConfig are the
+// model's doors to it; the functions here hold the format.
 class ProjectFile
 {
 public:

@@ -186,6 +186,29 @@ inline QString replacedTargetName(const QString &name)
     return replaced;
 }
 
+// A project's packages: PkgConfig found, every module checked as the one
+// argument it is, and the modules' imported target linked to the program.
+inline void packageCommands(CommandCheck &check, const cmakescript::Script &script,
+                            const QStringList &packages, const QString &target)
+{
+    if (packages.isEmpty())
+        return;
+    check.arguments(check.next("find_package"), 0,
+                    {QStringLiteral("PkgConfig"), QStringLiteral("REQUIRED")});
+    const cmakescript::Command *modules = check.next("pkg_check_modules");
+    check.arguments(modules, 0,
+                    QStringList{QStringLiteral("SYSTEM_PACKAGES"), QStringLiteral("REQUIRED"),
+                                QStringLiteral("IMPORTED_TARGET")} +
+                        packages);
+    // Quoted, so that even an empty entry arrives as an argument.
+    for (int i = 3; check.ok() && i < modules->count; ++i)
+        if (script.argument(*modules, i).kind != cmakescript::Argument::Quoted)
+            check.problem = QStringLiteral("line %1: a module not quoted").arg(modules->line);
+    check.arguments(
+        check.next("target_link_libraries"), 0,
+        {target, QStringLiteral("PRIVATE"), QStringLiteral("PkgConfig::SYSTEM_PACKAGES")});
+}
+
 } // namespace generatedshape
 
 // An empty text when the text, read as CMake reads it, holds the commands of
@@ -290,6 +313,9 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
         {"target_compile_options", config.getCompilerOptions(), true},
     };
     for (const TargetList &list : lists) {
+        // The packages' commands stand right after the link libraries.
+        if (&list == &lists[2])
+            packageCommands(check, script, config.getPackages(), target);
         if (list.items.isEmpty())
             continue;
         const cmakescript::Command *command = check.next(list.command);

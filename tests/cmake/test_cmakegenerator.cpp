@@ -3,11 +3,11 @@
 // reports and leaves behind when it succeeds or fails.
 
 #include "core/cmake/cmakegenerator.h"
-#include "coretestsupport.h"
-#include "generatedshape.h"
-#include "core/model/projectconfig.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
+#include "core/model/projectconfig.h"
+#include "coretestsupport.h"
+#include "generatedshape.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -155,6 +155,9 @@ private slots:
     void sourceSection();
     void targetSections_data();
     void targetSections();
+    void packageSection_data();
+    void packageSection();
+    void packagesChangeNothingElse();
     void buildTargetsAreFixed();
     void cmakeArgument_data();
     void cmakeArgument();
@@ -191,18 +194,24 @@ private:
 void CMakeGeneratorTest::goldenFiles_data()
 {
     QTest::addColumn<bool>("workedExample");
+    QTest::addColumn<QStringList>("packages");
     QTest::addColumn<QString>("golden");
-    QTest::newRow("worked example") << true << "worked_example.CMakeLists.txt";
-    QTest::newRow("fresh project") << false << "default_project.CMakeLists.txt";
+    QTest::newRow("worked example") << true << QStringList() << "worked_example.CMakeLists.txt";
+    QTest::newRow("fresh project") << false << QStringList() << "default_project.CMakeLists.txt";
+    QTest::newRow("worked example with system packages")
+        << true << QStringList{"glib-2.0 >= 2.56", "zlib"} << "packages_project.CMakeLists.txt";
 }
 
 void CMakeGeneratorTest::goldenFiles()
 {
     QFETCH(bool, workedExample);
+    QFETCH(QStringList, packages);
     QFETCH(QString, golden);
     ProjectConfig config;
     if (workedExample)
         buildWorkedExample(config);
+    for (const QString &package : packages)
+        config.addPackage(package);
     const QString path = dir.filePath(golden);
     QVERIFY(generator.generate(&config, path));
     const QByteArray written = readFile(path);
@@ -455,6 +464,71 @@ void CMakeGeneratorTest::targetSections()
             QCOMPARE(targetSection(generator, other, config).count('\n'), 2);
 }
 
+void CMakeGeneratorTest::packageSection_data()
+{
+    QTest::addColumn<QStringList>("packages");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    const QString head = "# 系统包 (pkg-config)\nfind_package(PkgConfig REQUIRED)\n"
+                         "pkg_check_modules(SYSTEM_PACKAGES REQUIRED IMPORTED_TARGET\n";
+    const auto tail = [](const char *target) {
+        return ")\ntarget_link_libraries(" + QString(target) +
+               " PRIVATE PkgConfig::SYSTEM_PACKAGES)\n";
+    };
+    // clang-format off
+    QTest::newRow("none") << QStringList() << "demo" << QString();
+    QTest::newRow("two, one with a version condition")
+        << QStringList{"zlib", "glib-2.0 >= 2.56"} << "demo"
+        << head + "    \"zlib\"\n    \"glib-2.0 >= 2.56\"\n" + tail("demo");
+    QTest::newRow("empty name links the output target")
+        << QStringList{"sqlite3"} << "" << head + "    \"sqlite3\"\n" + tail("output");
+    QTest::newRow("target made from the name")
+        << QStringList{"sqlite3"} << "my app" << head + "    \"sqlite3\"\n" + tail("my_app");
+    QTest::newRow("quote, backslash and line feed escaped")
+        << QStringList{"a\") f() #", "b\\", "c\nset(x)"} << "d"
+        << head + "    \"a\\\") f() #\"\n    \"b\\\\\"\n    \"c\\nset(x)\"\n" + tail("d");
+    QTest::newRow("repeated and empty entries kept")
+        << QStringList{"zlib", "zlib", ""} << "d"
+        << head + "    \"zlib\"\n    \"zlib\"\n    \"\"\n" + tail("d");
+    // clang-format on
+}
+
+void CMakeGeneratorTest::packageSection()
+{
+    QFETCH(QStringList, packages);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QObject owner;
+    const ProjectConfig *config = projectFrom(
+        QJsonObject{{"projectName", name}, {"packages", QJsonArray::fromStringList(packages)}},
+        &owner);
+    QCOMPARE(generator.generatePackages(config), expected);
+    const QString text = generator.generateContent(config);
+    const QString problem = generatedCommandsProblem(text, *config);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem + "\n" + text));
+}
+
+// The section stands between the link libraries and the defines, each
+// followed by its one empty line, and changes nothing around it.
+void CMakeGeneratorTest::packagesChangeNothingElse()
+{
+    ProjectConfig config;
+    buildWorkedExample(config);
+    config.addLibrary("m");
+    const QString without = generator.generateContent(&config);
+    config.addPackage("zlib");
+    const QString with = generator.generateContent(&config);
+    const QString libraries = generator.generateLibraries(&config) + "\n";
+    const int after = without.indexOf(libraries) + libraries.size();
+    QVERIFY(after > libraries.size());
+    QCOMPARE(
+        maskStamp(with.toUtf8()),
+        maskStamp(
+            QString(without).insert(after, generator.generatePackages(&config) + "\n").toUtf8()));
+    QVERIFY(with.mid(after).startsWith("# 系统包 (pkg-config)\n"));
+    QVERIFY(with.contains(")\n\n# 预编译宏定义\n"));
+}
+
 void CMakeGeneratorTest::buildTargetsAreFixed()
 {
     ProjectConfig empty;
@@ -584,6 +658,7 @@ void CMakeGeneratorTest::everyValueArrivesAsOneArgument()
         config.addLibrary(value);
         config.addDefine(value);
         config.addCompilerOption(value);
+        config.addPackage(value);
     }
     const QString text = generator.generateContent(&config);
     const QString problem = generatedCommandsProblem(text, config);

@@ -5,10 +5,10 @@
 // command would create never appears.
 
 #include "core/cmake/cmakegenerator.h"
+#include "core/cmake/programname.h"
+#include "core/model/projectconfig.h"
 #include "coretestsupport.h"
 #include "generatedshape.h"
-#include "core/model/projectconfig.h"
-#include "core/cmake/programname.h"
 #include "toolrun.h"
 
 #include <QDirIterator>
@@ -56,7 +56,8 @@ enum class Field
     IncludeDir,
     Library,
     Define,
-    CompilerOption
+    CompilerOption,
+    Package
 };
 
 struct FieldCase
@@ -78,6 +79,9 @@ const FieldCase fieldCases[] = {
     {Field::Library,        "library"},
     {Field::Define,         "define"},
     {Field::CompilerOption, "compiler option"},
+    // No module of such a name exists, so cmake stops at pkg_check_modules;
+    // the real pkg-config is asked for it, and nothing else runs.
+    {Field::Package,        "system package"},
 };
 // clang-format on
 
@@ -150,6 +154,9 @@ void putPayload(ProjectConfig &config, Field field, const QStringList &entries,
     case Field::CompilerOption:
         each([&](const QString &e) { config.addCompilerOption(e); });
         break;
+    case Field::Package:
+        each([&](const QString &e) { config.addPackage(e); });
+        break;
     }
 }
 
@@ -173,7 +180,7 @@ private slots:
 
 void GeneratedCMakeTest::initTestCase()
 {
-    for (const char *tool : {"cmake", "make", "cc", "touch"})
+    for (const char *tool : {"cmake", "make", "cc", "touch", "pkg-config"})
         if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromUtf8(tool))));
 }
@@ -187,7 +194,8 @@ void GeneratedCMakeTest::payloadStaysData_data()
         for (const Payload &payload : payloads)
             QTest::addRow("%s, %s", field.name, payload.name)
                 << field.field << payload.entries
-                << (field.field != Field::SourceFile || payload.sourceName);
+                << (field.field != Field::Package &&
+                    (field.field != Field::SourceFile || payload.sourceName));
 }
 
 void GeneratedCMakeTest::payloadStaysData()
@@ -224,6 +232,12 @@ void GeneratedCMakeTest::payloadStaysData()
     QVERIFY2(canaries(root.path()).isEmpty(), qPrintable(text));
     if (configures)
         QVERIFY2(run.exitCode == 0, qPrintable(run.output + "\n" + text));
+    // cmake read the file up to the package check, which stopped it: the
+    // modules, or for a backslash FindPkgConfig's own macros, which read
+    // their arguments once more, refuse the name.
+    if (field == Field::Package)
+        QVERIFY2(run.exitCode != 0 && run.output.contains("FindPkgConfig.cmake"),
+                 qPrintable(run.output + "\n" + text));
     // What cmake made of each value: exactly the argument it was meant to be.
     const QString problem = generatedCommandsProblem(text, config);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));

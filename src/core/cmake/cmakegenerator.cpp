@@ -18,6 +18,9 @@ namespace {
 
 const QString &separatorLine = generatedSeparatorLine();
 
+// The prefix of pkg_check_modules' variables and of its imported target.
+const QString packagesVariable = QStringLiteral("SYSTEM_PACKAGES");
+
 QString targetName(const ProjectConfig *config)
 {
     return targetName(config->getProjectName());
@@ -214,8 +217,14 @@ QString CMakeGenerator::generateContent(const ProjectConfig *config)
     const QString head =
         generateHeader(config) + separator + generateProjectConfig(config) + separator;
     QString tail;
-    for (const TargetSection &section : targetSections)
+    for (const TargetSection &section : targetSections) {
         tail += targetSectionText(config, section) + separator;
+        if (section.list == &ProjectConfig::getLibraries) {
+            const QString packages = generatePackages(config);
+            if (!packages.isEmpty())
+                tail += packages + separator;
+        }
+    }
     tail += generateBuildTargets(config);
     QString text;
     text.reserve(head.size() + tail.size() + 1);
@@ -290,6 +299,30 @@ QString CMakeGenerator::generateIncludeDirs(const ProjectConfig *config)
 QString CMakeGenerator::generateLibraries(const ProjectConfig *config)
 {
     return targetSectionText(config, sectionOf(&ProjectConfig::getLibraries));
+}
+
+QString CMakeGenerator::generatePackages(const ProjectConfig *config)
+{
+    const QStringList packages = config->getPackages();
+    if (packages.isEmpty())
+        return QString();
+    // Each entry quoted, so that a version condition with its blanks stays one
+    // module and nothing in a name can end the command.
+    QString text = QStringLiteral("# 系统包 (pkg-config)\n");
+    text += QStringLiteral("find_package(PkgConfig REQUIRED)\n");
+    text += QStringLiteral("pkg_check_modules(") + packagesVariable +
+            QStringLiteral(" REQUIRED IMPORTED_TARGET\n");
+    for (const QString &package : packages) {
+        text += QLatin1String("    ");
+        appendQuoted(text, package);
+        text += QLatin1Char('\n');
+    }
+    text += QLatin1String(")\n");
+    // The imported target carries the modules' include folders, compile flags
+    // and libraries to the program, and so into compile_commands.json.
+    text += QStringLiteral("target_link_libraries(") + targetName(config) +
+            QStringLiteral(" PRIVATE PkgConfig::") + packagesVariable + QStringLiteral(")\n");
+    return text;
 }
 
 QString CMakeGenerator::generateDefines(const ProjectConfig *config)

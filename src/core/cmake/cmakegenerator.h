@@ -32,12 +32,15 @@ public:
     // carriage return and tab.
     static QString quotedArgument(const QString &value);
 
-    // The eight sections, in file order; generateContent joins them.
+    // The eight sections, in file order; generateContent joins them. A project
+    // that names system packages has a ninth after the link libraries; for
+    // any other generatePackages() is empty.
     QString generateHeader(const ProjectConfig *config);
     QString generateProjectConfig(const ProjectConfig *config);
     QString generateSourceFiles(const ProjectConfig *config);
     QString generateIncludeDirs(const ProjectConfig *config);
     QString generateLibraries(const ProjectConfig *config);
+    QString generatePackages(const ProjectConfig *config);
     QString generateDefines(const ProjectConfig *config);
     QString generateCompilerOptions(const ProjectConfig *config);
     QString generateBuildTargets(const ProjectConfig *config);

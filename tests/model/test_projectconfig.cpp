@@ -145,6 +145,11 @@ void ProjectConfigTest::mutators_data()
     row("addSourceFile appends unsorted", [](ProjectConfig &c) { c.addSourceFile("src", "0.c"); }, 1, {{"virtualDirs", "{A:A[] src:src[b.c,a.c,0.c]}"}});
     row("addSourceFile same path in two dirs", [](ProjectConfig &c) { c.addSourceFile("A", "a.c"); }, 1, {{"virtualDirs", "{A:A[a.c] src:src[b.c,a.c]}"}});
 
+    row("addSourceFiles appends the new ones, one emission", [](ProjectConfig &c) { QCOMPARE(c.addSourceFiles("src", {"c.c", "a.c", "d.c", "c.c"}), 2); }, 1, {{"virtualDirs", "{A:A[] src:src[b.c,a.c,c.c,d.c]}"}});
+    same("addSourceFiles all held", [](ProjectConfig &c) { QCOMPARE(c.addSourceFiles("src", {"a.c", "b.c"}), 0); }, 0);
+    same("addSourceFiles missing key creates nothing", [](ProjectConfig &c) { QCOMPARE(c.addSourceFiles("lib", {"x.c"}), 0); }, 0);
+    row("addSourceFiles then addSourceFile sees them", [](ProjectConfig &c) { c.addSourceFiles("A", {"x.c"}); c.addSourceFile("A", "x.c"); }, 1, {{"virtualDirs", "{A:A[x.c] src:src[b.c,a.c]}"}});
+
     row("removeSourceFile present", [](ProjectConfig &c) { c.removeSourceFile("src", "b.c"); }, 1, {{"virtualDirs", "{A:A[] src:src[a.c]}"}});
     same("removeSourceFile absent path", [](ProjectConfig &c) { c.removeSourceFile("src", "z.c"); }, 1);
     same("removeSourceFile missing key", [](ProjectConfig &c) { c.removeSourceFile("lib", "a.c"); }, 0);

@@ -168,6 +168,21 @@ bool ProjectConfig::addSourceFile(const QString &dirKey, const QString &path)
     return true;
 }
 
+int ProjectConfig::addSourceFiles(const QString &dirKey, const QStringList &paths)
+{
+    const auto it = virtualDirs.find(dirKey);
+    if (it == virtualDirs.end())
+        return 0;
+    QSet<QString> &index = filesIndex(dirKey, it->files);
+    it->files.reserve(it->files.size() + paths.size());
+    int added = 0;
+    for (const QString &path : paths)
+        added += StringIndex::appendIfAbsent(it->files, index, path) ? 1 : 0;
+    if (added > 0)
+        emit configChanged();
+    return added;
+}
+
 void ProjectConfig::removeSourceFile(const QString &dirKey, const QString &path)
 {
     const auto it = virtualDirs.find(dirKey);

@@ -99,6 +99,10 @@ public:
     // included, stay as they are.
     void removeVirtualDir(const QString &key);
     bool addSourceFile(const QString &dirKey, const QString &path);
+    // Appends those of the paths the directory does not hold yet, in their
+    // order, and emits once when any was added: an import of 100 000 files
+    // is one change, not 100 000. Returns how many were added.
+    int addSourceFiles(const QString &dirKey, const QStringList &paths);
     void removeSourceFile(const QString &dirKey, const QString &path);
     void clearVirtualDirs();
     QMap<QString, VirtualDir> getVirtualDirs() const { return virtualDirs; }

@@ -1,10 +1,11 @@
 // The widget-free mechanics of the build commands: running a tool and judging
 // how it ended, ending its whole tree, decoding its output, the build-folder
 // guard and the tools' environments.
-#include "core/build/tooloutput.h"
-#include "core/build/toolprocess.h"
 #include "core/build/buildfolder.h"
 #include "core/build/toolinvocation.h"
+#include "core/build/tooloutput.h"
+#include "core/build/toolprocess.h"
+#include "pathswapper.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -74,6 +75,9 @@ private slots:
     void resetCreatesAMissingFolder();
     void resetRefusesUserFiles();
     void resetNeverReachesThroughALink();
+    void resetStaysInTheFolderItChecked_data();
+    void resetStaysInTheFolderItChecked();
+    void resetOfAMissingFolderThatCannotBeMade();
 
     void resetLeavesAMountedFileSystemAlone();
     void resetNoticesAFailedRemoval();
@@ -610,6 +614,78 @@ void TestBuildTools::resetNeverReachesThroughALink()
     QVERIFY(QFileInfo(build).isSymLink());
     QVERIFY(QFileInfo::exists(target + QStringLiteral("/CMakeCache.txt")));
     QVERIFY(QFileInfo(target + QStringLiteral("/CMakeFiles")).isDir());
+}
+
+void TestBuildTools::resetStaysInTheFolderItChecked_data()
+{
+    QTest::addColumn<uint>("event");
+    QTest::newRow("swapped for a link when opened") << uint(IN_OPEN);
+    QTest::newRow("swapped for a link when closed") << uint(IN_CLOSE_NOWRITE);
+}
+
+// Someone who can write the project folder swaps the build folder for a link
+// to another build tree (another checkout's, say) while the reset runs:
+// whatever lands where, the tree behind the link keeps every file, its
+// subfolders' included.
+void TestBuildTools::resetStaysInTheFolderItChecked()
+{
+    QFETCH(uint, event);
+    int swaps = 0;
+    for (int attempt = 0; attempt < 21; ++attempt) {
+        QTemporaryDir project;
+        QVERIFY(project.isValid());
+        const QString build = project.filePath(QStringLiteral("build"));
+        const QString victim = project.filePath(QStringLiteral("victim"));
+        // Trees of another size each time, so that the swap falls at another
+        // point of the reset's work.
+        QStringList files{QStringLiteral("CMakeCache.txt")};
+        for (int i = 0; i < attempt * 3; ++i)
+            files << QStringLiteral("CMakeFiles/d%1/o%2.o").arg(i % 5).arg(i);
+        for (const QString &file : qAsConst(files)) {
+            QVERIFY(testfiles::placeFile(build + QLatin1Char('/') + file, "old"));
+            QVERIFY(testfiles::placeFile(victim + QLatin1Char('/') + file, "keep"));
+        }
+        const QString decoy = project.filePath(QStringLiteral("decoy"));
+        QVERIFY(QFile::link(victim, decoy));
+
+        {
+            // The first, second or third time the folder is opened or closed.
+            PathSwapper swapper(build, decoy, event, attempt % 3 + 1);
+            QVERIFY(swapper.isWatching());
+            resetBuildFolder(build);
+            // A swap that comes just after the reset is let happen here, so
+            // that it cannot land in the next attempt.
+            QThread::msleep(2);
+            swaps += swapper.hasSwapped() ? 1 : 0;
+        }
+        for (const QString &file : qAsConst(files))
+            QVERIFY2(testfiles::readFile(victim + QLatin1Char('/') + file) == "keep",
+                     qPrintable(QStringLiteral("attempt %1: %2 is gone").arg(attempt).arg(file)));
+    }
+    QVERIFY2(swaps > 0, "no attempt swapped the folder");
+}
+
+void TestBuildTools::resetOfAMissingFolderThatCannotBeMade()
+{
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    const QString build = project.filePath(QStringLiteral("build"));
+    // Read-only: by its mode for a user, by the immutable attribute for root.
+    const bool root = ::geteuid() == 0;
+    const bool locked =
+        root ? QProcess::execute(QStringLiteral("chattr"),
+                                 {QStringLiteral("+i"), project.path()}) == 0
+             : QFile::setPermissions(project.path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (!locked)
+        QSKIP("no way to make a folder read-only on this file system");
+    const BuildFolderReset reset = resetBuildFolder(build);
+    if (root)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), project.path()});
+    else
+        QFile::setPermissions(project.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(reset, BuildFolderReset::NotCreated);
+    QCOMPARE(buildFolderFailureText(reset, build), QStringLiteral("无法创建 build 目录：") + build);
 }
 
 void TestBuildTools::resetLeavesAMountedFileSystemAlone()

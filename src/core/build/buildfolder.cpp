@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QList>
 
 #include <cerrno>
 #include <dirent.h>
@@ -11,29 +11,102 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-BuildFolderState inspectBuildFolder(const QString &path)
+#include <utility>
+
+namespace {
+
+// A file descriptor that closes itself.
+class Handle
 {
-    const QFileInfo info(path);
-    // A link is judged before existence: a dangling one "does not exist" but
-    // is still the user's, and removing through a live one would reach
-    // whatever it points at.
-    if (info.isSymLink())
-        return BuildFolderState::Foreign;
-    if (!info.exists())
-        return BuildFolderState::Missing;
-    if (!info.isDir())
-        return BuildFolderState::Foreign;
-    const QDir dir(path);
-    if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+public:
+    explicit Handle(int fd = -1) : fd(fd) {}
+    Handle(Handle &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Handle(const Handle &) = delete;
+    Handle &operator=(Handle &&other) noexcept
+    {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    ~Handle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int get() const { return fd; }
+    bool isOpen() const { return fd >= 0; }
+
+private:
+    int fd;
+};
+
+// A folder below parent (or a path, with AT_FDCWD), never through a link:
+// whatever is renamed later, the handle stays on what was opened.
+Handle openFolder(int parent, const char *name)
+{
+    return Handle(
+        ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+}
+
+// The names in a folder, without "." and ".."; false when it cannot be read.
+bool namesIn(int folder, QList<QByteArray> &names)
+{
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return false;
+    DIR *dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return false;
+    }
+    // The copy shares its position with the handle: a folder read before
+    // would otherwise seem empty.
+    ::rewinddir(dir);
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            ok = errno == 0;
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+bool hasEntry(int folder, const char *name, mode_t type)
+{
+    struct stat status;
+    return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (status.st_mode & S_IFMT) == type;
+}
+
+BuildFolderState stateOf(int folder)
+{
+    QList<QByteArray> names;
+    if (namesIn(folder, names) && names.isEmpty())
         return BuildFolderState::Empty;
-    const QFileInfo cache(dir.filePath(QStringLiteral("CMakeCache.txt")));
-    const QFileInfo cmakeFiles(dir.filePath(QStringLiteral("CMakeFiles")));
-    if ((cache.isFile() && !cache.isSymLink()) || (cmakeFiles.isDir() && !cmakeFiles.isSymLink()))
+    if (hasEntry(folder, "CMakeCache.txt", S_IFREG) || hasEntry(folder, "CMakeFiles", S_IFDIR))
         return BuildFolderState::BuildTree;
     return BuildFolderState::Foreign;
 }
 
-namespace {
+// What stands at the path, judged by what opening it without following a
+// link finds: a link, live or dangling, is the user's, and removing through a
+// live one would reach whatever it points at.
+BuildFolderState stateAt(const QByteArray &path, Handle &folder)
+{
+    folder = openFolder(AT_FDCWD, path.constData());
+    if (folder.isOpen())
+        return stateOf(folder.get());
+    struct stat status;
+    if (::lstat(path.constData(), &status) != 0 && errno == ENOENT)
+        return BuildFolderState::Missing;
+    return BuildFolderState::Foreign;
+}
 
 // Where a folder lies: its device and, where the kernel tells, its mount, so
 // that a bind mount of the same file system counts as another place too.
@@ -47,85 +120,100 @@ struct Mount
     }
 };
 
-bool mountOf(const QByteArray &path, Mount &mount)
+bool mountOf(int folder, Mount &mount)
 {
     struct statx status;
-    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID,
-                &status) != 0)
+    if (::statx(folder, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &status) != 0)
         return false;
     mount.device = makedev(status.stx_dev_major, status.stx_dev_minor);
     mount.mountId = (status.stx_mask & STATX_MNT_ID) ? status.stx_mnt_id : 0;
     return true;
 }
 
-// Calls visit(path, isFolder) for every entry below folder, children before
-// their folder, without following links; false as soon as an entry cannot be
-// read or visit says so. A folder on another mount is never entered.
-template <typename Visit> bool walkFolder(const QByteArray &folder, const Mount &home, Visit visit)
+// Calls visit(parent, name, isFolder) for every entry below folder, children
+// before their folder; false as soon as an entry cannot be read or visit says
+// so. Every step goes from a handle, never a path, and no link is followed,
+// so nothing outside the folder can be reached whatever is renamed meanwhile.
+// A folder on another mount is never entered.
+template <typename Visit> bool walkFolder(int folder, const Mount &home, Visit visit)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
+    QList<QByteArray> names;
+    if (!namesIn(folder, names))
         return false;
-    bool ok = true;
-    while (ok) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            ok = errno == 0;
-            break;
-        }
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray child = folder + '/' + name;
+    for (const QByteArray &name : qAsConst(names)) {
         struct stat status;
-        if (::lstat(child.constData(), &status) != 0) {
-            ok = false;
-            break;
-        }
+        if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
         const bool isFolder = S_ISDIR(status.st_mode);
-        Mount mount;
-        if (isFolder && (!mountOf(child, mount) || mount != home)) {
-            ok = false;
-            break;
+        if (isFolder) {
+            const Handle child = openFolder(folder, name.constData());
+            Mount mount;
+            if (!child.isOpen() || !mountOf(child.get(), mount) || mount != home ||
+                !walkFolder(child.get(), home, visit))
+                return false;
         }
-        ok = (!isFolder || walkFolder(child, home, visit)) && visit(child, isFolder);
+        if (!visit(folder, name, isFolder))
+            return false;
     }
-    ::closedir(dir);
-    return ok;
+    return true;
 }
 
-// Removes a build folder with its contents. Nothing is removed when another
-// file system is mounted anywhere inside: emptying it would destroy what does
-// not belong to the build.
-bool removeBuildFolder(const QString &path)
+// Empties a build folder. Nothing is removed when another file system is
+// mounted anywhere inside: emptying it would destroy what does not belong to
+// the build.
+bool emptyBuildFolder(int folder)
 {
-    const QByteArray root = QFile::encodeName(path);
     Mount home;
-    if (!mountOf(root, home))
+    if (!mountOf(folder, home))
         return false;
-    const auto nothing = [](const QByteArray &, bool) { return true; };
-    if (!walkFolder(root, home, nothing))
+    const auto nothing = [](int, const QByteArray &, bool) { return true; };
+    if (!walkFolder(folder, home, nothing))
         return false;
-    const auto remove = [](const QByteArray &child, bool isFolder) {
-        return (isFolder ? ::rmdir(child.constData()) : ::unlink(child.constData())) == 0;
+    const auto remove = [](int parent, const QByteArray &name, bool isFolder) {
+        return ::unlinkat(parent, name.constData(), isFolder ? AT_REMOVEDIR : 0) == 0;
     };
-    return walkFolder(root, home, remove) && ::rmdir(root.constData()) == 0;
+    return walkFolder(folder, home, remove);
+}
+
+// Whether the path still names the folder that was emptied: one renamed away
+// meanwhile leaves at the path what the build must not take for its own.
+bool stillAt(const QByteArray &path, int folder)
+{
+    struct stat atPath;
+    struct stat opened;
+    return ::lstat(path.constData(), &atPath) == 0 && ::fstat(folder, &opened) == 0 &&
+           atPath.st_dev == opened.st_dev && atPath.st_ino == opened.st_ino;
 }
 
 } // namespace
 
+BuildFolderState inspectBuildFolder(const QString &path)
+{
+    Handle folder;
+    return stateAt(QFile::encodeName(path), folder);
+}
+
+// The folder is emptied rather than removed and made anew: it is never
+// missing, so no link can take its place between the two.
 BuildFolderReset resetBuildFolder(const QString &path)
 {
-    const BuildFolderState state = inspectBuildFolder(path);
-    if (state == BuildFolderState::Foreign)
+    const QByteArray name = QFile::encodeName(path);
+    Handle folder;
+    switch (stateAt(name, folder)) {
+    case BuildFolderState::Foreign:
         return BuildFolderReset::Refused;
-    if (state != BuildFolderState::Missing && !removeBuildFolder(path))
+    case BuildFolderState::Missing:
+        // A folder of a project that is not there yet is made with it.
+        if (::mkdir(name.constData(), 0777) == 0 || (errno == ENOENT && QDir().mkpath(path)))
+            return BuildFolderReset::Created;
+        return BuildFolderReset::NotCreated;
+    case BuildFolderState::Empty:
+    case BuildFolderState::BuildTree:
+        break;
+    }
+    if (!emptyBuildFolder(folder.get()) || !stillAt(name, folder.get()))
         return BuildFolderReset::NotRemoved;
-    if (!QDir().mkpath(path))
-        return BuildFolderReset::NotRemoved;
-    return state == BuildFolderState::Missing ? BuildFolderReset::Created
-                                              : BuildFolderReset::Replaced;
+    return BuildFolderReset::Replaced;
 }
 
 QString buildFolderFailureText(BuildFolderReset reset, const QString &path)
@@ -135,6 +223,8 @@ QString buildFolderFailureText(BuildFolderReset reset, const QString &path)
         return QStringLiteral("build 目录不是 CMake 构建目录，为避免删除其中的文件已停止：") + path;
     case BuildFolderReset::NotRemoved:
         return QStringLiteral("无法删除旧 build 目录：") + path;
+    case BuildFolderReset::NotCreated:
+        return QStringLiteral("无法创建 build 目录：") + path;
     case BuildFolderReset::Created:
     case BuildFolderReset::Replaced:
         break;

@@ -14,15 +14,17 @@ enum class BuildFolderState
 BuildFolderState inspectBuildFolder(const QString &path);
 
 // Prepares an empty build folder. Only a folder that is empty or a CMake build
-// tree is removed first; anything else is left exactly as it is and Refused.
+// tree is emptied first; anything else is left exactly as it is and Refused.
 // A removal that fails part-way, or a folder with another file system mounted
-// inside it (which is never entered), is NotRemoved.
+// inside it (which is never entered), is NotRemoved; a missing folder that
+// cannot be made (a read-only project folder) is NotCreated.
 enum class BuildFolderReset
 {
     Created,
     Replaced,
     Refused,
-    NotRemoved
+    NotRemoved,
+    NotCreated
 };
 
 BuildFolderReset resetBuildFolder(const QString &path);

@@ -222,12 +222,28 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
         return QStringLiteral("not read as CMake: ") + script.error;
     CommandCheck check(script);
 
+    // The C standard is the user's as soon as an option, as CMake reads it,
+    // sets one; CMake's own would come after it and win.
+    bool ownStandard = false;
+    for (const cmakescript::Command &command : script.commands)
+        if (command.name == QLatin1String("target_compile_options"))
+            for (int i = 2; i < command.count; ++i)
+                ownStandard =
+                    ownStandard ||
+                    script.argument(command, i).value().startsWith(QLatin1String("-std="));
+    bool assembly = false;
+    for (const VirtualDir &dir : config.getVirtualDirs())
+        for (const QString &file : dir.files)
+            assembly = assembly || file.endsWith(QLatin1String(".s")) ||
+                       file.endsWith(QLatin1String(".S"));
+
     check.next("cmake_minimum_required");
     const cmakescript::Command *project = check.next("project");
-    for (const char *variable : {"CMAKE_C_STANDARD", "CMAKE_C_STANDARD_REQUIRED"})
-        if (const cmakescript::Command *set = check.next("set"))
-            if (set->count != 2 || !script.argument(*set, 0).is(QLatin1String(variable)))
-                return check.mismatch(*set, 0, QStringList{QLatin1String(variable)});
+    if (!ownStandard)
+        for (const char *variable : {"CMAKE_C_STANDARD", "CMAKE_C_STANDARD_REQUIRED"})
+            if (const cmakescript::Command *set = check.next("set"))
+                if (set->count != 2 || !script.argument(*set, 0).is(QLatin1String(variable)))
+                    return check.mismatch(*set, 0, QStringList{QLatin1String(variable)});
     const QString outputDir =
         QStringLiteral("${CMAKE_SOURCE_DIR}/") +
         (config.getOutputDir().isEmpty() ? QStringLiteral("./build") : config.getOutputDir());
@@ -239,6 +255,9 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
     const QString compiler = config.getCompilerPath();
     if (!compiler.isEmpty() && compiler != QLatin1String("gcc"))
         check.arguments(check.next("set"), 0, {QStringLiteral("CMAKE_C_COMPILER"), compiler});
+    const QString assembler = config.getAssemblerPath();
+    if (assembly && !assembler.isEmpty() && assembler != QLatin1String("gcc"))
+        check.arguments(check.next("set"), 0, {QStringLiteral("CMAKE_ASM_COMPILER"), assembler});
 
     const auto dirs = config.getVirtualDirs();
     for (const VirtualDir &dir : dirs) {
@@ -296,9 +315,11 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
                         {target, QStringLiteral("PROPERTIES"), QStringLiteral("OUTPUT_NAME"),
                          outputName == name ? script.argument(*properties, 3).value() : name});
     }
-    check.arguments(
-        project, 0,
-        {name.isEmpty() ? QStringLiteral("UntitledProject") : target, QStringLiteral("C")});
+    const QString projectName = name.isEmpty() ? QStringLiteral("UntitledProject") : target;
+    if (assembly)
+        check.arguments(project, 0, {projectName, QStringLiteral("C"), QStringLiteral("ASM")});
+    else
+        check.arguments(project, 0, {projectName, QStringLiteral("C")});
 
     struct TargetList
     {

@@ -151,6 +151,8 @@ private slots:
     void headerNamesProject();
     void projectSettings_data();
     void projectSettings();
+    void standardAndAssembly_data();
+    void standardAndAssembly();
     void sourceSection_data();
     void sourceSection();
     void targetSections_data();
@@ -332,6 +334,80 @@ void CMakeGeneratorTest::projectSettings()
     // clang-format on
     QCOMPARE(generator.generateProjectConfig(&config), expected);
     QCOMPARE(config.getOutputDir(), outputDir); // fallbacks live in the text only
+}
+
+// A -std= of the user's replaces CMake's C standard; assembly sources enable
+// ASM and take the project's assembler. Everything else stays as it was.
+void CMakeGeneratorTest::standardAndAssembly_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("assembler");
+    QTest::addColumn<QString>("projectLine");
+    QTest::addColumn<QString>("standardLines");
+    QTest::addColumn<QString>("compilerLines"); // between "# 编译器配置\n" and the final "\n"
+
+    const QString cmakeStandard =
+        "# C 标准\nset(CMAKE_C_STANDARD 11)\nset(CMAKE_C_STANDARD_REQUIRED ON)\n";
+    const QString asmCompiler = "set(CMAKE_ASM_COMPILER \"/opt/x/as\")\n";
+    // clang-format off
+    QTest::newRow("plain C, own assembler unused") << QStringList{"-Wall"} << QStringList{"/p/a.c"} << "/opt/x/as"
+        << "project(x C)" << cmakeStandard << "";
+    QTest::newRow("-std=c99") << QStringList{"-Wall", "-std=c99"} << QStringList{"/p/a.c"} << "gcc"
+        << "project(x C)" << "# C 标准：由编译选项 -std=c99 指定\n" << "";
+    QTest::newRow("-std= inside an entry") << QStringList{"-O2 -std=gnu89 -g"} << QStringList() << "gcc"
+        << "project(x C)" << "# C 标准：由编译选项 -std=gnu89 指定\n" << "";
+    QTest::newRow("the last -std= is the compiler's") << QStringList{"-std=c11", "-std=c99"} << QStringList() << "gcc"
+        << "project(x C)" << "# C 标准：由编译选项 -std=c99 指定\n" << "";
+    QTest::newRow("-std in the middle is no standard") << QStringList{"-Wl,-std=c99", "x-std=c99"} << QStringList() << "gcc"
+        << "project(x C)" << cmakeStandard << "";
+    QTest::newRow("quoted -std= is one literal argument") << QStringList{"\"-std=c99\""} << QStringList() << "gcc"
+        << "project(x C)" << cmakeStandard << "";
+    QTest::newRow(".S with gcc") << QStringList() << QStringList{"/p/a.c", "/p/start.S"} << "gcc"
+        << "project(x C ASM)" << cmakeStandard << "";
+    QTest::newRow(".s with empty assembler") << QStringList() << QStringList{"/p/start.s"} << ""
+        << "project(x C ASM)" << cmakeStandard << "";
+    QTest::newRow(".s with own assembler") << QStringList() << QStringList{"/p/start.s"} << "/opt/x/as"
+        << "project(x C ASM)" << cmakeStandard << asmCompiler;
+    QTest::newRow(".asm and .sx are no assembly here") << QStringList() << QStringList{"/p/a.asm", "/p/b.sx", "/p/s"} << "/opt/x/as"
+        << "project(x C)" << cmakeStandard << "";
+    QTest::newRow("both") << QStringList{"-std=c99"} << QStringList{"/p/a.S"} << "/opt/x/as"
+        << "project(x C ASM)" << "# C 标准：由编译选项 -std=c99 指定\n" << asmCompiler;
+    // clang-format on
+}
+
+void CMakeGeneratorTest::standardAndAssembly()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, files);
+    QFETCH(QString, assembler);
+    QFETCH(QString, projectLine);
+    QFETCH(QString, standardLines);
+    QFETCH(QString, compilerLines);
+    ProjectConfig config;
+    config.setProjectName("x");
+    config.setCompilerPath("/usr/bin/cc");
+    config.setAssemblerPath(assembler);
+    for (const QString &option : options)
+        config.addCompilerOption(option);
+    config.addVirtualDir("src");
+    for (const QString &file : files)
+        config.addSourceFile("src", file);
+
+    const QString output = "${CMAKE_SOURCE_DIR}/./build)\n";
+    // clang-format off
+    const QString expected = "# 项目名称\n" + projectLine + "\n\n" + standardLines + "\n"
+        "# 输出目录配置\n"
+        "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY " + output +
+        "set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY " + output +
+        "set(CMAKE_LIBRARY_OUTPUT_DIRECTORY " + output + "\n"
+        "# 编译器配置\n"
+        "set(CMAKE_C_COMPILER \"/usr/bin/cc\")\n" + compilerLines + "\n";
+    // clang-format on
+    QCOMPARE(generator.generateProjectConfig(&config), expected);
+    const QString text = generator.generateContent(&config);
+    const QString problem = generatedCommandsProblem(text, config);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void CMakeGeneratorTest::sourceSection_data()

@@ -4,13 +4,17 @@
 // targets and run.
 
 #include "core/cmake/cmakegenerator.h"
-#include "coretestsupport.h"
 #include "core/model/projectconfig.h"
+#include "coretestsupport.h"
 #include "toolrun.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +53,10 @@ private slots:
     void buildsAndRuns_data();
     void buildsAndRuns();
     void buildsEveryQuotedPath();
+    void userStandardReachesTheCompilerLast_data();
+    void userStandardReachesTheCompilerLast();
+    void assemblyFunctionIsBuilt_data();
+    void assemblyFunctionIsBuilt();
 
 private:
     QTemporaryDir root;
@@ -155,6 +163,154 @@ void RealBuildTest::buildsEveryQuotedPath()
     const toolrun::ToolRun make = toolrun::run("make", {}, project.filePath("build"), 600000);
     QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
     QVERIFY(QFileInfo(project.filePath("build/odd")).isExecutable());
+}
+
+namespace {
+
+// Generates the project into dir, configures it with compile_commands.json
+// and builds it; the problem in words, or "" when all went well.
+QString generateAndBuild(const ProjectConfig &config, const QDir &dir)
+{
+    CMakeGenerator generator;
+    if (!generator.generate(&config, dir.filePath("CMakeLists.txt")))
+        return "not generated";
+    if (!dir.mkpath("build"))
+        return "no build folder";
+    const toolrun::ToolRun configure = toolrun::run(
+        "cmake", {"-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", ".."}, dir.filePath("build"), 120000);
+    if (!configure.finished || configure.exitCode != 0)
+        return "configure: " + configure.output;
+    const toolrun::ToolRun make = toolrun::run("make", {}, dir.filePath("build"), 600000);
+    if (!make.finished || make.exitCode != 0)
+        return "make: " + make.output;
+    return QString();
+}
+
+// The compile command of the source file, as CMake wrote it for editors.
+QString compileCommandOf(const QDir &buildDir, const QString &source)
+{
+    const QJsonArray commands =
+        QJsonDocument::fromJson(testfiles::readFile(buildDir.filePath("compile_commands.json")))
+            .array();
+    for (const QJsonValue &entry : commands)
+        if (entry.toObject().value("file").toString() == source)
+            return entry.toObject().value("command").toString();
+    return QString();
+}
+
+} // namespace
+
+// The compiler takes the last -std= it is given: the user's must be that one,
+// not one CMake appends for its own C standard.
+void RealBuildTest::userStandardReachesTheCompilerLast_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("lastStandard"); // the last -std= of the compile command
+    QTest::addColumn<QString>("version");      // what the program prints: __STDC_VERSION__
+    QTest::newRow("none: CMake's C11") << QStringList() << "-std=gnu11"
+                                       << "201112 gnu";
+    QTest::newRow("-std=c99") << QStringList{"-std=c99"} << "-std=c99"
+                              << "199901 strict";
+    QTest::newRow("inside one entry") << QStringList{"-O2 -std=c99 -Wall"} << "-std=c99"
+                                      << "199901 strict";
+    QTest::newRow("the last of two") << QStringList{"-std=c11", "-std=gnu99"} << "-std=gnu99"
+                                     << "199901 gnu";
+}
+
+void RealBuildTest::userStandardReachesTheCompilerLast()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, lastStandard);
+    QFETCH(QString, version);
+    QTemporaryDir own;
+    QDir project(own.path());
+    const QString main = project.filePath("main.c");
+    QVERIFY(testfiles::writeFile(main, "#include <stdio.h>\n"
+                                       "int main(void) {\n"
+                                       "#ifdef __STRICT_ANSI__\n"
+                                       "    printf(\"%ld strict\", (long)__STDC_VERSION__);\n"
+                                       "#else\n"
+                                       "    printf(\"%ld gnu\", (long)__STDC_VERSION__);\n"
+                                       "#endif\n"
+                                       "    return 0;\n"
+                                       "}\n"));
+    ProjectConfig config;
+    config.setProjectName("std");
+    config.addVirtualDir("src");
+    config.addSourceFile("src", main);
+    for (const QString &option : options)
+        config.addCompilerOption(option);
+
+    const QString problem = generateAndBuild(config, project);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QStringList command =
+        QProcess::splitCommand(compileCommandOf(QDir(project.filePath("build")), main));
+    QStringList standards;
+    for (const QString &argument : command)
+        if (argument.startsWith("-std="))
+            standards << argument;
+    QVERIFY2(!standards.isEmpty(), qPrintable(command.join(' ')));
+    QCOMPARE(standards.last(), lastStandard);
+    const toolrun::ToolRun program =
+        toolrun::run(project.filePath("build/std"), {}, project.path(), 30000);
+    QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
+    QCOMPARE(program.output, version);
+}
+
+// A function written in x86-64 assembly, called from C: the program links and
+// prints the function's result only if CMake assembled the file.
+void RealBuildTest::assemblyFunctionIsBuilt_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("ownAssembler"); // a wrapper of gcc as the assembler path
+    QTest::newRow(".S, preprocessed") << "add numbers.S" << false;
+    QTest::newRow(".s") << "add.s" << false;
+    QTest::newRow(".S with the project's assembler") << "add.S" << true;
+}
+
+void RealBuildTest::assemblyFunctionIsBuilt()
+{
+    if (QSysInfo::currentCpuArchitecture() != "x86_64")
+        QSKIP("the assembly source is x86-64");
+    QFETCH(QString, fileName);
+    QFETCH(bool, ownAssembler);
+    QTemporaryDir own;
+    QDir project(own.path());
+    const QString main = project.filePath("main.c");
+    const QString assembly = project.filePath(fileName);
+    QVERIFY(testfiles::writeFile(main, "#include <stdio.h>\n"
+                                       "int add_numbers(int a, int b);\n"
+                                       "int main(void) { printf(\"%d\", add_numbers(40, 2)); "
+                                       "return 0; }\n"));
+    // The preprocessor runs on .S only: a macro there shows it did.
+    const QByteArray body = fileName.endsWith(".S")
+                                ? "#define SUM(a, b) leal (a,b), %eax\n"
+                                  "    .text\n    .globl add_numbers\nadd_numbers:\n"
+                                  "    SUM(%rdi, %rsi)\n    ret\n"
+                                : "    .text\n    .globl add_numbers\nadd_numbers:\n"
+                                  "    leal (%rdi,%rsi), %eax\n    ret\n";
+    QVERIFY(testfiles::writeFile(assembly, body + "    .section .note.GNU-stack,\"\",@progbits\n"));
+    ProjectConfig config;
+    config.setProjectName("asm");
+    config.addVirtualDir("src");
+    config.addSourceFile("src", main);
+    config.addSourceFile("src", assembly);
+    const QString log = project.filePath("assembler.log");
+    if (ownAssembler) {
+        QVERIFY(testfiles::writeTool(project.path(), "my as",
+                                     "echo \"$@\" >> '" + QFile::encodeName(log) +
+                                         "'\nexec gcc \"$@\"\n"));
+        config.setAssemblerPath(project.filePath("my as"));
+    }
+
+    const QString problem = generateAndBuild(config, project);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const toolrun::ToolRun program =
+        toolrun::run(project.filePath("build/asm"), {}, project.path(), 30000);
+    QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
+    QCOMPARE(program.output, QString("42"));
+    // The assembler path named the tool that assembled the file.
+    QCOMPARE(testfiles::readFile(log).contains(QFile::encodeName(assembly)), ownAssembler);
 }
 
 QTEST_GUILESS_MAIN(RealBuildTest)

@@ -81,6 +81,39 @@ QString targetSectionText(const ProjectConfig *config, const TargetSection &sect
     return text;
 }
 
+// The last compiler option that sets the C standard, the one the compiler
+// goes by, or "" when none does.
+QString standardOption(const QStringList &options)
+{
+    QString found;
+    for (const QString &entry : options) {
+        for (const QString &argument : separatedArguments(entry)) {
+            if (argument.startsWith(QLatin1String("-std=")))
+                found = argument;
+        }
+    }
+    return found;
+}
+
+// CMake builds only the languages the project enables: without ASM it
+// skips a .s or .S file and the link misses its symbols.
+bool hasAssemblySources(const QMap<QString, VirtualDir> &dirs)
+{
+    for (const VirtualDir &dir : dirs) {
+        for (const QString &file : dir.files) {
+            if (file.endsWith(QLatin1String(".s")) || file.endsWith(QLatin1String(".S")))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A specific tool is named; plain "gcc" is what CMake would pick anyway.
+bool namesOwnTool(const QString &path)
+{
+    return !path.isEmpty() && path != QLatin1String("gcc");
+}
+
 // The variable of a source group: nothing reads it, so the characters that
 // would end or change its name become "_" rather than being quoted.
 void appendGroupVariableSuffix(QString &text, const QString &key)
@@ -258,6 +291,8 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
     if (outputDir.isEmpty())
         outputDir = QStringLiteral("./build");
     const QString compiler = config->getCompilerPath();
+    const QString standard = standardOption(config->getCompilerOptions());
+    const bool assembly = hasAssemblySources(config->getVirtualDirs());
 
     // One append per line: a single long builder chain trips a false
     // -Wstringop-overflow in GCC 12 at -O2.
@@ -266,19 +301,27 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
     QString text;
     // clang-format off
     text += QStringLiteral("# 项目名称\n");
-    text += QStringLiteral("project(") + name + QStringLiteral(" C)\n\n");
-    text += QStringLiteral("# C 标准\n");
-    text += QStringLiteral("set(CMAKE_C_STANDARD 11)\n");
-    text += QStringLiteral("set(CMAKE_C_STANDARD_REQUIRED ON)\n\n");
+    text += QStringLiteral("project(") + name + (assembly ? QStringLiteral(" C ASM)\n\n") : QStringLiteral(" C)\n\n"));
+    // A standard of CMake's own would be appended after the user's -std= and win.
+    if (standard.isEmpty()) {
+        text += QStringLiteral("# C 标准\n");
+        text += QStringLiteral("set(CMAKE_C_STANDARD 11)\n");
+        text += QStringLiteral("set(CMAKE_C_STANDARD_REQUIRED ON)\n\n");
+    } else {
+        text += QStringLiteral("# C 标准：由编译选项 ") + commentText(standard) + QStringLiteral(" 指定\n\n");
+    }
     text += QStringLiteral("# 输出目录配置\n");
     text += QStringLiteral("set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ") + outputLine;
     text += QStringLiteral("set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ") + outputLine;
     text += QStringLiteral("set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ") + outputLine + QLatin1Char('\n');
     text += QStringLiteral("# 编译器配置\n");
     // clang-format on
-    // Plain "gcc" is what CMake would pick anyway, so only another choice is written.
-    if (!compiler.isEmpty() && compiler != QLatin1String("gcc"))
+    if (namesOwnTool(compiler))
         text += QStringLiteral("set(CMAKE_C_COMPILER ") + quotedArgument(compiler) +
+                QStringLiteral(")\n");
+    const QString assembler = config->getAssemblerPath();
+    if (assembly && namesOwnTool(assembler))
+        text += QStringLiteral("set(CMAKE_ASM_COMPILER ") + quotedArgument(assembler) +
                 QStringLiteral(")\n");
     text += QLatin1Char('\n');
     return text;

@@ -86,12 +86,15 @@ QString literalArgument(const QString &value)
     return quoted;
 }
 
+namespace {
+
 // A define or option entry splits into arguments where CMake always split it:
 // at spaces, tabs and line feeds outside double quotes and not after a
 // backslash, so "-Wall -Wextra" is still two options and MSG="a b" still one
-// define. Each piece then arrives as one argument holding exactly its
-// characters, quotes and backslashes included.
-void appendSeparatedArguments(QString &text, const QString &item)
+// define. piece(view) is called for every argument, gap(view) for every run
+// of separators between two of them.
+template <typename Piece, typename Gap>
+void splitSeparated(const QString &item, Piece piece, Gap gap)
 {
     const auto isSeparator = [](QChar c) {
         return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
@@ -104,16 +107,11 @@ void appendSeparatedArguments(QString &text, const QString &item)
     while (i < size) {
         const QChar c = item.at(i);
         if (!inQuotes && isSeparator(c)) {
-            appendArgument(text, view.mid(start, i - start));
+            piece(view.mid(start, i - start));
             const int run = i;
             while (i < size && isSeparator(item.at(i)))
                 ++i;
-            // Spaces and tabs stay as typed; a line feed would split the line.
-            const QStringView separators = view.mid(run, i - run);
-            if (separators.contains(QLatin1Char('\n')))
-                text += QLatin1Char(' ');
-            else
-                text.append(separators.data(), int(separators.size()));
+            gap(view.mid(run, i - run));
             start = i;
             continue;
         }
@@ -123,5 +121,31 @@ void appendSeparatedArguments(QString &text, const QString &item)
             ++i; // what it escapes neither separates nor quotes
         ++i;
     }
-    appendArgument(text, view.mid(start));
+    piece(view.mid(start));
+}
+
+} // namespace
+
+// Each piece arrives as one argument holding exactly its characters, quotes
+// and backslashes included.
+void appendSeparatedArguments(QString &text, const QString &item)
+{
+    splitSeparated(
+        item, [&text](QStringView piece) { appendArgument(text, piece); },
+        [&text](QStringView separators) {
+            // Spaces and tabs stay as typed; a line feed would split the line.
+            if (separators.contains(QLatin1Char('\n')))
+                text += QLatin1Char(' ');
+            else
+                text.append(separators.data(), int(separators.size()));
+        });
+}
+
+QStringList separatedArguments(const QString &item)
+{
+    QStringList pieces;
+    splitSeparated(
+        item, [&pieces](QStringView piece) { pieces.append(piece.toString()); },
+        [](QStringView) {});
+    return pieces;
 }

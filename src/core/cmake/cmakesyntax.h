@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // How a value of the project becomes CMake text that holds exactly the value's
@@ -24,6 +25,8 @@ QString literalArgument(const QString &value);
 
 // A define or option entry as the arguments CMake always split it into.
 void appendSeparatedArguments(QString &text, const QString &item);
+// The arguments that entry becomes, each as it stands in the entry.
+QStringList separatedArguments(const QString &item);
 
 // A value inside a "# ..." comment line: every further line of the value
 // becomes a comment line of its own.

@@ -50,6 +50,7 @@ struct SeenDialog
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QStringList buttonTexts; // every button, standard or not, in the box's order
 
     // QInputDialog
     QString label;
@@ -62,6 +63,7 @@ struct SeenDialog
     QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
     QFileDialog::Options options;
+    QString fileName; // what the name field held as the dialog opened
 };
 
 class ModalDialogs : public QObject
@@ -91,6 +93,33 @@ public:
                 box->button(choice)->click();
             else if (auto *dialog = qobject_cast<QDialog *>(w))
                 dialog->reject(); // wrong kind or button: the recorded data tells the test
+        });
+    }
+
+    // Clicks the message box's button that shows this text (one the box's
+    // own code added, such as "另存为…").
+    void clickButton(const QString &text)
+    {
+        expect([text](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                const auto buttons = box->buttons();
+                for (QAbstractButton *button : buttons) {
+                    if (button->text() == text) {
+                        button->click();
+                        return;
+                    }
+                }
+            }
+            rejectDialog(w);
+        });
+    }
+
+    // Accepts a file dialog with what it holds, as a user who presses Enter.
+    void acceptAsProposed()
+    {
+        expect([](QWidget *w) {
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->accept();
         });
     }
 
@@ -184,6 +213,9 @@ public:
             d.buttons = box->standardButtons();
             d.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
                                                    : QMessageBox::NoButton;
+            const auto buttons = box->buttons();
+            for (const QAbstractButton *button : buttons)
+                d.buttonTexts << button->text();
         } else if (auto *input = qobject_cast<QInputDialog *>(w)) {
             d.label = input->labelText();
             d.initialText = input->textValue();
@@ -194,6 +226,8 @@ public:
             d.fileMode = files->fileMode();
             d.acceptMode = files->acceptMode();
             d.options = files->options();
+            if (auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                d.fileName = nameEdit->text();
         }
         return d;
     }

@@ -3,13 +3,15 @@
 #include "gui/mainwindow.h"
 
 #include "core/cmake/cmakegenerator.h"
-#include "core/platform/filestamp.h"
+#include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/platform/filestamp.h"
 #include "gui/sourcetreeitem.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -164,6 +166,7 @@ void MainWindow::setupUI()
     addButton(actionRow, QStringLiteral("📂 打开工程"), this, &MainWindow::openProject, QStringLiteral("#2196F3"));
     addButton(actionRow, QStringLiteral("📄 新建工程"), this, &MainWindow::newProject, QStringLiteral("#4CAF50"));
     saveButton = addButton(actionRow, QStringLiteral("💾 保存工程 (Ctrl+S)"), this, &MainWindow::saveProject, QStringLiteral("#FF9800"));
+    addButton(actionRow, QStringLiteral("另存为"), this, &MainWindow::saveProjectAs, QStringLiteral("#FF9800"));
     generateButton = addButton(actionRow, QStringLiteral("🔨 生成 CMake (Ctrl+G)"), this, &MainWindow::generateCMake, QStringLiteral("#9C27B0"));
     addButton(actionRow, QStringLiteral("🐛 编译 Debug"), this, &MainWindow::compileDebug, QStringLiteral("#00BCD4"));
     addButton(actionRow, QStringLiteral("🚀 编译 Release"), this, &MainWindow::compileRelease, QStringLiteral("#E91E63"));
@@ -181,7 +184,8 @@ void MainWindow::setupUI()
     projectNameEdit = lineEdit(QStringLiteral("输入工程名称"));
     infoRow->addWidget(projectNameEdit);
     infoRow->addStretch();
-    infoRow->addWidget(new QLabel(QStringLiteral("📂 工程路径：同 JSON 配置文件所在目录")));
+    projectPathLabel = new QLabel(QStringLiteral("📂 工程路径：同 JSON 配置文件所在目录"));
+    infoRow->addWidget(projectPathLabel);
     mainLayout->addWidget(projectInfo);
 
     auto *toolchain = new QGroupBox(QStringLiteral("🔧 编译工具链"));
@@ -198,6 +202,8 @@ void MainWindow::setupUI()
     addButton(toolRow, browse, this, &MainWindow::browseAssemblerPath);
     toolRow->addWidget(new QLabel(QStringLiteral("链接器:")));
     linkerPathEdit = lineEdit(toolPlaceholder);
+    // gcc links the program; a field that changes nothing must say so.
+    linkerPathEdit->setToolTip(QStringLiteral("链接由编译器完成；此路径仅保存在工程中"));
     toolRow->addWidget(linkerPathEdit);
     addButton(toolRow, browse, this, &MainWindow::browseLinkerPath);
     mainLayout->addWidget(toolchain);
@@ -342,9 +348,15 @@ void MainWindow::onLinkerPathChanged()
     config->setLinkerPath(linkerPathEdit->text());
 }
 
-QString MainWindow::projectDirectory() const
+QString MainWindow::dialogDirectory() const
 {
-    return currentFilePath.isEmpty() ? QString() : QFileInfo(currentFilePath).absolutePath();
+    return currentFilePath.isEmpty() ? QDir::homePath() : QFileInfo(currentFilePath).absolutePath();
+}
+
+void MainWindow::showProjectDirectory()
+{
+    projectPathLabel->setToolTip(
+        currentFilePath.isEmpty() ? QString() : QFileInfo(currentFilePath).absolutePath());
 }
 
 bool MainWindow::maybeSave()
@@ -375,6 +387,7 @@ void MainWindow::newProject()
     linkerPathEdit->clear();
     clearSourceTree(sourceTree);
     showListsFromModel(); // the new model's lists are empty
+    showProjectDirectory();
     connectConfig();
     updateWindowTitle();
     statusBar()->showMessage(QStringLiteral("已创建新工程"), 3000);
@@ -385,7 +398,7 @@ void MainWindow::openProject()
     if (!maybeSave())
         return;
     const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("打开工程"),
-                                                          QString(), projectFileFilter());
+                                                          dialogDirectory(), projectFileFilter());
     if (!fileName.isEmpty())
         openProjectFile(fileName);
 }
@@ -413,6 +426,7 @@ bool MainWindow::saveProject()
         projectFileStamp = FileStamp::of(currentFilePath);
         isModified = false;
         updateWindowTitle();
+        showProjectDirectory();
         statusBar()->showMessage(QStringLiteral("工程已保存：") + currentFilePath, 3000);
     } else {
         QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("无法保存工程文件"),
@@ -438,8 +452,11 @@ bool MainWindow::confirmOverwriteOfChangedFile()
 
 bool MainWindow::saveProjectAs()
 {
-    QFileDialog dialog(this, QStringLiteral("保存工程"), QString(), projectFileFilter());
+    QFileDialog dialog(this, QStringLiteral("保存工程"), dialogDirectory(), projectFileFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QString proposed = config->getProjectName() + QStringLiteral(".json");
+    if (!config->getProjectName().isEmpty() && isUsableProgramName(proposed))
+        dialog.selectFile(proposed);
     dialog.setFileMode(QFileDialog::AnyFile);
     // A name typed without a suffix gets ".json", or the open dialog's filter
     // would hide the file. Qt's own dialog adds the suffix before it asks about
@@ -466,6 +483,7 @@ bool MainWindow::loadProject(const QString &path, bool expandTree)
     isModified = false;
     refreshFromModel(expandTree);
     updateWindowTitle();
+    showProjectDirectory();
     return true;
 }
 

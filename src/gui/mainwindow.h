@@ -11,6 +11,7 @@ class ProjectConfig;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -87,8 +88,11 @@ private:
     // after telling the user, when the file cannot be read.
     bool loadProject(const QString &path, bool expandTree);
     void refreshFromModel(bool expandTree);
-    // The directory of the project file, or "" while the project has none.
-    QString projectDirectory() const;
+    // Where a file dialog opens: the project file's folder, or the home
+    // folder while the project has none, never where the last dialog was.
+    QString dialogDirectory() const;
+    // The project-path label names the project's folder once there is one.
+    void showProjectDirectory();
     struct ListQuestion; // how an add command asks for its entries
     struct ListEditor;   // one row of the table behind the four list editors
     // Asks the row's own question, or the one given, and adds the answers.
@@ -109,14 +113,19 @@ private:
     // Saves what is unsaved; an unchanged project is not written again but
     // read again when another program has changed its file.
     bool saveBeforeBuild();
-    // Runs the guards and the generation, telling the user of a refusal.
-    BuildPipeline::Preparation prepareBuild(BuildPipeline &pipeline);
+    // Runs the guards and the generation, telling the user of a refusal;
+    // savedElsewhere tells that the user then saved the project elsewhere.
+    BuildPipeline::Preparation prepareBuild(BuildPipeline &pipeline, bool &savedElsewhere);
+    // Shows why the build was refused; true when the user took the box's way
+    // out and the project is now saved in another folder.
+    bool showRefusal(const BuildPipeline &pipeline);
     // Waits for the started pipeline while the window keeps painting; input
     // goes only to responsive (the build's dialog, if any) and is otherwise
     // discarded.
     void runBuild(BuildPipeline &pipeline, QWidget *responsive);
 
     QLineEdit *projectNameEdit;
+    QLabel *projectPathLabel;
     QLineEdit *compilerPathEdit;
     QLineEdit *assemblerPathEdit;
     QLineEdit *linkerPathEdit;

@@ -1,9 +1,9 @@
 // The build commands of the window: generate + configure, and the compiles.
 #include "gui/mainwindow.h"
 
-#include "gui/buildoutputdialog.h"
 #include "core/build/buildpipeline.h"
 #include "core/cmake/cmakegenerator.h"
+#include "gui/buildoutputdialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QWindow>
 
@@ -138,15 +139,38 @@ bool MainWindow::saveBeforeBuild()
     return true;
 }
 
-BuildPipeline::Preparation MainWindow::prepareBuild(BuildPipeline &pipeline)
+BuildPipeline::Preparation MainWindow::prepareBuild(BuildPipeline &pipeline, bool &savedElsewhere)
 {
+    savedElsewhere = false;
     pipeline.setTimeouts(buildTimeouts);
     const QString projectDirectory = QFileInfo(currentFilePath).absolutePath();
     const BuildPipeline::Preparation prepared = pipeline.prepare(projectDirectory);
     if (prepared == BuildPipeline::Preparation::Refused)
+        savedElsewhere = showRefusal(pipeline);
+    return prepared;
+}
+
+// A source tree that ships its own CMakeLists.txt or build folder cannot hold
+// the project's: the box says where the project can go and takes it there.
+bool MainWindow::showRefusal(const BuildPipeline &pipeline)
+{
+    const BuildPipeline::Refusal reason = pipeline.refusalReason();
+    if (reason != BuildPipeline::Refusal::UsersCMakeFile &&
+        reason != BuildPipeline::Refusal::UsersBuildFolder) {
         QMessageBox::critical(this, QStringLiteral("错误"), pipeline.refusalText(),
                               QMessageBox::Ok);
-    return prepared;
+        return false;
+    }
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("错误"),
+        pipeline.refusalText() +
+            QStringLiteral("\n\n请用“另存为”把工程文件保存到单独的文件夹（例如源码目录下的 "
+                           "tarnwick/），CMakeLists.txt 和 build 目录会生成在那里。"),
+        QMessageBox::Ok, this);
+    const QAbstractButton *saveAs =
+        box.addButton(QStringLiteral("另存为…"), QMessageBox::AcceptRole);
+    box.exec();
+    return box.clickedButton() == saveAs && saveProjectAs();
 }
 
 void MainWindow::generateCMake()
@@ -156,8 +180,13 @@ void MainWindow::generateCMake()
     BuildPipeline pipeline(config, cmakeGenerator);
     connect(&pipeline, &BuildPipeline::buildFolderReplaced, this,
             [this] { statusBar()->showMessage(QStringLiteral("已删除旧 build 目录"), 2000); });
-    if (prepareBuild(pipeline) != BuildPipeline::Preparation::Ready)
+    bool savedElsewhere = false;
+    if (prepareBuild(pipeline, savedElsewhere) != BuildPipeline::Preparation::Ready) {
+        // The refused command runs again where the project now is.
+        if (savedElsewhere)
+            generateCMake();
         return;
+    }
     statusBar()->showMessage(QStringLiteral("CMake 已生成，正在编译..."), 2000);
 
     pipeline.startConfigure();
@@ -207,12 +236,15 @@ void MainWindow::compileProject(const QString &buildType)
         return;
     }
     BuildPipeline pipeline(config, cmakeGenerator);
-    const BuildPipeline::Preparation prepared = prepareBuild(pipeline);
+    bool savedElsewhere = false;
+    const BuildPipeline::Preparation prepared = prepareBuild(pipeline, savedElsewhere);
     if (prepared != BuildPipeline::Preparation::Ready) {
         showGenerateDialog = true;
         if (prepared == BuildPipeline::Preparation::GenerationFailed)
             QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("生成 CMake 失败！"),
                                   QMessageBox::Ok);
+        if (savedElsewhere)
+            compileProject(buildType);
         return;
     }
 

@@ -87,11 +87,11 @@ void MainWindow::addListEntries(const ListEditor &editor, const ListQuestion &qu
     QStringList values;
     switch (question.ask) {
     case ListQuestion::Ask::Directory:
-        values << QFileDialog::getExistingDirectory(this, title, projectDirectory(),
+        values << QFileDialog::getExistingDirectory(this, title, dialogDirectory(),
                                                     QFileDialog::ShowDirsOnly);
         break;
     case ListQuestion::Ask::Files:
-        values = QFileDialog::getOpenFileNames(this, title, projectDirectory(),
+        values = QFileDialog::getOpenFileNames(this, title, dialogDirectory(),
                                                QString::fromUtf8(question.filter));
         break;
     case ListQuestion::Ask::Text: {
@@ -177,8 +177,8 @@ void MainWindow::removeCompilerOption()
 // The field's own wiring stores the path in the model.
 void MainWindow::browseToolPath(const QString &caption, QLineEdit *field)
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, caption, QString(), QStringLiteral("可执行文件 (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, caption, dialogDirectory(),
+                                                      QStringLiteral("可执行文件 (*)"));
     if (!path.isEmpty())
         field->setText(path);
 }
@@ -219,8 +219,8 @@ void MainWindow::addSourceFile()
     // A file item stands for its directory: the files join the file's siblings.
     QTreeWidgetItem *dirItem = current->parent() ? current->parent() : current;
     const QStringList paths =
-        QFileDialog::getOpenFileNames(this, QStringLiteral("选择源文件"), projectDirectory(),
-                                      QStringLiteral("C 源文件 (*.c);;所有文件 (*)"));
+        QFileDialog::getOpenFileNames(this, QStringLiteral("选择源文件"), dialogDirectory(),
+                                      QStringLiteral("C/汇编源文件 (*.c *.s *.S);;所有文件 (*)"));
     addSourceFiles(dirItem, paths);
 }
 

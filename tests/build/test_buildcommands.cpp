@@ -4,6 +4,7 @@
 #include "buildtestsupport.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
+#include "toolrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,12 @@ const QByteArray brokenSource = "int main(void) { return undeclared_name; }\n";
 
 const QString refusalPrefix =
     QStringLiteral("build 目录不是 CMake 构建目录，为避免删除其中的文件已停止：");
+const QString foreignCMakeFilePrefix =
+    QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：");
+// What the boxes about the user's own CMakeLists.txt or build folder add.
+const QString ownFolderAdvice =
+    QStringLiteral("\n\n请用“另存为”把工程文件保存到单独的文件夹（例如源码目录下的 tarnwick/），"
+                   "CMakeLists.txt 和 build 目录会生成在那里。");
 
 } // namespace
 
@@ -78,6 +85,8 @@ private slots:
     void cancelledSaveKeepsGenerateAnnounced();
     void refusedProjectTouchesNothing_data();
     void refusedProjectTouchesNothing();
+    void refusalOffersSaveAsAndRunsAgain_data();
+    void refusalOffersSaveAsAndRunsAgain();
     void generatedFileIsReplaced_data();
     void generatedFileIsReplaced();
 
@@ -543,7 +552,8 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     const SeenDialog box = dialogs->seen().at(0);
     QCOMPARE(box.title, QStringLiteral("错误"));
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.text, refusalPrefix + buildDir());
+    QCOMPARE(box.text, refusalPrefix + buildDir() + ownFolderAdvice);
+    QCOMPARE(box.buttonTexts, (QStringList{QStringLiteral("OK"), QStringLiteral("另存为…")}));
     QCOMPARE(testfiles::readFile(kept).isEmpty(), false);
     QCOMPARE(QFileInfo(buildDir()).isSymLink(), symlink);
     QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
@@ -589,9 +599,7 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     const QString cmakeFile = projectFile(QStringLiteral("CMakeLists.txt"));
     const QString outside = projectFile(QStringLiteral("outside/CMakeLists.txt"));
     const QByteArray users = "cmake_minimum_required(VERSION 3.16)\nproject(mine C)\n";
-    QString expectedText =
-        QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +
-        cmakeFile;
+    QString expectedText = foreignCMakeFilePrefix + cmakeFile + ownFolderAdvice;
     if (what == QLatin1String("foreign file")) {
         QVERIFY(testfiles::placeFile(cmakeFile, users));
     } else if (what == QLatin1String("folder")) {
@@ -603,6 +611,7 @@ void TestBuildCommands::refusedProjectTouchesNothing()
         QVERIFY(QFile::link(outside, cmakeFile));
     } else {
         MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("bin/app"));
+        // Another folder would not help: no way out is offered.
         expectedText = QStringLiteral("工程名称不能用作程序文件名：bin/app");
     }
     dialogs->answerMessageBox(QMessageBox::Ok);
@@ -617,6 +626,7 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     QCOMPARE(box.title, QStringLiteral("错误"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, expectedText);
+    QCOMPARE(box.buttonTexts.contains(QStringLiteral("另存为…")), what != QLatin1String("name"));
     QCOMPARE(testfiles::readFile(oldObject), QByteArray("object"));
     QVERIFY(!QFileInfo::exists(ran));
     QVERIFY(outputDialogs(*window).isEmpty());
@@ -631,6 +641,88 @@ void TestBuildCommands::refusedProjectTouchesNothing()
         QVERIFY(QFileInfo(cmakeFile).isSymLink());
     if (what == QLatin1String("name"))
         QVERIFY(!QFileInfo::exists(cmakeFile));
+}
+
+// A source tree with its own CMakeLists.txt or build folder: the box's
+// "另存为…" saves the project into a folder of its own, and the refused
+// command then runs there with the real tools, leaving the user's files be.
+void TestBuildCommands::refusalOffersSaveAsAndRunsAgain_data()
+{
+    QTest::addColumn<bool>("compile");
+    QTest::addColumn<QString>("what"); // what stands in the way
+    QTest::addColumn<bool>("saved");   // the save dialog is answered, not cancelled
+    for (const bool compile : {false, true})
+        for (const char *what : {"CMakeLists.txt", "build folder"})
+            QTest::addRow("%s, %s", compile ? "compile" : "generate", what)
+                << compile << QString::fromLatin1(what) << true;
+    QTest::newRow("compile, save cancelled") << true << QStringLiteral("CMakeLists.txt") << false;
+}
+
+void TestBuildCommands::refusalOffersSaveAsAndRunsAgain()
+{
+    QFETCH(bool, compile);
+    QFETCH(QString, what);
+    QFETCH(bool, saved);
+    openProject();
+    QVERIFY(MainWindowTester::saveProject(*window));
+    const QString users = what == QLatin1String("CMakeLists.txt")
+                              ? projectFile(QStringLiteral("CMakeLists.txt"))
+                              : buildDir() + QStringLiteral("/deploy.sh");
+    const QByteArray usersText = "the user's own\n";
+    QVERIFY(testfiles::placeFile(users, usersText));
+    const QString ownFolder = projectFile(QStringLiteral("tarnwick"));
+    QVERIFY(QDir().mkpath(ownFolder));
+
+    dialogs->clickButton(QStringLiteral("另存为…"));
+    if (saved)
+        dialogs->typeFileName(ownFolder, QStringLiteral("hello.json"));
+    else
+        dialogs->cancel();
+    if (saved && !compile)
+        dialogs->answerMessageBox(QMessageBox::Ok); // the generation's success box
+    if (compile)
+        MainWindowTester::compileDebug(*window);
+    else
+        MainWindowTester::generateCMake(*window);
+
+    QVERIFY(dialogs->allAnswered());
+    QCOMPARE(dialogs->seen().size(), saved && !compile ? 3 : 2);
+    const SeenDialog box = dialogs->seen().at(0);
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.endsWith(ownFolderAdvice), qPrintable(box.text));
+    const SeenDialog saveDialog = dialogs->seen().at(1);
+    QCOMPARE(saveDialog.title, QStringLiteral("保存工程"));
+    QCOMPARE(saveDialog.directory, QDir(project->path()).absolutePath());
+    QCOMPARE(saveDialog.fileName, QStringLiteral("hello.json"));
+    QCOMPARE(testfiles::readFile(users), usersText);
+
+    const QString moved = ownFolder + QStringLiteral("/hello.json");
+    const QString movedBuild = ownFolder + QStringLiteral("/build");
+    if (!saved) {
+        QCOMPARE(MainWindowTester::currentFilePath(*window),
+                 projectFile(QStringLiteral("hello.json")));
+        QVERIFY(!QFileInfo::exists(moved));
+        QVERIFY(outputDialogs(*window).isEmpty());
+        return;
+    }
+    QCOMPARE(MainWindowTester::currentFilePath(*window), moved);
+    QVERIFY(testfiles::readFile(ownFolder + QStringLiteral("/CMakeLists.txt"))
+                .contains("project(hello C)"));
+    QVERIFY(QFileInfo::exists(movedBuild + QStringLiteral("/CMakeCache.txt")));
+    if (!compile) {
+        QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
+        QVERIFY(outputDialogs(*window).isEmpty());
+        return;
+    }
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(outputDialogs(*window).size(), 1);
+    QVERIFY2(out.lastLine() == QStringLiteral("✅ 编译成功！"), qPrintable(out.text()));
+    const toolrun::ToolRun program =
+        toolrun::run(movedBuild + QStringLiteral("/hello"), {}, movedBuild, 10000);
+    QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
+    QCOMPARE(program.output, QStringLiteral("debug build\n"));
 }
 
 void TestBuildCommands::generatedFileIsReplaced_data()

@@ -319,23 +319,25 @@ void TestMainWindowEditors::listDialogsStartInProjectDirectory_data()
 {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("followsProject");
     const QString add = QStringLiteral("➕ 添加");
+    const QString actions = QStringLiteral("⚡ 快捷操作");
     // clang-format off
-    QTest::newRow("include") << QStringLiteral("📚 包含目录 (.h)") << add << true;
-    QTest::newRow("library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << add << true;
-    QTest::newRow("sources") << QStringLiteral("📄 源文件 (.c) - 虚拟目录") << QStringLiteral("➕ 文件") << true;
-    QTest::newRow("compiler") << QStringLiteral("🔧 编译工具链") << QStringLiteral("浏览") << false;
+    QTest::newRow("include") << QStringLiteral("📚 包含目录 (.h)") << add;
+    QTest::newRow("library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << add;
+    QTest::newRow("sources") << QStringLiteral("📄 源文件 (.c) - 虚拟目录") << QStringLiteral("➕ 文件");
+    QTest::newRow("compiler") << QStringLiteral("🔧 编译工具链") << QStringLiteral("浏览");
+    QTest::newRow("open") << actions << QStringLiteral("📂 打开工程");
+    QTest::newRow("save as") << actions << QStringLiteral("另存为");
     // clang-format on
 }
 
-// Without a start directory a file dialog opens where the last one was; the
-// test points that memory elsewhere to tell the two apart.
+// Every file dialog opens in the folder of the project shown, or the home
+// folder for a project without a file, never where the last dialog was (the
+// previous project's folder): the test points that memory elsewhere first.
 void TestMainWindowEditors::listDialogsStartInProjectDirectory()
 {
     QFETCH(QString, group);
     QFETCH(QString, button);
-    QFETCH(bool, followsProject);
     QTemporaryDir projectDir;
     QTemporaryDir elsewhere;
     const QString project = fixture::writeJson(
@@ -347,10 +349,6 @@ void TestMainWindowEditors::listDialogsStartInProjectDirectory()
     // directory first, or "➕ 文件" would only warn.
     const auto openedAt = [&](MainWindow &w) {
         ModalDialogs dialogs;
-        if (T::sourceTree(w)->topLevelItemCount() == 0) {
-            dialogs.enterText(QStringLiteral("src"));
-            T::addVirtualDir(w);
-        }
         T::sourceTree(w)->setCurrentItem(T::sourceTree(w)->topLevelItem(0));
         ModalDialogs::setDefaultDirectory(elsewhere.path());
         dialogs.cancel();
@@ -363,14 +361,17 @@ void TestMainWindowEditors::listDialogsStartInProjectDirectory()
     MainWindow unsaved;
     unsaved.show();
     QVERIFY(QTest::qWaitForWindowExposed(&unsaved));
-    QCOMPARE(openedAt(unsaved), QDir(elsewhere.path()).absolutePath());
+    // A directory without a file to its project, so that "➕ 文件" asks.
+    T::sourceTree(unsaved)->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("src")}));
+    T::config(unsaved)->addVirtualDir(QStringLiteral("src"));
+    T::isModified(unsaved) = false;
+    QCOMPARE(openedAt(unsaved), QDir::homePath());
 
     MainWindow loaded;
     loaded.show();
     QVERIFY(QTest::qWaitForWindowExposed(&loaded));
     QVERIFY(fixture::openThroughDialog(loaded, project));
-    QCOMPARE(openedAt(loaded),
-             QDir(followsProject ? projectDir.path() : elsewhere.path()).absolutePath());
+    QCOMPARE(openedAt(loaded), QDir(projectDir.path()).absolutePath());
 }
 
 void TestMainWindowEditors::textIsTakenAsTyped_data()
@@ -660,8 +661,8 @@ void TestMainWindowEditors::addFilesToDirectory()
     QVERIFY(dialogs.allAnswered());
     const SeenDialog seen = dialogs.last();
     QCOMPARE(seen.title, QStringLiteral("选择源文件"));
-    QCOMPARE(seen.nameFilters,
-             (QStringList{QStringLiteral("C 源文件 (*.c)"), QStringLiteral("所有文件 (*)")}));
+    QCOMPARE(seen.nameFilters, (QStringList{QStringLiteral("C/汇编源文件 (*.c *.s *.S)"),
+                                            QStringLiteral("所有文件 (*)")}));
     QCOMPARE(seen.fileMode, QFileDialog::ExistingFiles);
     QCOMPARE(seen.directory, QDir(dir.path()).absolutePath());
 

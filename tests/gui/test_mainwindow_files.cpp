@@ -5,6 +5,7 @@
 #include "test_mainwindow_fixture.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -124,6 +125,9 @@ private slots:
     void saveAsWritesTheFields();
     void saveAsSuffix_data();
     void saveAsSuffix();
+    void saveDialogProposesTheProjectName_data();
+    void saveDialogProposesTheProjectName();
+    void projectPathLabelShowsTheFolder();
     void refusedOverwriteKeepsTheFile();
     void saveFailureKeepsNameAndMark();
     void openShowsTheProject();
@@ -342,6 +346,87 @@ void TestMainWindowFiles::saveAsSuffix()
         QVERIFY(untouched.open(QIODevice::ReadOnly));
         QCOMPARE(untouched.readAll(), old);
     }
+}
+
+// The save dialog offers the project's name as the file name, in the folder
+// of the project shown (home for a new one); Enter takes it as offered.
+void TestMainWindowFiles::saveDialogProposesTheProjectName_data()
+{
+    QTest::addColumn<bool>("opened"); // a project file is open, in a folder of its own
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("proposed");
+    // clang-format off
+    QTest::newRow("new project") << false << QStringLiteral("demo") << QStringLiteral("demo.json");
+    QTest::newRow("opened project") << true << QStringLiteral("Demo") << QStringLiteral("Demo.json");
+    QTest::newRow("Chinese name with spaces") << true << QStringLiteral("我的 工程") << QStringLiteral("我的 工程.json");
+    QTest::newRow("no name") << true << QString() << QString();
+    QTest::newRow("name with a slash") << true << QStringLiteral("bin/app") << QString();
+    // clang-format on
+}
+
+void TestMainWindowFiles::saveDialogProposesTheProjectName()
+{
+    QFETCH(bool, opened);
+    QFETCH(QString, name);
+    QFETCH(QString, proposed);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    ShownWindow t;
+    if (opened)
+        QVERIFY(fixture::openThroughDialog(
+            t.window, fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject())));
+    T::projectNameEdit(t.window)->setText(name);
+    ModalDialogs::setDefaultDirectory(elsewhere.path());
+    ModalDialogs dialogs;
+    // Nothing is written to the real home folder.
+    if (opened && !proposed.isEmpty())
+        dialogs.acceptAsProposed();
+    else
+        dialogs.cancel();
+    t.click(QStringLiteral("另存为"));
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    const SeenDialog seen = dialogs.last();
+    QCOMPARE(seen.title, QStringLiteral("保存工程"));
+    QCOMPARE(seen.directory, opened ? QDir(dir.path()).absolutePath() : QDir::homePath());
+    QCOMPARE(seen.fileName, proposed);
+    if (opened && !proposed.isEmpty()) {
+        const QString written = QDir(dir.path()).absoluteFilePath(proposed);
+        QCOMPARE(T::currentFilePath(t.window), written);
+        QCOMPARE(fixture::readJson(written).value(QStringLiteral("projectName")).toString(), name);
+    }
+}
+
+// The label keeps its text; its tooltip names the folder that holds the
+// project file once there is one.
+void TestMainWindowFiles::projectPathLabelShowsTheFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+    const QString labelText = QStringLiteral("📂 工程路径：同 JSON 配置文件所在目录");
+    ShownWindow t;
+    QLabel *label = nullptr;
+    for (QLabel *candidate : t.window.findChildren<QLabel *>())
+        if (candidate->text() == labelText)
+            label = candidate;
+    QVERIFY(label);
+    QCOMPARE(label->toolTip(), QString());
+
+    ModalDialogs dialogs;
+    dialogs.chooseFile(dir.filePath(QStringLiteral("a.json")));
+    QVERIFY(T::saveProject(t.window));
+    QCOMPARE(label->toolTip(), QDir(dir.path()).absolutePath());
+
+    dialogs.chooseFile(dir.filePath(QStringLiteral("other/b.json")));
+    QVERIFY(T::saveProjectAs(t.window));
+    QCOMPARE(label->toolTip(), QDir(dir.path()).absoluteFilePath(QStringLiteral("other")));
+
+    T::newProject(t.window);
+    QCOMPARE(label->toolTip(), QString());
+    QVERIFY(fixture::openThroughDialog(t.window, dir.filePath(QStringLiteral("a.json"))));
+    QCOMPARE(label->toolTip(), QDir(dir.path()).absolutePath());
+    QCOMPARE(label->text(), labelText);
+    QVERIFY(dialogs.allAnswered());
 }
 
 // Answering No to the overwrite question writes nothing; the dialog stays for

@@ -113,6 +113,10 @@ void TestMainWindowLayout::freshWindow()
     QCOMPARE(T::config(w)->getCompilerPath(), QStringLiteral("gcc"));
     QCOMPARE(T::projectNameEdit(w)->placeholderText(), QStringLiteral("输入工程名称"));
     QCOMPARE(T::linkerPathEdit(w)->placeholderText(), QStringLiteral("/usr/bin/gcc"));
+    // The linker field is saved and shown only: gcc links.
+    QCOMPARE(T::linkerPathEdit(w)->toolTip(),
+             QStringLiteral("链接由编译器完成；此路径仅保存在工程中"));
+    QCOMPARE(T::compilerPathEdit(w)->toolTip(), QString());
 
     QTreeWidget *tree = T::sourceTree(w);
     QCOMPARE(tree->columnCount(), 1);
@@ -194,10 +198,11 @@ void TestMainWindowLayout::quickActionButtons_data()
     QTest::newRow("new") << 1 << QStringLiteral("📄 新建工程") << QStringLiteral("#4CAF50");
     QTest::newRow("save") << 2 << QStringLiteral("💾 保存工程 (Ctrl+S)")
                           << QStringLiteral("#FF9800");
-    QTest::newRow("generate") << 3 << QStringLiteral("🔨 生成 CMake (Ctrl+G)")
+    QTest::newRow("save as") << 3 << QStringLiteral("另存为") << QStringLiteral("#FF9800");
+    QTest::newRow("generate") << 4 << QStringLiteral("🔨 生成 CMake (Ctrl+G)")
                               << QStringLiteral("#9C27B0");
-    QTest::newRow("debug") << 4 << QStringLiteral("🐛 编译 Debug") << QStringLiteral("#00BCD4");
-    QTest::newRow("release") << 5 << QStringLiteral("🚀 编译 Release") << QStringLiteral("#E91E63");
+    QTest::newRow("debug") << 5 << QStringLiteral("🐛 编译 Debug") << QStringLiteral("#00BCD4");
+    QTest::newRow("release") << 6 << QStringLiteral("🚀 编译 Release") << QStringLiteral("#E91E63");
 }
 
 void TestMainWindowLayout::quickActionButtons()
@@ -208,8 +213,8 @@ void TestMainWindowLayout::quickActionButtons()
     MainWindow w;
     auto *group = qobject_cast<QGroupBox *>(w.centralWidget()->layout()->itemAt(0)->widget());
     QLayout *row = group->layout();
-    QCOMPARE(row->count(), 7);
-    QVERIFY(row->itemAt(6)->spacerItem());
+    QCOMPARE(row->count(), 8);
+    QVERIFY(row->itemAt(7)->spacerItem());
     auto *button = qobject_cast<QPushButton *>(row->itemAt(position)->widget());
     QVERIFY(button);
     QCOMPARE(button->text(), text);
@@ -218,7 +223,7 @@ void TestMainWindowLayout::quickActionButtons()
                                        QStringLiteral("; color: white; font-weight: bold; }"));
     if (position == 2)
         QCOMPARE(button, T::saveButton(w));
-    if (position == 3)
+    if (position == 4)
         QCOMPARE(button, T::generateButton(w));
 }
 
@@ -239,6 +244,7 @@ void TestMainWindowLayout::buttonsReachTheirCommands_data()
     // clang-format off
     QTest::newRow("open") << actions << QStringLiteral("📂 打开工程") << 0 << QStringLiteral("打开工程");
     QTest::newRow("save") << actions << QStringLiteral("💾 保存工程 (Ctrl+S)") << 0 << save;
+    QTest::newRow("save as") << actions << QStringLiteral("另存为") << 0 << save;
     QTest::newRow("generate") << actions << QStringLiteral("🔨 生成 CMake (Ctrl+G)") << 0 << save;
     QTest::newRow("debug") << actions << QStringLiteral("🐛 编译 Debug") << 0 << save;
     QTest::newRow("release") << actions << QStringLiteral("🚀 编译 Release") << 0 << save;
@@ -359,7 +365,7 @@ void TestMainWindowLayout::smallestWindowKeepsTextsAndRows()
              qPrintable(QStringLiteral("%1 × %2").arg(w.minimumWidth()).arg(w.minimumHeight())));
 
     const auto buttons = w.findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 21);
+    QCOMPARE(buttons.size(), 22);
     for (QPushButton *button : buttons) {
         QVERIFY2(button->width() >= button->sizeHint().width() &&
                      button->height() >= button->sizeHint().height(),

@@ -38,17 +38,24 @@ BuildPipeline::Preparation BuildPipeline::prepare(const QString &projectDirector
 {
     directory = projectDirectory;
     refusal.clear();
+    refusalKind = Refusal::None;
     const QString name = config->getProjectName();
-    if (!isUsableProgramName(name))
+    if (!isUsableProgramName(name)) {
+        refusalKind = Refusal::ProgramName;
         refusal = unusableProgramNameMessage(name);
-    else if (inspectCMakeFile(cmakeFilePath()) == CMakeFileState::Foreign)
+    } else if (inspectCMakeFile(cmakeFilePath()) == CMakeFileState::Foreign) {
+        refusalKind = Refusal::UsersCMakeFile;
         refusal = foreignCMakeFileMessage(cmakeFilePath());
+    }
     if (!refusal.isEmpty())
         return Preparation::Refused;
     const BuildFolderReset reset = resetBuildFolder(buildDirectory());
     refusal = buildFolderFailureText(reset, buildDirectory());
-    if (!refusal.isEmpty())
+    if (!refusal.isEmpty()) {
+        refusalKind = reset == BuildFolderReset::Refused ? Refusal::UsersBuildFolder
+                                                         : Refusal::BuildFolderNotRemoved;
         return Preparation::Refused;
+    }
     if (reset == BuildFolderReset::Replaced)
         emit buildFolderReplaced();
     if (!generator->generate(config, cmakeFilePath()))

@@ -31,6 +31,15 @@ public:
         Refused,         // a guard stopped it; refusalText() says why
         GenerationFailed // the generator has reported why through its own signal
     };
+    // Why a guard stopped the preparation.
+    enum class Refusal
+    {
+        None,
+        ProgramName,          // the project's name cannot name its program
+        UsersCMakeFile,       // CMakeLists.txt in the project folder is the user's
+        UsersBuildFolder,     // the build folder holds the user's files
+        BuildFolderNotRemoved // the old build folder could not be removed
+    };
     enum class Step
     {
         Configure,
@@ -57,6 +66,7 @@ public:
     // folder and writes CMakeLists.txt, in that order; a refusal touches nothing.
     Preparation prepare(const QString &projectDirectory);
     QString refusalText() const { return refusal; }
+    Refusal refusalReason() const { return refusalKind; }
 
     // The generate command's configure: cmake with ".." alone, its own wait,
     // and none of the compile's messages.
@@ -109,6 +119,7 @@ private:
     QProcessEnvironment userEnvironment;
     QString directory;
     QString refusal;
+    Refusal refusalKind = Refusal::None;
 
     QString buildType; // empty for the generate command's configure
     Step step = Step::Configure;

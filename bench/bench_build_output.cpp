@@ -6,7 +6,7 @@
 #include "benchsupport.h"
 #include "gui/buildoutputdialog.h"
 #include "mainwindowtester.h"
-#include "testfiles.h"
+#include "standintools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +20,8 @@
 #include <QTextEdit>
 
 #include <cstdio>
+
+using namespace testsupport;
 
 namespace {
 
@@ -84,28 +86,27 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir work;
-    const QString tools = work.filePath(QStringLiteral("tools"));
-    if (!work.isValid() || !QDir().mkpath(tools) ||
-        !testfiles::writeTool(tools, QStringLiteral("cmake"), "exit 0\n") ||
-        !testfiles::writeTool(tools, QStringLiteral("make"), "exit 0\n"))
+    StandInTools tools;
+    if (!work.isValid() || !tools.isValid() || !tools.write(QStringLiteral("cmake"), "exit 0\n") ||
+        !tools.write(QStringLiteral("make"), "exit 0\n"))
         return 1;
-    qputenv("PATH", QFile::encodeName(tools) + ":/usr/bin:/bin");
+    tools.putFirstOnPath(StandInTools::After::SystemTools);
 
     // 1 GB first, so the peak is the flood's own and not the floor's: what
     // stays in memory is the view's last lines, whatever the tool prints.
     const QByteArray flood =
         "yes 'src/flood.c:1:1: warning: this line repeats until a gigabyte has gone by' | "
         "head -c 1073741824\n";
-    if (!testfiles::writeTool(tools, QStringLiteral("make"), flood))
+    if (!tools.write(QStringLiteral("make"), flood))
         return 1;
     const Compile flooded = windowCompile(work.path());
     const double floodPeakMb = Bench::peakResidentMb();
     std::printf("1 GB of make output: %.1f s, peak resident memory %.1f MB (goal < 300 MB), %s\n",
                 flooded.ms / 1000.0, floodPeakMb, qPrintable(flooded.lastLine));
-    if (!testfiles::writeTool(tools, QStringLiteral("make"), warningsScript(warningLines)))
+    if (!tools.write(QStringLiteral("make"), warningsScript(warningLines)))
         return 1;
 
-    const double floorMs = bareViewMs(tools + QStringLiteral("/make"));
+    const double floorMs = bareViewMs(tools.filePath(QStringLiteral("make")));
     const Compile compile = windowCompile(work.path());
     if (compile.lastLine != QStringLiteral("✅ 编译成功！")) {
         std::fprintf(stderr, "the compile failed: %s\n", qPrintable(compile.lastLine));

@@ -2,10 +2,10 @@
 // the window's add command, and sets each against the same number of bare
 // QSet inserts.
 #include "benchsupport.h"
+#include "core/model/projectconfig.h"
+#include "files.h"
 #include "gui/mainwindow.h"
 #include "mainwindowtester.h"
-#include "core/model/projectconfig.h"
-#include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+
+using namespace testsupport;
 
 namespace {
 
@@ -47,7 +49,7 @@ QStringList createSourceFiles(const QString &dir)
     for (int i = 0; i < fileCount; ++i) {
         const QString path =
             QStringLiteral("%1/file_%2.c").arg(dir).arg(i, 5, 10, QLatin1Char('0'));
-        if (!testfiles::writeFile(path, QByteArray())) {
+        if (!writeFile(path, QByteArray())) {
             std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
             std::exit(1);
         }
@@ -122,8 +124,8 @@ int main(int argc, char *argv[])
     QDir(temp.path()).mkdir(QStringLiteral("src"));
     const QStringList paths = createSourceFiles(temp.filePath(QStringLiteral("src")));
     const QString projectFile = temp.filePath(QStringLiteral("small.json"));
-    if (!testfiles::writeFile(
-            projectFile, R"({"virtualDirs": {"drivers": {"name": "drivers", "files": []}}})")) {
+    if (!writeFile(projectFile,
+                   R"({"virtualDirs": {"drivers": {"name": "drivers", "files": []}}})")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(projectFile));
         return 1;
     }

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace testsupport;
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);

@@ -3,7 +3,7 @@
 // as a ratio that does not depend on the machine.
 #include "core/cmake/cmakegenerator.h"
 #include "core/model/projectconfig.h"
-#include "testfiles.h"
+#include "files.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+using namespace testsupport;
 
 namespace {
 
@@ -120,17 +122,17 @@ int main(int argc, char **argv)
 
     // The floors write and read exactly the bytes the product writes.
     mustSucceed(config.saveConfig(projectPath));
-    const QByteArray projectBytes = testfiles::readFile(projectPath);
+    const QByteArray projectBytes = readFile(projectPath);
     mustSucceed(generator.generate(&config, cmakePath));
-    const QByteArray cmakeBytes = testfiles::readFile(cmakePath);
+    const QByteArray cmakeBytes = readFile(cmakePath);
 
     const Timing save =
         measure([&] { return config.saveConfig(projectPath); },
                 [&] { return writeOnce(floorPath, projectBytes, QIODevice::NotOpen); });
     ProjectConfig loaded;
-    const Timing load = measure(
-        [&] { return loaded.loadConfig(projectPath); },
-        [&] { return !QJsonDocument::fromJson(testfiles::readFile(projectPath)).isNull(); });
+    const Timing load =
+        measure([&] { return loaded.loadConfig(projectPath); },
+                [&] { return !QJsonDocument::fromJson(readFile(projectPath)).isNull(); });
     const Timing generate =
         measure([&] { return generator.generate(&config, cmakePath); },
                 [&] { return writeOnce(floorPath, cmakeBytes, QIODevice::Text); });

@@ -3,10 +3,10 @@
 // plus filling a shown tree with the same items in bulk. Also reports the
 // peak resident memory with the project open.
 #include "benchsupport.h"
+#include "core/model/projectconfig.h"
+#include "files.h"
 #include "gui/mainwindow.h"
 #include "mainwindowtester.h"
-#include "core/model/projectconfig.h"
-#include "testfiles.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -25,6 +25,8 @@
 #include <QUrl>
 
 #include <cstdio>
+
+using namespace testsupport;
 
 namespace {
 
@@ -96,7 +98,7 @@ void dropFile(MainWindow &window, const QString &file)
 // shown tree, built bottom-up so the view learns of them once.
 void floorOpen(const QString &file, QTreeWidget *tree)
 {
-    const QJsonObject dirs = QJsonDocument::fromJson(testfiles::readFile(file))
+    const QJsonObject dirs = QJsonDocument::fromJson(readFile(file))
                                  .object()
                                  .value(QStringLiteral("virtualDirs"))
                                  .toObject();

@@ -1,6 +1,6 @@
 #include "benchsupport.h"
 
-#include "testfiles.h"
+#include "files.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using namespace testsupport;
 
 namespace Bench {
 
@@ -49,7 +51,7 @@ qint64 writeLargeProject(const QString &path)
                         {QStringLiteral("defines"), QJsonArray{QStringLiteral("NDEBUG")}},
                         {QStringLiteral("compilerOptions"), QJsonArray{QStringLiteral("-O2")}}};
     const QByteArray bytes = QJsonDocument(project).toJson();
-    if (!testfiles::writeFile(path, bytes)) {
+    if (!writeFile(path, bytes)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }

@@ -6,6 +6,8 @@
 
 #include "generatedshape.h"
 
+using namespace testsupport;
+
 QString generatedTextProblem(const QString &text, const ProjectConfig &config)
 {
     const QString shape = generatedShapeProblem(text);

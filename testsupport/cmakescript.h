@@ -16,9 +16,9 @@
 
 #include <vector>
 
-namespace cmakescript {
+namespace testsupport {
 
-struct Argument
+struct CMakeArgument
 {
     enum Kind
     {
@@ -83,30 +83,30 @@ private:
     }
 };
 
-struct Command
+struct CMakeCommand
 {
     QStringView name;
     int line = 0;
-    int first = 0; // index of its first argument in Script::arguments
+    int first = 0; // index of its first argument in CMakeScript::arguments
     int count = 0;
 };
 
-struct Script
+struct CMakeScript
 {
-    std::vector<Command> commands;
-    std::vector<Argument> arguments;
+    std::vector<CMakeCommand> commands;
+    std::vector<CMakeArgument> arguments;
     QString error; // empty when the whole text was read
 
-    const Argument &argument(const Command &command, int i) const
+    const CMakeArgument &argument(const CMakeCommand &command, int i) const
     {
         return arguments[size_t(command.first + i)];
     }
 };
 
-class Reader
+class CMakeScriptReader
 {
 public:
-    Reader(const QString &text, Script &script) : text(text), script(script) {}
+    CMakeScriptReader(const QString &text, CMakeScript &script) : text(text), script(script) {}
 
     void read()
     {
@@ -118,7 +118,7 @@ public:
                 fail("expected a command name");
                 break;
             }
-            Command command;
+            CMakeCommand command;
             command.line = line;
             const int start = pos;
             while (!atEnd() && isIdentifierChar(peek()))
@@ -271,7 +271,7 @@ private:
                 fail("unterminated command");
                 return;
             }
-            Argument argument;
+            CMakeArgument argument;
             argument.line = line;
             const QChar c = peek();
             if (c == QLatin1Char(')') || c == QLatin1Char('(')) {
@@ -281,10 +281,10 @@ private:
                 if (depth == 0)
                     return;
             } else if (c == QLatin1Char('"')) {
-                argument.kind = Argument::Quoted;
+                argument.kind = CMakeArgument::Quoted;
                 readQuoted(argument);
             } else if (bracketLevel() >= 0) {
-                argument.kind = Argument::Bracket;
+                argument.kind = CMakeArgument::Bracket;
                 argument.raw = readBracket(bracketLevel());
             } else {
                 readUnquoted(argument);
@@ -294,7 +294,7 @@ private:
             script.arguments.push_back(argument);
             // Arguments are separated; "a"b is not two arguments.
             const QChar next = peek();
-            if (argument.kind != Argument::Unquoted && !atEnd() && !isBlank(next) &&
+            if (argument.kind != CMakeArgument::Unquoted && !atEnd() && !isBlank(next) &&
                 next != QLatin1Char('\n') && next != QLatin1Char(')') && next != QLatin1Char('#')) {
                 fail("no separation after an argument");
                 return;
@@ -302,7 +302,7 @@ private:
         }
     }
 
-    void readQuoted(Argument &argument)
+    void readQuoted(CMakeArgument &argument)
     {
         const int start = ++pos;
         for (;;) {
@@ -334,7 +334,7 @@ private:
         }
     }
 
-    void readUnquoted(Argument &argument)
+    void readUnquoted(CMakeArgument &argument)
     {
         const int start = pos;
         for (;;) {
@@ -359,22 +359,22 @@ private:
     }
 
     const QString &text;
-    Script &script;
+    CMakeScript &script;
     int pos = 0;
     int line = 1;
 };
 
 // Reads text into script, reusing the room the script already has.
-inline void read(const QString &text, Script &script)
+inline void readCMakeScript(const QString &text, CMakeScript &script)
 {
-    Reader(text, script).read();
+    CMakeScriptReader(text, script).read();
 }
 
-inline Script read(const QString &text)
+inline CMakeScript readCMakeScript(const QString &text)
 {
-    Script script;
-    read(text, script);
+    CMakeScript script;
+    readCMakeScript(text, script);
     return script;
 }
 
-} // namespace cmakescript
+} // namespace testsupport

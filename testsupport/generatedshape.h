@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace testsupport {
+
 // An empty text when the shape holds, otherwise what is wrong with it.
 inline QString generatedShapeProblem(const QString &text)
 {
@@ -37,22 +39,20 @@ inline QString generatedShapeProblem(const QString &text)
     return QString();
 }
 
-namespace generatedshape {
-
 // Walks the commands of a script in order, comparing each with what the
 // project stands for. Nothing is built unless something differs: the fuzzer
 // runs this once per execution.
 class CommandCheck
 {
 public:
-    explicit CommandCheck(const cmakescript::Script &script) : script(script) {}
+    explicit CommandCheck(const CMakeScript &script) : script(script) {}
 
     QString problem;
 
     bool ok() const { return problem.isEmpty(); }
 
     // The next command, which must be called name.
-    const cmakescript::Command *next(const char *name)
+    const CMakeCommand *next(const char *name)
     {
         if (!ok())
             return nullptr;
@@ -60,7 +60,7 @@ public:
             problem = QStringLiteral("the file ends before ") + QLatin1String(name);
             return nullptr;
         }
-        const cmakescript::Command &command = script.commands[at++];
+        const CMakeCommand &command = script.commands[at++];
         if (command.name != QLatin1String(name)) {
             problem = QStringLiteral("line %1: ").arg(command.line) + command.name.toString() +
                       QStringLiteral(" instead of ") + QLatin1String(name);
@@ -80,7 +80,7 @@ public:
 
     // The command's arguments from index from on are exactly want.
     template <typename Values>
-    void arguments(const cmakescript::Command *command, int from, const Values &want)
+    void arguments(const CMakeCommand *command, int from, const Values &want)
     {
         if (!command || !ok())
             return;
@@ -92,13 +92,12 @@ public:
             problem = mismatch(*command, from, want);
     }
 
-    void arguments(const cmakescript::Command *command, int from,
-                   std::initializer_list<QString> want)
+    void arguments(const CMakeCommand *command, int from, std::initializer_list<QString> want)
     {
         arguments<std::initializer_list<QString>>(command, from, want);
     }
 
-    QStringList values(const cmakescript::Command &command, int from) const
+    QStringList values(const CMakeCommand &command, int from) const
     {
         QStringList list;
         for (int i = from; i < command.count; ++i)
@@ -107,7 +106,7 @@ public:
     }
 
     template <typename Values>
-    QString mismatch(const cmakescript::Command &command, int from, const Values &want) const
+    QString mismatch(const CMakeCommand &command, int from, const Values &want) const
     {
         QStringList wanted;
         for (const QString &value : want)
@@ -122,7 +121,7 @@ public:
     }
 
 private:
-    const cmakescript::Script &script;
+    const CMakeScript &script;
     size_t at = 0;
 };
 
@@ -188,36 +187,33 @@ inline QString replacedTargetName(const QString &name)
 
 // A project's packages: PkgConfig found, every module checked as the one
 // argument it is, and the modules' imported target linked to the program.
-inline void packageCommands(CommandCheck &check, const cmakescript::Script &script,
+inline void packageCommands(CommandCheck &check, const CMakeScript &script,
                             const QStringList &packages, const QString &target)
 {
     if (packages.isEmpty())
         return;
     check.arguments(check.next("find_package"), 0,
                     {QStringLiteral("PkgConfig"), QStringLiteral("REQUIRED")});
-    const cmakescript::Command *modules = check.next("pkg_check_modules");
+    const CMakeCommand *modules = check.next("pkg_check_modules");
     check.arguments(modules, 0,
                     QStringList{QStringLiteral("SYSTEM_PACKAGES"), QStringLiteral("REQUIRED"),
                                 QStringLiteral("IMPORTED_TARGET")} +
                         packages);
     // Quoted, so that even an empty entry arrives as an argument.
     for (int i = 3; check.ok() && i < modules->count; ++i)
-        if (script.argument(*modules, i).kind != cmakescript::Argument::Quoted)
+        if (script.argument(*modules, i).kind != CMakeArgument::Quoted)
             check.problem = QStringLiteral("line %1: a module not quoted").arg(modules->line);
     check.arguments(
         check.next("target_link_libraries"), 0,
         {target, QStringLiteral("PRIVATE"), QStringLiteral("PkgConfig::SYSTEM_PACKAGES")});
 }
 
-} // namespace generatedshape
-
 // An empty text when the text, read as CMake reads it, holds the commands of
 // the eight sections for this project and nothing else, otherwise what differs.
 inline QString generatedCommandsProblem(const QString &text, const ProjectConfig &config)
 {
-    using namespace generatedshape;
-    static cmakescript::Script script; // keeps its room from one call to the next
-    cmakescript::read(text, script);
+    static CMakeScript script; // keeps its room from one call to the next
+    readCMakeScript(text, script);
     if (!script.error.isEmpty())
         return QStringLiteral("not read as CMake: ") + script.error;
     CommandCheck check(script);
@@ -225,7 +221,7 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
     // The C standard is the user's as soon as an option, as CMake reads it,
     // sets one; CMake's own would come after it and win.
     bool ownStandard = false;
-    for (const cmakescript::Command &command : script.commands)
+    for (const CMakeCommand &command : script.commands)
         if (command.name == QLatin1String("target_compile_options"))
             for (int i = 2; i < command.count; ++i)
                 ownStandard =
@@ -238,10 +234,10 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
                        file.endsWith(QLatin1String(".S"));
 
     check.next("cmake_minimum_required");
-    const cmakescript::Command *project = check.next("project");
+    const CMakeCommand *project = check.next("project");
     if (!ownStandard)
         for (const char *variable : {"CMAKE_C_STANDARD", "CMAKE_C_STANDARD_REQUIRED"})
-            if (const cmakescript::Command *set = check.next("set"))
+            if (const CMakeCommand *set = check.next("set"))
                 if (set->count != 2 || !script.argument(*set, 0).is(QLatin1String(variable)))
                     return check.mismatch(*set, 0, QStringList{QLatin1String(variable)});
     const QString outputDir =
@@ -261,18 +257,18 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
 
     const auto dirs = config.getVirtualDirs();
     for (const VirtualDir &dir : dirs) {
-        const cmakescript::Command *group = check.next("set");
+        const CMakeCommand *group = check.next("set");
         if (!group)
             break;
-        const cmakescript::Argument variable = script.argument(*group, 0);
-        if (group->count == 0 || variable.kind != cmakescript::Argument::Unquoted ||
+        const CMakeArgument variable = script.argument(*group, 0);
+        if (group->count == 0 || variable.kind != CMakeArgument::Unquoted ||
             !variable.raw.startsWith(QLatin1String("SRCS_")))
             return QStringLiteral("line %1: a group variable named ").arg(group->line) +
                    variable.value();
         check.arguments(group, 1, NonEmpty{dir.files});
     }
     if (!dirs.isEmpty()) {
-        const cmakescript::Command *sources = check.next("set");
+        const CMakeCommand *sources = check.next("set");
         if (!sources)
             return check.problem;
         if (sources->count == 0 || !script.argument(*sources, 0).is(u"SOURCES"))
@@ -293,7 +289,7 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
     // The target: the name where CMake takes it, otherwise one made from it,
     // and then the program keeps the name.
     const QString name = config.getProjectName();
-    const cmakescript::Command *executable = check.next("add_executable");
+    const CMakeCommand *executable = check.next("add_executable");
     if (!check.ok())
         return check.problem;
     const QString target =
@@ -305,7 +301,7 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
         return QStringLiteral("the target ") + target + QStringLiteral(" for the name ") + name;
     if (!name.isEmpty() && target != name) {
         // "$<1:$>" is how a "$<" survives OUTPUT_NAME's generator expressions.
-        const cmakescript::Command *properties = check.next("set_target_properties");
+        const CMakeCommand *properties = check.next("set_target_properties");
         if (!properties)
             return check.problem;
         QString outputName =
@@ -339,7 +335,7 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
             packageCommands(check, script, config.getPackages(), target);
         if (list.items.isEmpty())
             continue;
-        const cmakescript::Command *command = check.next(list.command);
+        const CMakeCommand *command = check.next(list.command);
         if (!command || command->count < 2 || !script.argument(*command, 0).is(target) ||
             !script.argument(*command, 1).is(u"PRIVATE"))
             return check.ok()
@@ -365,3 +361,5 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
     check.atEnd();
     return check.problem;
 }
+
+} // namespace testsupport

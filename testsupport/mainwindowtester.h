@@ -6,14 +6,16 @@
 // own code.
 
 #include "core/cmake/cmakegenerator.h"
-#include "gui/mainwindow.h"
 #include "core/model/projectconfig.h"
+#include "gui/mainwindow.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
+
+namespace testsupport {
 
 class MainWindowTester
 {
@@ -99,3 +101,5 @@ public:
         return found;
     }
 };
+
+} // namespace testsupport

@@ -38,6 +38,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace testsupport {
+
 // What a modal dialog showed when it was answered.
 struct SeenDialog
 {
@@ -318,3 +320,5 @@ private:
     QList<SeenDialog> seenDialogs;
     QList<SeenDialog> unexpectedDialogs;
 };
+
+} // namespace testsupport

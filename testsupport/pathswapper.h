@@ -19,6 +19,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+namespace testsupport {
+
 class PathSwapper
 {
 public:
@@ -76,3 +78,5 @@ private:
     std::atomic<bool> swapped{false};
     std::thread thread;
 };
+
+} // namespace testsupport

@@ -7,7 +7,7 @@
 //   "fifo x.c"         a FIFO
 //   "link loop -> ."   a symbolic link with this target, as written
 
-#include "testfiles.h"
+#include "files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace sourcetrees {
+namespace testsupport {
 
 // False at the first entry that could not be made.
-inline bool build(const QString &root, const QStringList &entries)
+inline bool makeSourceTree(const QString &root, const QStringList &entries)
 {
     for (const QString &entry : entries) {
         const QString fifo = QStringLiteral("fifo ");
@@ -41,7 +41,7 @@ inline bool build(const QString &root, const QStringList &entries)
         } else if (entry.endsWith(QLatin1Char('/'))) {
             if (!QDir().mkpath(root + QLatin1Char('/') + entry))
                 return false;
-        } else if (!testfiles::placeFile(root + QLatin1Char('/') + entry, QByteArray())) {
+        } else if (!placeFile(root + QLatin1Char('/') + entry, QByteArray())) {
             return false;
         }
     }
@@ -51,7 +51,7 @@ inline bool build(const QString &root, const QStringList &entries)
 // The tree every import test starts from: nested folders, headers, a build
 // tree, hidden folders, a link loop, a FIFO named like a source and a file
 // that only starts like one.
-inline QStringList demoTree()
+inline QStringList demoSourceTree()
 {
     return {
         QStringLiteral("demo/main.c"),
@@ -74,4 +74,4 @@ inline QStringList demoTree()
     };
 }
 
-} // namespace sourcetrees
+} // namespace testsupport

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace toolrun {
+namespace testsupport {
 
 struct ToolRun
 {
@@ -16,8 +16,8 @@ struct ToolRun
     QString output; // standard output and standard error, interleaved
 };
 
-inline ToolRun run(const QString &program, const QStringList &arguments, const QString &workDir,
-                   int timeoutMs)
+inline ToolRun runTool(const QString &program, const QStringList &arguments, const QString &workDir,
+                       int timeoutMs)
 {
     QProcess process;
     process.setWorkingDirectory(workDir);
@@ -35,4 +35,4 @@ inline ToolRun run(const QString &program, const QStringList &arguments, const Q
     return result;
 }
 
-} // namespace toolrun
+} // namespace testsupport

@@ -17,6 +17,9 @@ class QListWidget;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace testsupport {
+class MainWindowTester;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -74,7 +77,7 @@ private slots:
     void browseLinkerPath();
 
 private:
-    friend class MainWindowTester; // tests reach the widgets and slots through it
+    friend class testsupport::MainWindowTester; // tests reach the widgets and slots through it
 
     void setupUI();
     void setupConnections();

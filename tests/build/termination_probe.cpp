@@ -2,11 +2,13 @@
 // --compile after it) on the project named on the command line: a test sends it SIGTERM or SIGINT
 // while the compile's tools run and watches what is left when it has ended.
 #include "gui/mainwindow.h"
-#include "mainwindowtester.h"
 #include "gui/startup.h"
+#include "mainwindowtester.h"
 
 #include <QApplication>
 #include <QTimer>
+
+using namespace testsupport;
 
 int main(int argc, char *argv[])
 {

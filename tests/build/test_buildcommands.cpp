@@ -1,10 +1,12 @@
 // The generate and compile commands of the real window (offscreen), with the
 // real cmake and make on a small C project, and with stand-in tools on PATH
 // for the failures a real tool rarely shows on demand.
-#include "buildtestsupport.h"
+#include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
+#include "standintools.h"
 #include "toolrun.h"
+#include "windowbuildfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,8 @@
 #include <QThread>
 
 #include <memory>
+
+using namespace testsupport;
 
 namespace {
 
@@ -95,15 +99,12 @@ private:
     void openProject(const QByteArray &source = mainSource);
     QString projectFile(const QString &name) const { return project->filePath(name); }
     QString buildDir() const { return project->filePath(QStringLiteral("build")); }
-    QString toolsDir() const { return tools->path(); }
-    void useOnlyStandInTools() { qputenv("PATH", QFile::encodeName(toolsDir())); }
     // Stand-ins for both tools that do nothing but leave mark when they run.
     void useMarkingStandInTools(const QString &mark)
     {
-        useOnlyStandInTools();
+        tools->putFirstOnPath(StandInTools::After::Nothing);
         for (const char *name : {"cmake", "make"})
-            QVERIFY(testfiles::writeTool(toolsDir(), QLatin1String(name),
-                                         ": > '" + QFile::encodeName(mark) + "'\n"));
+            QVERIFY(tools->write(QLatin1String(name), ": > '" + QFile::encodeName(mark) + "'\n"));
     }
 };
 
@@ -128,7 +129,7 @@ void TestBuildCommands::cleanup()
 void TestBuildCommands::openProject(const QByteArray &source)
 {
     const QString mainFile = projectFile(QStringLiteral("src/main file.c"));
-    QVERIFY(testfiles::placeFile(mainFile, source));
+    QVERIFY(placeFile(mainFile, source));
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("hello"));
     MainWindowTester::compilerPathEdit(*window)->setText(QStringLiteral("gcc"));
     ProjectConfig *config = MainWindowTester::config(*window);
@@ -155,7 +156,7 @@ void TestBuildCommands::compileBuildsTheBuildType()
     QFETCH(QByteArray, programOutput);
     openProject();
     // A build tree left by an earlier build is replaced without a word.
-    QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale"));
 
     QPushButton *compileButton = MainWindowTester::button(*window, button);
     QVERIFY(compileButton);
@@ -222,7 +223,7 @@ void TestBuildCommands::projectCompilerIsTheOneCmakeChecks()
     // CMake identified and checked the project's compiler, not the default cc.
     QVERIFY2(out.text().contains(QStringLiteral("The C compiler identification is Clang")),
              qPrintable(out.text()));
-    QVERIFY(testfiles::readFile(buildDir() + QStringLiteral("/CMakeCache.txt"))
+    QVERIFY(readFile(buildDir() + QStringLiteral("/CMakeCache.txt"))
                 .contains("CMAKE_C_COMPILER:FILEPATH=" + QFile::encodeName(clang)));
     QProcess program;
     program.start(buildDir() + QStringLiteral("/hello"), QStringList());
@@ -310,7 +311,7 @@ void TestBuildCommands::generateReplacesAnOldBuildTree()
     openProject();
     MainWindowTester::compileDebug(*window);
     QVERIFY(QFileInfo::exists(buildDir() + QStringLiteral("/hello")));
-    QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/leftover.o"), "old object"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/leftover.o"), "old object"));
     statusMessages.clear();
 
     dialogs->answerMessageBox(QMessageBox::Ok);
@@ -363,12 +364,12 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     QFETCH(QByteArray, cmakeScript);
     QFETCH(QString, cmakePieces);
     openProject();
-    useOnlyStandInTools();
+    tools->putFirstOnPath(StandInTools::After::Nothing);
     qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
-    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
-    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"),
-                                 "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
-                                 "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
+    QVERIFY(tools->write(QStringLiteral("cmake"), cmakeScript));
+    QVERIFY(tools->write(QStringLiteral("make"),
+                         "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
+                         "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
     // As the two compile buttons do before they call it.
     MainWindowTester::showGenerateDialog(*window) = false;
     MainWindowTester::compileProject(*window, QStringLiteral("MinSizeRel"));
@@ -391,11 +392,10 @@ void TestBuildCommands::compilePipelineTextAndArguments()
 void TestBuildCommands::userParallelLevelIsKept()
 {
     openProject();
-    useOnlyStandInTools();
+    tools->putFirstOnPath(StandInTools::After::Nothing);
     qputenv("CMAKE_BUILD_PARALLEL_LEVEL", "3");
-    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"), "exit 0\n"));
-    QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"),
-                                 "echo \"level=$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
+    QVERIFY(tools->write(QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(tools->write(QStringLiteral("make"), "echo \"level=$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
     MainWindowTester::compileDebug(*window);
     qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
     const OutputDialogView out = lastOutputDialog(*window);
@@ -434,9 +434,9 @@ void TestBuildCommands::generateReportsToolFailures()
     QFETCH(QByteArray, cmakeScript);
     QFETCH(QString, boxText);
     openProject();
-    useOnlyStandInTools();
+    tools->putFirstOnPath(StandInTools::After::Nothing);
     if (!cmakeScript.isEmpty())
-        QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
+        QVERIFY(tools->write(QStringLiteral("cmake"), cmakeScript));
     MainWindowTester::buildTimeouts(*window).generateCmakeMs = 500;
     dialogs->answerMessageBox(QMessageBox::Ok);
     dialogs->answerMessageBox(QMessageBox::Ok);
@@ -489,11 +489,11 @@ void TestBuildCommands::compileReportsToolFailures()
     QFETCH(QString, lastLine);
     QFETCH(bool, makeRuns);
     openProject();
-    useOnlyStandInTools();
+    tools->putFirstOnPath(StandInTools::After::Nothing);
     if (!cmakeScript.isEmpty())
-        QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("cmake"), cmakeScript));
+        QVERIFY(tools->write(QStringLiteral("cmake"), cmakeScript));
     if (!makeScript.isEmpty())
-        QVERIFY(testfiles::writeTool(toolsDir(), QStringLiteral("make"), makeScript));
+        QVERIFY(tools->write(QStringLiteral("make"), makeScript));
     MainWindowTester::buildTimeouts(*window).compileCmakeMs = 500;
     MainWindowTester::buildTimeouts(*window).makeMs = 500;
     MainWindowTester::compileDebug(*window);
@@ -535,11 +535,11 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     if (symlink) {
         const QString elsewhere = projectFile(QStringLiteral("shared build"));
         kept = elsewhere + QStringLiteral("/CMakeCache.txt");
-        QVERIFY(testfiles::placeFile(kept, "someone else's cache"));
+        QVERIFY(placeFile(kept, "someone else's cache"));
         QVERIFY(QFile::link(elsewhere, buildDir()));
     } else {
         kept = buildDir() + QStringLiteral("/deploy.sh");
-        QVERIFY(testfiles::placeFile(kept, "scp app server:\n"));
+        QVERIFY(placeFile(kept, "scp app server:\n"));
     }
     dialogs->answerMessageBox(QMessageBox::Ok);
     if (compile)
@@ -554,7 +554,7 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, refusalPrefix + buildDir() + ownFolderAdvice);
     QCOMPARE(box.buttonTexts, (QStringList{QStringLiteral("OK"), QStringLiteral("另存为…")}));
-    QCOMPARE(testfiles::readFile(kept).isEmpty(), false);
+    QCOMPARE(readFile(kept).isEmpty(), false);
     QCOMPARE(QFileInfo(buildDir()).isSymLink(), symlink);
     QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
     QVERIFY(!QFileInfo::exists(ran));
@@ -593,19 +593,19 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     useMarkingStandInTools(ran);
     // An old build tree that a refused command must not empty.
     const QString oldObject = buildDir() + QStringLiteral("/CMakeFiles/main.o");
-    QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "cache"));
-    QVERIFY(testfiles::placeFile(oldObject, "object"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "cache"));
+    QVERIFY(placeFile(oldObject, "object"));
 
     const QString cmakeFile = projectFile(QStringLiteral("CMakeLists.txt"));
     const QString outside = projectFile(QStringLiteral("outside/CMakeLists.txt"));
     const QByteArray users = "cmake_minimum_required(VERSION 3.16)\nproject(mine C)\n";
     QString expectedText = foreignCMakeFilePrefix + cmakeFile + ownFolderAdvice;
     if (what == QLatin1String("foreign file")) {
-        QVERIFY(testfiles::placeFile(cmakeFile, users));
+        QVERIFY(placeFile(cmakeFile, users));
     } else if (what == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(cmakeFile));
     } else if (what == QLatin1String("live link")) {
-        QVERIFY(testfiles::placeFile(outside, users));
+        QVERIFY(placeFile(outside, users));
         QVERIFY(QFile::link(outside, cmakeFile));
     } else if (what == QLatin1String("dangling link")) {
         QVERIFY(QFile::link(outside, cmakeFile));
@@ -627,14 +627,14 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, expectedText);
     QCOMPARE(box.buttonTexts.contains(QStringLiteral("另存为…")), what != QLatin1String("name"));
-    QCOMPARE(testfiles::readFile(oldObject), QByteArray("object"));
+    QCOMPARE(readFile(oldObject), QByteArray("object"));
     QVERIFY(!QFileInfo::exists(ran));
     QVERIFY(outputDialogs(*window).isEmpty());
     QVERIFY(MainWindowTester::showGenerateDialog(*window));
     if (what == QLatin1String("foreign file"))
-        QCOMPARE(testfiles::readFile(cmakeFile), users);
+        QCOMPARE(readFile(cmakeFile), users);
     if (what == QLatin1String("live link"))
-        QCOMPARE(testfiles::readFile(outside), users);
+        QCOMPARE(readFile(outside), users);
     if (what == QLatin1String("dangling link"))
         QVERIFY(!QFileInfo::exists(outside));
     if (what.endsWith(QLatin1String("link")))
@@ -669,7 +669,7 @@ void TestBuildCommands::refusalOffersSaveAsAndRunsAgain()
                               ? projectFile(QStringLiteral("CMakeLists.txt"))
                               : buildDir() + QStringLiteral("/deploy.sh");
     const QByteArray usersText = "the user's own\n";
-    QVERIFY(testfiles::placeFile(users, usersText));
+    QVERIFY(placeFile(users, usersText));
     const QString ownFolder = projectFile(QStringLiteral("tarnwick"));
     QVERIFY(QDir().mkpath(ownFolder));
 
@@ -695,7 +695,7 @@ void TestBuildCommands::refusalOffersSaveAsAndRunsAgain()
     QCOMPARE(saveDialog.title, QStringLiteral("保存工程"));
     QCOMPARE(saveDialog.directory, QDir(project->path()).absolutePath());
     QCOMPARE(saveDialog.fileName, QStringLiteral("hello.json"));
-    QCOMPARE(testfiles::readFile(users), usersText);
+    QCOMPARE(readFile(users), usersText);
 
     const QString moved = ownFolder + QStringLiteral("/hello.json");
     const QString movedBuild = ownFolder + QStringLiteral("/build");
@@ -707,8 +707,7 @@ void TestBuildCommands::refusalOffersSaveAsAndRunsAgain()
         return;
     }
     QCOMPARE(MainWindowTester::currentFilePath(*window), moved);
-    QVERIFY(testfiles::readFile(ownFolder + QStringLiteral("/CMakeLists.txt"))
-                .contains("project(hello C)"));
+    QVERIFY(readFile(ownFolder + QStringLiteral("/CMakeLists.txt")).contains("project(hello C)"));
     QVERIFY(QFileInfo::exists(movedBuild + QStringLiteral("/CMakeCache.txt")));
     if (!compile) {
         QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
@@ -719,8 +718,7 @@ void TestBuildCommands::refusalOffersSaveAsAndRunsAgain()
     QVERIFY(out.dialog);
     QCOMPARE(outputDialogs(*window).size(), 1);
     QVERIFY2(out.lastLine() == QStringLiteral("✅ 编译成功！"), qPrintable(out.text()));
-    const toolrun::ToolRun program =
-        toolrun::run(movedBuild + QStringLiteral("/hello"), {}, movedBuild, 10000);
+    const ToolRun program = runTool(movedBuild + QStringLiteral("/hello"), {}, movedBuild, 10000);
     QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
     QCOMPARE(program.output, QStringLiteral("debug build\n"));
 }
@@ -739,10 +737,10 @@ void TestBuildCommands::generatedFileIsReplaced()
     QFETCH(QByteArray, earlier);
     openProject();
     const QString cmakeFile = projectFile(QStringLiteral("CMakeLists.txt"));
-    QVERIFY(testfiles::placeFile(cmakeFile, earlier));
+    QVERIFY(placeFile(cmakeFile, earlier));
     MainWindowTester::compileDebug(*window);
     QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
-    QVERIFY(testfiles::readFile(cmakeFile).contains("project(hello"));
+    QVERIFY(readFile(cmakeFile).contains("project(hello"));
 }
 
 QTEST_MAIN(TestBuildCommands)

@@ -5,8 +5,9 @@
 #include "core/build/toolinvocation.h"
 #include "core/build/tooloutput.h"
 #include "core/build/toolprocess.h"
+#include "files.h"
 #include "pathswapper.h"
-#include "testfiles.h"
+#include "standintools.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
+
+using namespace testsupport;
 
 namespace {
 
@@ -43,7 +46,6 @@ class TestBuildTools : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void decoderKeepsTheStream_data();
     void decoderKeepsTheStream();
@@ -87,14 +89,12 @@ private:
                 const QString &workingDirectory, int timeoutMs = 10000,
                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
-    QTemporaryDir tools;
-    QByteArray savedPath;
+    StandInTools tools;
 };
 
 void TestBuildTools::initTestCase()
 {
     QVERIFY(tools.isValid());
-    const QString dir = tools.path();
     // clang-format off
     const std::pair<const char *, QByteArray> scripts[] = {
         {"tw-exit", "exit \"$1\"\n"},
@@ -104,22 +104,15 @@ void TestBuildTools::initTestCase()
         {"tw-talk", "printf 'out 编译\\n'\nprintf 'err 警告\\n' >&2\n"},
         {"tw-read", "read line || echo eof\n"},
         // A grandchild that would outlive its parent by minutes.
-        {"tw-tree", "sleep 300 &\necho $! > \"$1\"\nwait\n"},
-        {"tw-stubborn", "trap '' TERM\nsleep 300 &\necho $! > \"$1\"\nwhile :; do sleep 1; done\n"},
+        {"tw-tree", processTreeScript("\"$1\"")},
+        {"tw-stubborn", processTreeScript("\"$1\"", "while :; do sleep 1; done\n", OnTerm::Ignored)},
         {"tw-env", "printf '%s' \"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"},
     };
     // clang-format on
     for (const auto &script : scripts)
-        QVERIFY2(testfiles::writeTool(dir, QLatin1String(script.first), script.second),
-                 script.first);
+        QVERIFY2(tools.write(QLatin1String(script.first), script.second), script.first);
     // Tools are started by name, as cmake and make are: only PATH finds them.
-    savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(dir) + ':' + savedPath);
-}
-
-void TestBuildTools::cleanupTestCase()
-{
-    qputenv("PATH", savedPath);
+    tools.putFirstOnPath(StandInTools::After::SystemTools);
 }
 
 void TestBuildTools::decoderKeepsTheStream_data()
@@ -297,10 +290,8 @@ void TestBuildTools::endingReachesTheWholeTree()
     tool->startTool(program, {pidFile}, tools.path(), QProcessEnvironment::systemEnvironment(),
                     timeoutMs, 500);
     // The grandchild is running once its id is written.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 10000);
-    QFile file(pidFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const pid_t grandchild = file.readAll().trimmed().toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(readProcessTree(pidFile).isWritten(), 10000);
+    const pid_t grandchild = readProcessTree(pidFile).grandchild;
     QVERIFY(grandchild > 0);
     QCOMPARE(::kill(grandchild, 0), 0);
 
@@ -487,12 +478,12 @@ void TestBuildTools::toolEnvironments()
 
 void TestBuildTools::ccacheFoundOnTheEnvironmentsPath()
 {
-    QTemporaryDir bin;
+    StandInTools bin;
     QVERIFY(bin.isValid());
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), bin.path());
+    const QProcessEnvironment environment =
+        bin.environment(StandInTools::After::Nothing, QProcessEnvironment());
     QVERIFY(!ccacheInstalled(environment));
-    QVERIFY(testfiles::writeTool(bin.path(), QStringLiteral("ccache"), "exit 0\n"));
+    QVERIFY(bin.write(QStringLiteral("ccache"), "exit 0\n"));
     QVERIFY(ccacheInstalled(environment));
 }
 
@@ -544,10 +535,10 @@ void TestBuildTools::inspectBuildFolder()
             if (entry.endsWith(QLatin1Char('/')))
                 QVERIFY(QDir().mkpath(path));
             else
-                QVERIFY(testfiles::writeFile(path, "x"));
+                QVERIFY(writeFile(path, "x"));
         }
     } else if (kind == QLatin1String("file")) {
-        QVERIFY(testfiles::writeFile(build, "x"));
+        QVERIFY(writeFile(build, "x"));
     } else if (kind == QLatin1String("link")) {
         const QString target = project.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(target + QStringLiteral("/CMakeFiles")));
@@ -564,9 +555,9 @@ void TestBuildTools::resetReplacesABuildTree()
     QVERIFY(project.isValid());
     const QString build = project.filePath(QStringLiteral("build"));
     QVERIFY(QDir().mkpath(build + QStringLiteral("/CMakeFiles/app.dir")));
-    QVERIFY(testfiles::writeFile(build + QStringLiteral("/CMakeCache.txt"),
-                                 "CMAKE_BUILD_TYPE:STRING=Debug\n"));
-    QVERIFY(testfiles::writeFile(build + QStringLiteral("/CMakeFiles/app.dir/main.c.o"), "obj"));
+    QVERIFY(
+        writeFile(build + QStringLiteral("/CMakeCache.txt"), "CMAKE_BUILD_TYPE:STRING=Debug\n"));
+    QVERIFY(writeFile(build + QStringLiteral("/CMakeFiles/app.dir/main.c.o"), "obj"));
 
     QCOMPARE(resetBuildFolder(build), BuildFolderReset::Replaced);
     QVERIFY(QFileInfo(build).isDir());
@@ -590,8 +581,7 @@ void TestBuildTools::resetRefusesUserFiles()
     QVERIFY(project.isValid());
     const QString build = project.filePath(QStringLiteral("build"));
     QVERIFY(QDir().mkpath(build + QStringLiteral("/scripts")));
-    QVERIFY(testfiles::writeFile(build + QStringLiteral("/scripts/deploy.sh"),
-                                 "rsync -a out/ host:\n"));
+    QVERIFY(writeFile(build + QStringLiteral("/scripts/deploy.sh"), "rsync -a out/ host:\n"));
 
     QCOMPARE(resetBuildFolder(build), BuildFolderReset::Refused);
     QFile kept(build + QStringLiteral("/scripts/deploy.sh"));
@@ -606,7 +596,7 @@ void TestBuildTools::resetNeverReachesThroughALink()
     // The link points at a real build tree, which would otherwise qualify.
     const QString target = project.filePath(QStringLiteral("shared-build"));
     QVERIFY(QDir().mkpath(target + QStringLiteral("/CMakeFiles")));
-    QVERIFY(testfiles::writeFile(target + QStringLiteral("/CMakeCache.txt"), "cache"));
+    QVERIFY(writeFile(target + QStringLiteral("/CMakeCache.txt"), "cache"));
     const QString build = project.filePath(QStringLiteral("build"));
     QVERIFY(QFile::link(target, build));
 
@@ -642,8 +632,8 @@ void TestBuildTools::resetStaysInTheFolderItChecked()
         for (int i = 0; i < attempt * 3; ++i)
             files << QStringLiteral("CMakeFiles/d%1/o%2.o").arg(i % 5).arg(i);
         for (const QString &file : qAsConst(files)) {
-            QVERIFY(testfiles::placeFile(build + QLatin1Char('/') + file, "old"));
-            QVERIFY(testfiles::placeFile(victim + QLatin1Char('/') + file, "keep"));
+            QVERIFY(placeFile(build + QLatin1Char('/') + file, "old"));
+            QVERIFY(placeFile(victim + QLatin1Char('/') + file, "keep"));
         }
         const QString decoy = project.filePath(QStringLiteral("decoy"));
         QVERIFY(QFile::link(victim, decoy));
@@ -659,7 +649,7 @@ void TestBuildTools::resetStaysInTheFolderItChecked()
             swaps += swapper.hasSwapped() ? 1 : 0;
         }
         for (const QString &file : qAsConst(files))
-            QVERIFY2(testfiles::readFile(victim + QLatin1Char('/') + file) == "keep",
+            QVERIFY2(readFile(victim + QLatin1Char('/') + file) == "keep",
                      qPrintable(QStringLiteral("attempt %1: %2 is gone").arg(attempt).arg(file)));
     }
     QVERIFY2(swaps > 0, "no attempt swapped the folder");
@@ -695,14 +685,13 @@ void TestBuildTools::resetLeavesAMountedFileSystemAlone()
     const QString build = project.filePath(QStringLiteral("build"));
     const QString mountPoint = build + QStringLiteral("/CMakeFiles/scratch");
     QVERIFY(QDir().mkpath(mountPoint));
-    QVERIFY(testfiles::writeFile(build + QStringLiteral("/CMakeCache.txt"), "cache"));
+    QVERIFY(writeFile(build + QStringLiteral("/CMakeCache.txt"), "cache"));
     if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
                                                     QStringLiteral("tarnwick-test"), mountPoint}) !=
         0)
         QSKIP("mounting a tmpfs needs root");
     // Checked once the mount is gone again, so that a failure leaves none behind.
-    const bool written =
-        testfiles::writeFile(mountPoint + QStringLiteral("/precious"), "other file system");
+    const bool written = writeFile(mountPoint + QStringLiteral("/precious"), "other file system");
 
     const BuildFolderReset reset = resetBuildFolder(build);
     const bool precious = QFileInfo::exists(mountPoint + QStringLiteral("/precious"));
@@ -723,7 +712,7 @@ void TestBuildTools::resetNoticesAFailedRemoval()
     const QString build = project.filePath(QStringLiteral("build"));
     const QString locked = build + QStringLiteral("/CMakeFiles/locked");
     QVERIFY(QDir().mkpath(locked));
-    QVERIFY(testfiles::writeFile(locked + QStringLiteral("/object.o"), "obj"));
+    QVERIFY(writeFile(locked + QStringLiteral("/object.o"), "obj"));
     // A folder whose entries cannot be removed: by its mode for a user, by the
     // immutable attribute for root (whom modes do not stop).
     bool lockedIn = false;

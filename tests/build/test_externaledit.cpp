@@ -2,15 +2,19 @@
 // not rewrite an unchanged project (what the program does not know of the
 // file stays), and an edit made by another program is neither reverted
 // without a word nor ignored by the next build.
-#include "buildtestsupport.h"
+#include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
+#include "standintools.h"
+#include "windowbuildfixture.h"
 
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+using namespace testsupport;
 
 namespace {
 
@@ -46,11 +50,11 @@ private:
     // even on a file system with coarse times, so the size changes too.
     void editOnDisk(const QByteArray &name)
     {
-        QVERIFY(testfiles::writeFile(projectFile(), projectText(name)));
+        QVERIFY(writeFile(projectFile(), projectText(name)));
     }
     void openWindowOn(const QByteArray &name)
     {
-        QVERIFY(testfiles::writeFile(projectFile(), projectText(name)));
+        QVERIFY(writeFile(projectFile(), projectText(name)));
         dialogs->chooseFiles({projectFile()});
         MainWindowTester::openProject(*window);
         QVERIFY(dialogs->allAnswered());
@@ -65,9 +69,9 @@ private:
 void TestExternalEdit::init()
 {
     QVERIFY(setUp());
-    QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("cmake"), "exit 0\n"));
-    QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("make"), "exit 0\n"));
-    useStandInToolsAndTheShell();
+    QVERIFY(tools->write(QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(tools->write(QStringLiteral("make"), "exit 0\n"));
+    tools->putFirstOnPath(StandInTools::After::SystemTools);
 }
 
 void TestExternalEdit::cleanup()
@@ -87,7 +91,7 @@ void TestExternalEdit::unchangedProjectIsNotRewrittenByABuild()
 {
     QFETCH(bool, compile);
     openWindowOn("app");
-    const QByteArray before = testfiles::readFile(projectFile());
+    const QByteArray before = readFile(projectFile());
     if (compile) {
         MainWindowTester::compileDebug(*window);
         QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
@@ -95,7 +99,7 @@ void TestExternalEdit::unchangedProjectIsNotRewrittenByABuild()
         dialogs->answerMessageBox(QMessageBox::Ok); // the generation's success box
         MainWindowTester::generateCMake(*window);
     }
-    QCOMPARE(testfiles::readFile(projectFile()), before);
+    QCOMPARE(readFile(projectFile()), before);
     QVERIFY(QFileInfo::exists(path(QStringLiteral("CMakeLists.txt"))));
 }
 
@@ -103,16 +107,15 @@ void TestExternalEdit::externalEditIsReloadedBeforeABuild()
 {
     openWindowOn("app");
     editOnDisk("renamed elsewhere");
-    const QByteArray edited = testfiles::readFile(projectFile());
+    const QByteArray edited = readFile(projectFile());
     MainWindowTester::compileDebug(*window);
 
     QCOMPARE(MainWindowTester::projectNameEdit(*window)->text(),
              QStringLiteral("renamed elsewhere"));
     QVERIFY(statusMessages.contains(QStringLiteral("工程文件已在外部修改，已重新加载")));
-    QCOMPARE(testfiles::readFile(projectFile()), edited);
+    QCOMPARE(readFile(projectFile()), edited);
     // The build used what is on disk now.
-    QVERIFY(
-        testfiles::readFile(path(QStringLiteral("CMakeLists.txt"))).contains("renamed elsewhere"));
+    QVERIFY(readFile(path(QStringLiteral("CMakeLists.txt"))).contains("renamed elsewhere"));
 }
 
 void TestExternalEdit::saveOverAnExternalEditAsks_data()
@@ -133,7 +136,7 @@ void TestExternalEdit::saveOverAnExternalEditAsks()
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("edited here"));
     QVERIFY(MainWindowTester::isModified(*window));
     editOnDisk("edited elsewhere");
-    const QByteArray external = testfiles::readFile(projectFile());
+    const QByteArray external = readFile(projectFile());
 
     dialogs->answerMessageBox(QMessageBox::StandardButton(answer));
     if (viaCompile)
@@ -149,8 +152,8 @@ void TestExternalEdit::saveOverAnExternalEditAsks()
                            QStringLiteral("\n是否用当前内容覆盖？"));
     QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
     const bool overwrite = answer == QMessageBox::Yes;
-    QCOMPARE(testfiles::readFile(projectFile()) == external, !overwrite);
-    QCOMPARE(testfiles::readFile(projectFile()).contains("edited here"), overwrite);
+    QCOMPARE(readFile(projectFile()) == external, !overwrite);
+    QCOMPARE(readFile(projectFile()).contains("edited here"), overwrite);
     QCOMPARE(MainWindowTester::isModified(*window), !overwrite);
     // A refused save stops the command: nothing is generated or built.
     if (viaCompile)
@@ -166,7 +169,7 @@ void TestExternalEdit::saveWithoutAnExternalEditDoesNotAsk()
     // The window's own last write is not an external edit.
     QVERIFY(MainWindowTester::saveProject(*window));
     QCOMPARE(dialogs->seen().size(), openDialogs);
-    QVERIFY(testfiles::readFile(projectFile()).contains("edited again"));
+    QVERIFY(readFile(projectFile()).contains("edited again"));
 }
 
 QTEST_MAIN(TestExternalEdit)

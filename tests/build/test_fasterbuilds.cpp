@@ -3,9 +3,12 @@
 // of one distccd on loopback. Every compile is the real window's (offscreen)
 // with the real cmake and make; what the user sets goes into this process's
 // environment, which every compile of the window starts from.
-#include "buildtestsupport.h"
+#include "environment.h"
+#include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
+#include "outputdialogview.h"
+#include "shownwindow.h"
 #include "toolrun.h"
 
 #include <QJsonArray>
@@ -24,6 +27,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace testsupport;
+
 namespace {
 
 // A tool these tests need: the test script installs every one, so on CI a
@@ -36,39 +41,6 @@ namespace {
             QSKIP(program " is not installed");                                                    \
         }                                                                                          \
     } while (false)
-
-// Variables of this process set or removed for one test and put back after it.
-class ScopedEnvironment
-{
-public:
-    ~ScopedEnvironment()
-    {
-        for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
-            if (it.value().first)
-                qputenv(it.key().constData(), it.value().second);
-            else
-                qunsetenv(it.key().constData());
-        }
-    }
-    void set(const char *name, const QByteArray &value)
-    {
-        remember(name);
-        qputenv(name, value);
-    }
-    void unset(const char *name)
-    {
-        remember(name);
-        qunsetenv(name);
-    }
-
-private:
-    void remember(const char *name)
-    {
-        if (!saved.contains(name))
-            saved.insert(name, {qEnvironmentVariableIsSet(name), qgetenv(name)});
-    }
-    QMap<QByteArray, std::pair<bool, QByteArray>> saved;
-};
 
 // main.c builds only with the project's include directory and its define, so
 // a compile (or an editor) that misses either reports an error.
@@ -103,8 +75,8 @@ struct CacheStats
 
 bool readCacheStats(CacheStats &stats, QString &why)
 {
-    const toolrun::ToolRun run = toolrun::run(
-        QStringLiteral("ccache"), {QStringLiteral("--print-stats")}, QDir::tempPath(), 20000);
+    const ToolRun run = runTool(QStringLiteral("ccache"), {QStringLiteral("--print-stats")},
+                                QDir::tempPath(), 20000);
     if (!run.finished || run.exitCode != 0) {
         why = QStringLiteral("ccache --print-stats failed: ") + run.output;
         return false;
@@ -172,7 +144,7 @@ private:
     std::unique_ptr<ScopedEnvironment> environment;
     std::unique_ptr<QTemporaryDir> scratch; // caches, logs: outside the project
     std::unique_ptr<QTemporaryDir> project;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ShownWindow> window;
     std::unique_ptr<ModalDialogs> dialogs;
     QStringList sources;
     QString includeDir;
@@ -200,19 +172,19 @@ void TestFasterBuilds::init()
     environment->set("CCACHE_DIR", QFile::encodeName(scratch->filePath(QStringLiteral("ccache"))));
 
     includeDir = projectFile(QStringLiteral("inc dir"));
-    QVERIFY(testfiles::placeFile(includeDir + QStringLiteral("/fastconf.h"), configHeader));
+    QVERIFY(placeFile(includeDir + QStringLiteral("/fastconf.h"), configHeader));
     sources = QStringList{projectFile(QStringLiteral("src/main.c")),
                           projectFile(QStringLiteral("src/unit one.c")),
                           projectFile(QStringLiteral("lib/unit_two.c")),
                           projectFile(QStringLiteral("lib/unit_three.c"))};
-    QVERIFY(testfiles::placeFile(sources.at(0), mainSource));
-    QVERIFY(testfiles::placeFile(sources.at(1), unitSource("unit_one", 1)));
-    QVERIFY(testfiles::placeFile(sources.at(2), unitSource("unit_two", 2)));
-    QVERIFY(testfiles::placeFile(sources.at(3), unitSource("unit_three", 3)));
+    QVERIFY(placeFile(sources.at(0), mainSource));
+    QVERIFY(placeFile(sources.at(1), unitSource("unit_one", 1)));
+    QVERIFY(placeFile(sources.at(2), unitSource("unit_two", 2)));
+    QVERIFY(placeFile(sources.at(3), unitSource("unit_three", 3)));
 
     dialogs = std::make_unique<ModalDialogs>();
-    window = std::make_unique<MainWindow>();
-    window->show();
+    window = std::make_unique<ShownWindow>();
+    QVERIFY(window->isExposed());
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("fast"));
     MainWindowTester::compilerPathEdit(*window)->setText(QStringLiteral("gcc"));
     ProjectConfig *config = MainWindowTester::config(*window);
@@ -249,8 +221,7 @@ QString TestFasterBuilds::compileDebug()
         return QStringLiteral("no output dialog");
     if (out.label->text() != QStringLiteral("✅ 编译 Debug 成功！"))
         return out.text();
-    const toolrun::ToolRun program =
-        toolrun::run(buildDir() + QStringLiteral("/fast"), {}, buildDir(), 10000);
+    const ToolRun program = runTool(buildDir() + QStringLiteral("/fast"), {}, buildDir(), 10000);
     if (!program.finished || program.output.toUtf8() != programOutput)
         return QStringLiteral("the program printed: ") + program.output;
     return QString();
@@ -331,9 +302,9 @@ void TestFasterBuilds::clangdFindsTheProjectsCompileCommand()
 
     // Started elsewhere, as an editor is: clangd looks for the database next
     // to the source and in the build folders of its parents by itself.
-    const toolrun::ToolRun check =
-        toolrun::run(QStringLiteral("clangd-14"), {QStringLiteral("--check=") + sources.at(0)},
-                     scratch->path(), 60000);
+    const ToolRun check =
+        runTool(QStringLiteral("clangd-14"), {QStringLiteral("--check=") + sources.at(0)},
+                scratch->path(), 60000);
     QVERIFY2(check.finished, qPrintable(check.output));
     // Without a database clangd says "Failed to find compilation database"
     // and checks with a "Generic fallback command", which misses the header
@@ -400,13 +371,13 @@ void TestFasterBuilds::compilesRunOnADistccFarm()
             scratch->path(), QProcessEnvironment::systemEnvironment(), 600000, 3000);
         QVERIFY2(started->waitForStarted(10000), qPrintable(started->errorString()));
         const QByteArray listening = "listening on 127.0.0.1:" + QByteArray::number(port);
-        QTRY_VERIFY_WITH_TIMEOUT(testfiles::readFile(logFile).contains(listening) ||
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains(listening) ||
                                      started->state() == QProcess::NotRunning,
                                  10000);
         if (started->state() == QProcess::Running)
             daemon = std::move(started);
     }
-    QVERIFY2(daemon, testfiles::readFile(logFile).constData());
+    QVERIFY2(daemon, readFile(logFile).constData());
 
     if (!launcher.isEmpty())
         environment->set("CMAKE_C_COMPILER_LAUNCHER", launcher);
@@ -425,7 +396,7 @@ void TestFasterBuilds::compilesRunOnADistccFarm()
     QVERIFY2(why.isEmpty(), qPrintable(why));
 
     // distccd logs one summary line per compile it ran, naming the source.
-    const QString log = QString::fromUtf8(testfiles::readFile(logFile));
+    const QString log = QString::fromUtf8(readFile(logFile));
     const QStringList lines = log.split(QLatin1Char('\n'));
     for (const QString &source : qAsConst(sources)) {
         bool ran = false;

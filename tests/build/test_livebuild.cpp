@@ -2,9 +2,11 @@
 // stand-in tools on PATH that wait, bounded, for the test to let them go once
 // it has seen what they printed. A test passes only when the output is shown
 // while the tool runs; when it is not, the tool gives up and the test fails.
-#include "buildtestsupport.h"
+#include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
+#include "standintools.h"
+#include "windowbuildfixture.h"
 
 #include <QAction>
 #include <QMimeData>
@@ -21,6 +23,8 @@
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -39,11 +43,6 @@ protected:
         return false;
     }
 };
-
-pid_t readPid(const QString &path)
-{
-    return testfiles::readFile(path).trimmed().toInt();
-}
 
 } // namespace
 
@@ -76,18 +75,13 @@ private:
     void openProject();
     QString path(const QString &name) const { return project->filePath(name); }
     QString go() const { return path(QStringLiteral("go")); }
-    void tool(const char *name, const QByteArray &body)
-    {
-        QVERIFY(testfiles::writeTool(tools->path(), QLatin1String(name), body));
-    }
 };
 
 void TestLiveBuild::init()
 {
     QVERIFY(setUp());
     // Only the stand-ins are found; the shell's own utilities after them.
-    useStandInToolsAndTheShell();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    tools->putFirstOnPath(StandInTools::After::SystemTools);
     openProject();
     tool("cmake", "echo configured\n");
 }
@@ -101,7 +95,7 @@ void TestLiveBuild::cleanup()
 void TestLiveBuild::openProject()
 {
     const QString mainFile = path(QStringLiteral("main.c"));
-    QVERIFY(testfiles::placeFile(mainFile, "int main(void) { return 0; }\n"));
+    QVERIFY(placeFile(mainFile, "int main(void) { return 0; }\n"));
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("live"));
     ProjectConfig *config = MainWindowTester::config(*window);
     config->addVirtualDir(QStringLiteral("src"));
@@ -124,7 +118,7 @@ void TestLiveBuild::makeOutputIsShownWhileMakeRuns()
         labelWhileRunning = out.label->text();
         buttonWhileRunning = out.button->text();
         visibleWhileRunning = out.dialog->isVisible();
-        return testfiles::placeFile(go(), "");
+        return placeFile(go(), "");
     });
     MainWindowTester::compileDebug(*window);
 
@@ -158,7 +152,7 @@ void TestLiveBuild::generateKeepsTheWindowPainting()
             return false;
         }
         // The resize has been drawn while cmake still runs.
-        return counter.paints > paintsBefore && testfiles::placeFile(go(), "");
+        return counter.paints > paintsBefore && placeFile(go(), "");
     });
     dialogs->answerMessageBox(QMessageBox::Ok); // the generation's success box
     MainWindowTester::generateCMake(*window);
@@ -232,8 +226,7 @@ void TestLiveBuild::stopEndsTheWholeBuild()
     QFETCH(QString, how);
     const QString pidFile = path(QStringLiteral("grandchild.pid"));
     const QString makeRan = path(QStringLiteral("make-ran"));
-    const QByteArray tree =
-        "sleep 300 &\necho $! > '" + QFile::encodeName(pidFile) + "'\necho waiting\nwait\n";
+    const QByteArray tree = processTreeScript(shellQuoted(pidFile), "echo waiting\nwait\n");
     if (step == QLatin1String("cmake"))
         tool("cmake", tree);
     tool("make", ": > '" + QFile::encodeName(makeRan) + "'\n" +
@@ -242,9 +235,9 @@ void TestLiveBuild::stopEndsTheWholeBuild()
     pid_t grandchild = 0;
     whileRunning([&] {
         const OutputDialogView out = lastOutputDialog(*window);
-        if (!out.dialog || QFileInfo(pidFile).size() == 0)
+        if (!out.dialog || !readProcessTree(pidFile).isWritten())
             return false;
-        grandchild = readPid(pidFile);
+        grandchild = readProcessTree(pidFile).grandchild;
         if (how == QLatin1String("button"))
             QTest::mouseClick(out.button, Qt::LeftButton);
         else if (how == QLatin1String("close"))
@@ -276,7 +269,7 @@ void TestLiveBuild::stopEndsTheWholeBuild()
 void TestLiveBuild::timeoutEndsTheWholeTree()
 {
     const QString pidFile = path(QStringLiteral("grandchild.pid"));
-    tool("make", "sleep 300 &\necho $! > '" + QFile::encodeName(pidFile) + "'\nwait\n");
+    tool("make", processTreeScript(shellQuoted(pidFile)));
     MainWindowTester::buildTimeouts(*window).makeMs = 1000;
     MainWindowTester::buildTimeouts(*window).stopGraceMs = 500;
     MainWindowTester::compileDebug(*window);
@@ -285,7 +278,7 @@ void TestLiveBuild::timeoutEndsTheWholeTree()
     QVERIFY(out.dialog);
     QCOMPARE(out.lastLine(), QStringLiteral("❌ make 运行超时（1 秒），已终止"));
     QCOMPARE(out.label->text(), QStringLiteral("❌ 编译 Debug 失败！"));
-    const pid_t grandchild = readPid(pidFile);
+    const pid_t grandchild = readProcessTree(pidFile).grandchild;
     QVERIFY(grandchild > 0);
     QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(grandchild), 10000);
 }
@@ -307,20 +300,20 @@ void TestLiveBuild::inputDuringABuildIsDiscarded()
         QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, centre);
         QTest::keyClick(handle, Qt::Key_S, Qt::ControlModifier);
         QTest::keyClick(handle, Qt::Key_G, Qt::ControlModifier);
-        return testfiles::placeFile(go(), "");
+        return placeFile(go(), "");
     });
     MainWindowTester::compileDebug(*window);
     // Whatever was queued would run now.
     QTest::qWait(300);
 
     QCOMPARE(outputDialogs(*window).size(), 1);
-    QCOMPARE(testfiles::readFile(makeLog), QByteArray("debug\n"));
+    QCOMPARE(readFile(makeLog), QByteArray("debug\n"));
     QVERIFY(dialogs->seen().isEmpty());
     // The same button works once the build is over.
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       release->mapTo(window.get(), release->rect().center()));
     QCOMPARE(outputDialogs(*window).size(), 2);
-    QCOMPARE(testfiles::readFile(makeLog), QByteArray("debug\nrelease\n"));
+    QCOMPARE(readFile(makeLog), QByteArray("debug\nrelease\n"));
 }
 
 void TestLiveBuild::windowDoesNotCloseDuringABuild()
@@ -332,7 +325,7 @@ void TestLiveBuild::windowDoesNotCloseDuringABuild()
         if (!out.dialog || !out.text().contains(QStringLiteral("make-started")))
             return false;
         closed = window->close();
-        return testfiles::placeFile(go(), "");
+        return placeFile(go(), "");
     });
     MainWindowTester::compileDebug(*window);
     QVERIFY(!closed);
@@ -347,7 +340,7 @@ void TestLiveBuild::nothingDeliveredDuringABuildStartsACommand()
                      waitForFileScript(go()));
     // A project file that a drop would open in place of the running one.
     const QString other = path(QStringLiteral("other.json"));
-    QVERIFY(testfiles::placeFile(other, "{\"projectName\": \"other\"}\n"));
+    QVERIFY(placeFile(other, "{\"projectName\": \"other\"}\n"));
     ProjectConfig *const running = MainWindowTester::config(*window);
     whileRunning([&] {
         const OutputDialogView out = lastOutputDialog(*window);
@@ -366,14 +359,14 @@ void TestLiveBuild::nothingDeliveredDuringABuildStartsACommand()
         QCoreApplication::sendEvent(window.get(), &drop);
         delete mime;
         // Let the queued calls arrive while make still runs.
-        QTimer::singleShot(300, window.get(), [this] { testfiles::placeFile(go(), ""); });
+        QTimer::singleShot(300, window.get(), [this] { placeFile(go(), ""); });
         return true;
     });
     MainWindowTester::compileDebug(*window);
     QTest::qWait(300);
 
     QCOMPARE(outputDialogs(*window).size(), 1);
-    QCOMPARE(testfiles::readFile(makeLog), QByteArray("debug\n"));
+    QCOMPARE(readFile(makeLog), QByteArray("debug\n"));
     QCOMPARE(MainWindowTester::config(*window), running);
     QCOMPARE(MainWindowTester::projectNameEdit(*window)->text(), QStringLiteral("live"));
     QVERIFY(dialogs->seen().isEmpty());
@@ -383,14 +376,14 @@ void TestLiveBuild::nothingDeliveredDuringABuildStartsACommand()
 void TestLiveBuild::quittingStopsTheBuildFirst()
 {
     const QString pidFile = path(QStringLiteral("grandchild.pid"));
-    tool("make", "sleep 300 &\necho $! > '" + QFile::encodeName(pidFile) + "'\nwait\n");
+    tool("make", processTreeScript(shellQuoted(pidFile)));
     QSignalSpy ready(window.get(), &MainWindow::readyToQuit);
     pid_t grandchild = 0;
     int readyWhileBuilding = -1;
     whileRunning([&] {
-        if (QFileInfo(pidFile).size() == 0)
+        if (!readProcessTree(pidFile).isWritten())
             return false;
-        grandchild = readPid(pidFile);
+        grandchild = readProcessTree(pidFile).grandchild;
         // The program is asked to end (SIGTERM): the build goes first.
         window->requestQuit();
         readyWhileBuilding = ready.count();

@@ -3,12 +3,15 @@
 // modules of the test's own that only PKG_CONFIG_PATH or PKG_CONFIG_LIBDIR
 // make visible.
 #include "core/build/pkgconfigcheck.h"
-#include "packagetestsupport.h"
-#include "testfiles.h"
+#include "files.h"
+#include "standintools.h"
+#include "systempackages.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace testsupport;
 
 namespace {
 
@@ -23,13 +26,6 @@ QProcessEnvironment withSearchPaths(const QString &path, const QString &libdir)
         environment.insert(QStringLiteral("PKG_CONFIG_PATH"), path);
     if (!libdir.isEmpty())
         environment.insert(QStringLiteral("PKG_CONFIG_LIBDIR"), libdir);
-    return environment;
-}
-
-QProcessEnvironment withSearchPath(const QString &programFolder)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), programFolder);
     return environment;
 }
 
@@ -122,7 +118,7 @@ void PkgConfigCheckTest::searchPathsPassThrough()
     QFETCH(bool, asLibdir);
     QFETCH(QStringList, missing);
     const QString folder = scratch.filePath(QStringLiteral("modules"));
-    QVERIFY(packagetest::writeModule(folder, QStringLiteral("tarnwick-fixture")));
+    QVERIFY(writeModule(folder, QStringLiteral("tarnwick-fixture")));
     const QProcessEnvironment environment =
         withSearchPaths(onPath ? folder : QString(), asLibdir ? folder : QString());
     const PackageCheck check = checkPackages(
@@ -133,9 +129,9 @@ void PkgConfigCheckTest::searchPathsPassThrough()
 
 void PkgConfigCheckTest::withoutPkgConfig()
 {
-    const QString empty = scratch.filePath(QStringLiteral("no-tools"));
-    QVERIFY(QDir().mkpath(empty));
-    const QProcessEnvironment environment = withSearchPath(empty);
+    const StandInTools none;
+    QVERIFY(none.isValid());
+    const QProcessEnvironment environment = none.environment(StandInTools::After::Nothing);
     QVERIFY(pkgConfigProgram(environment).isEmpty());
     const PackageCheck check = checkPackages({QStringLiteral("zlib")}, environment);
     QCOMPARE(check.status, PackageCheck::NoPkgConfig);
@@ -147,12 +143,11 @@ void PkgConfigCheckTest::withoutPkgConfig()
 
 void PkgConfigCheckTest::pkgConfigThatCrashesIsAFailure()
 {
-    const QString tools = scratch.filePath(QStringLiteral("crashing"));
-    QVERIFY(QDir().mkpath(tools));
-    QVERIFY(testfiles::writeTool(tools, QStringLiteral("pkg-config"), "kill -SEGV $$\n"));
-    const QProcessEnvironment environment =
-        withSearchPath(tools + QStringLiteral(":/usr/bin:/bin"));
-    QCOMPARE(pkgConfigProgram(environment), tools + QStringLiteral("/pkg-config"));
+    StandInTools tools;
+    QVERIFY(tools.isValid());
+    QVERIFY(tools.write(QStringLiteral("pkg-config"), "kill -SEGV $$\n"));
+    const QProcessEnvironment environment = tools.environment(StandInTools::After::SystemTools);
+    QCOMPARE(pkgConfigProgram(environment), tools.filePath(QStringLiteral("pkg-config")));
     const PackageCheck check = checkPackages({QStringLiteral("zlib")}, environment);
     QCOMPARE(check.status, PackageCheck::Failed);
     // Not a missing module: the module may well be there.
@@ -225,8 +220,8 @@ void PkgConfigCheckTest::queryForm()
 void PkgConfigCheckTest::listsInstalledModulesSorted()
 {
     const QString folder = scratch.filePath(QStringLiteral("listed"));
-    QVERIFY(packagetest::writeModule(folder, QStringLiteral("zeta-fixture")));
-    QVERIFY(packagetest::writeModule(folder, QStringLiteral("alpha-fixture")));
+    QVERIFY(writeModule(folder, QStringLiteral("zeta-fixture")));
+    QVERIFY(writeModule(folder, QStringLiteral("alpha-fixture")));
     QCOMPARE(installedPackages(withSearchPaths(QString(), folder)),
              (QStringList{"alpha-fixture", "zeta-fixture"}));
 

@@ -5,9 +5,11 @@
 // shows on its own.
 #include "core/build/problemparser.h"
 #include "core/build/terminalcodes.h"
-#include "testfiles.h"
+#include "files.h"
 
 #include <QTest>
+
+using namespace testsupport;
 
 namespace {
 
@@ -73,8 +75,8 @@ QString parsedWhole(const QString &output, const QString &toolDirectory = demo, 
 
 QString recording(const QString &name)
 {
-    return QString::fromUtf8(testfiles::readFile(QStringLiteral(TARNWICK_TEST_DATA_DIR) +
-                                                 QStringLiteral("/diagnostics/") + name));
+    return QString::fromUtf8(
+        readFile(QStringLiteral(TARNWICK_TEST_DATA_DIR) + QStringLiteral("/diagnostics/") + name));
 }
 
 } // namespace
@@ -140,10 +142,9 @@ void TestProblemParser::recordedOutput()
     const QString whole = parsedWhole(output, toolDirectory, failed);
     const QString expected = recording(name + QStringLiteral(".expected"));
     if (qEnvironmentVariableIsSet("TARNWICK_WRITE_EXPECTED"))
-        testfiles::writeFile(QStringLiteral(TARNWICK_TEST_DATA_DIR) +
-                                 QStringLiteral("/diagnostics/") + name +
-                                 QStringLiteral(".expected"),
-                             whole.toUtf8());
+        writeFile(QStringLiteral(TARNWICK_TEST_DATA_DIR) + QStringLiteral("/diagnostics/") + name +
+                      QStringLiteral(".expected"),
+                  whole.toUtf8());
     QCOMPARE(whole, expected);
     for (int pieceSize : {1, 7, 64})
         QCOMPARE(parsed(output, toolDirectory, failed, pieceSize), whole);

@@ -1,7 +1,8 @@
 // SIGTERM, SIGINT, SIGHUP or SIGQUIT to the program during a compile: it stops the build, waits
 // until every tool the build started has ended, and only then ends by the
 // signal. Idle, it ends by the signal at once, even under a modal box.
-#include "buildtestsupport.h"
+#include "files.h"
+#include "standintools.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,6 +10,8 @@
 
 #include <csignal>
 #include <sys/types.h>
+
+using namespace testsupport;
 
 class TestTermination : public QObject
 {
@@ -34,29 +37,27 @@ void TestTermination::signalDuringACompileEndsEveryTool()
 {
     QFETCH(int, signalNumber);
     QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QString tools = work.filePath(QStringLiteral("tools"));
+    StandInTools tools;
+    QVERIFY(work.isValid() && tools.isValid());
     const QString pidFile = work.filePath(QStringLiteral("grandchild.pid"));
     const QString project = work.filePath(QStringLiteral("app.json"));
-    QVERIFY(testfiles::writeTool(tools, QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(tools.write(QStringLiteral("cmake"), "exit 0\n"));
     // SIGTERM is ignored by the tool itself, so only the grace's SIGKILL to
     // its whole group ends it.
-    QVERIFY(testfiles::writeTool(tools, QStringLiteral("make"),
-                                 "trap '' TERM\nsleep 300 &\necho $! > '" +
-                                     QFile::encodeName(pidFile) +
-                                     "'\nwhile :; do sleep 1; done\n"));
-    QVERIFY(testfiles::writeFile(project, "{\"projectName\": \"app\"}\n"));
+    QVERIFY(tools.write(
+        QStringLiteral("make"),
+        processTreeScript(shellQuoted(pidFile), "while :; do sleep 1; done\n", OnTerm::Ignored)));
+    QVERIFY(writeFile(project, "{\"projectName\": \"app\"}\n"));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), tools + QStringLiteral(":/usr/bin:/bin"));
+    QProcessEnvironment environment = tools.environment(StandInTools::After::SystemTools);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(TERMINATION_PROBE), {project, QStringLiteral("--compile")});
     QVERIFY(program.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 20000);
-    const pid_t grandchild = testfiles::readFile(pidFile).trimmed().toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(readProcessTree(pidFile).isWritten(), 20000);
+    const pid_t grandchild = readProcessTree(pidFile).grandchild;
     QVERIFY(grandchild > 0);
 
     ::kill(pid_t(program.processId()), signalNumber);

@@ -2,7 +2,6 @@
 // child process with no display, on a small real project in a temporary
 // folder, with the real cmake and make or with stand-ins on PATH where a test
 // has to watch or stop a tool mid-way. Every wait is bounded.
-#include "buildtestsupport.h"
 #include "cli/cli.h"
 #include "core/build/buildfolder.h"
 #include "core/build/toolinvocation.h"
@@ -11,6 +10,9 @@
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "files.h"
+#include "generatedtext.h"
+#include "standintools.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,6 +21,8 @@
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -118,7 +122,7 @@ private:
     void saveProject();
     void tool(const char *name, const QByteArray &body)
     {
-        QVERIFY(testfiles::writeTool(tools->path(), QLatin1String(name), body));
+        QVERIFY2(tools->write(QLatin1String(name), body), name);
     }
     // Only the stand-ins are found as cmake and make; the shell's own
     // utilities by their full path.
@@ -134,7 +138,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> root;
-    std::unique_ptr<QTemporaryDir> tools;
+    std::unique_ptr<StandInTools> tools;
     QString projectDir;
     std::unique_ptr<ProjectConfig> config;
 };
@@ -142,11 +146,11 @@ private:
 void TestCli::init()
 {
     root = std::make_unique<QTemporaryDir>();
-    tools = std::make_unique<QTemporaryDir>();
+    tools = std::make_unique<StandInTools>();
     QVERIFY(root->isValid() && tools->isValid());
     // A space in the path: every argument must reach cmake and make whole.
     projectDir = root->filePath(QStringLiteral("demo project"));
-    QVERIFY(testfiles::placeFile(path(QStringLiteral("main.c")), mainSource));
+    QVERIFY(placeFile(path(QStringLiteral("main.c")), mainSource));
     config = std::make_unique<ProjectConfig>();
     config->setProjectName(QStringLiteral("demo"));
     config->setOutputDir(QStringLiteral("./bin"));
@@ -169,9 +173,7 @@ void TestCli::saveProject()
 
 QProcessEnvironment TestCli::standInEnvironment() const
 {
-    QProcessEnvironment environment = noDisplayEnvironment();
-    environment.insert(QStringLiteral("PATH"), tools->path() + QStringLiteral(":/usr/bin:/bin"));
-    return environment;
+    return tools->environment(StandInTools::After::SystemTools, noDisplayEnvironment());
 }
 
 void TestCli::start(QProcess &process, const QStringList &arguments,
@@ -305,7 +307,7 @@ void TestCli::unloadableProject()
     QFETCH(int, exitCode);
     const QString project = path(file);
     if (file != QLatin1String("missing.json"))
-        QVERIFY(testfiles::placeFile(project, content));
+        QVERIFY(placeFile(project, content));
     const QStringList before = projectEntries();
 
     const CliRun failed = run({command, project});
@@ -339,7 +341,7 @@ void TestCli::generateWritesWhatTheWindowWrites_data()
 void TestCli::generateWritesWhatTheWindowWrites()
 {
     QFETCH(bool, relative);
-    const QByteArray projectBytes = testfiles::readFile(projectFile());
+    const QByteArray projectBytes = readFile(projectFile());
     const QString argument =
         relative ? QStringLiteral("demo project/demo.json") : projectFile(); // from root
 
@@ -349,13 +351,14 @@ void TestCli::generateWritesWhatTheWindowWrites()
     QCOMPARE(generated.out, cmakeFile() + QLatin1Char('\n'));
     QCOMPARE(generated.err, QString());
     CMakeGenerator generator;
-    QCOMPARE(coretest::withoutTimeStamp(testfiles::readFile(cmakeFile())),
-             coretest::withoutTimeStamp(generator.generateContent(config.get()).toUtf8()));
+    const QString difference = generatedTextDifference(
+        generator.generateContent(config.get()).toUtf8(), readFile(cmakeFile()));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // Nothing else: no build folder, and the project file as it was.
     QCOMPARE(projectEntries(),
              (QStringList{QStringLiteral("CMakeLists.txt"), QStringLiteral("demo.json"),
                           QStringLiteral("main.c")}));
-    QCOMPARE(testfiles::readFile(projectFile()), projectBytes);
+    QCOMPARE(readFile(projectFile()), projectBytes);
 }
 
 void TestCli::generateRefusesAForeignCMakeLists_data()
@@ -369,7 +372,7 @@ void TestCli::generateRefusesAForeignCMakeLists()
 {
     QFETCH(QString, command);
     const QByteArray own = "cmake_minimum_required(VERSION 3.10)\nproject(mine C)\n";
-    QVERIFY(testfiles::placeFile(cmakeFile(), own));
+    QVERIFY(placeFile(cmakeFile(), own));
 
     const CliRun refused = run({command, projectFile()}, standInEnvironment());
     QVERIFY(refused.finished);
@@ -377,7 +380,7 @@ void TestCli::generateRefusesAForeignCMakeLists()
     QCOMPARE(refused.err,
              QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +
                  cmakeFile() + QLatin1Char('\n'));
-    QCOMPARE(testfiles::readFile(cmakeFile()), own);
+    QCOMPARE(readFile(cmakeFile()), own);
     QVERIFY(!refused.out.contains(QStringLiteral("正在配置")));
 }
 
@@ -461,20 +464,20 @@ void TestCli::checkAgreesWithGenerate()
     QFETCH(QByteArray, timeStamp);
     QCOMPARE(run({QStringLiteral("generate"), projectFile()}).exitCode, 0);
     if (!timeStamp.isEmpty()) {
-        QByteArray text = testfiles::readFile(cmakeFile());
+        QByteArray text = readFile(cmakeFile());
         const int start = text.indexOf("# 生成时间：");
         QVERIFY(start > 0);
         text.replace(start, text.indexOf('\n', start) - start, timeStamp);
-        QVERIFY(testfiles::writeFile(cmakeFile(), text));
+        QVERIFY(writeFile(cmakeFile(), text));
     }
-    const QByteArray before = testfiles::readFile(cmakeFile());
+    const QByteArray before = readFile(cmakeFile());
 
     const CliRun checked = run({QStringLiteral("check"), projectFile()});
     QVERIFY(checked.finished);
     QCOMPARE(checked.exitCode, 0);
     QCOMPARE(checked.out, QString());
     QCOMPARE(checked.err, QString());
-    QCOMPARE(testfiles::readFile(cmakeFile()), before);
+    QCOMPARE(readFile(cmakeFile()), before);
     QVERIFY(!QFileInfo::exists(buildDir()));
 }
 
@@ -550,8 +553,8 @@ void TestCli::buildWithRealTools()
     QFETCH(QString, buildType);
     QFETCH(QString, mode);
     // A stale tree of an earlier build is replaced, as by the window.
-    QVERIFY(testfiles::placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale\n"));
-    const QByteArray projectBytes = testfiles::readFile(projectFile());
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale\n"));
+    const QByteArray projectBytes = readFile(projectFile());
 
     const CliRun built = run(QStringList{QStringLiteral("build"), projectFile()} + typeArguments);
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
@@ -572,13 +575,12 @@ void TestCli::buildWithRealTools()
     program.start(path(QStringLiteral("bin/demo")), QStringList());
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), mode + QLatin1Char('\n'));
-    QCOMPARE(testfiles::readFile(projectFile()), projectBytes);
+    QCOMPARE(readFile(projectFile()), projectBytes);
 }
 
 void TestCli::buildExitsWithMakesExitCode()
 {
-    QVERIFY(testfiles::placeFile(path(QStringLiteral("main.c")),
-                                 "int main(void) { return missing; }\n"));
+    QVERIFY(placeFile(path(QStringLiteral("main.c")), "int main(void) { return missing; }\n"));
 
     const CliRun built = run({QStringLiteral("build"), projectFile()});
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
@@ -610,7 +612,7 @@ void TestCli::buildStopsAtAFailedConfigure()
 void TestCli::buildRefusesAForeignBuildFolder()
 {
     const QString notes = buildDir() + QStringLiteral("/notes.txt");
-    QVERIFY(testfiles::placeFile(notes, "mine\n"));
+    QVERIFY(placeFile(notes, "mine\n"));
     const QString ran = path(QStringLiteral("tool-ran"));
     tool("cmake", ": > '" + QFile::encodeName(ran) + "'\n");
     tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
@@ -621,7 +623,7 @@ void TestCli::buildRefusesAForeignBuildFolder()
     QCOMPARE(built.err,
              buildFolderFailureText(BuildFolderReset::Refused, buildDir()) + QLatin1Char('\n'));
     QCOMPARE(built.out, QString());
-    QCOMPARE(testfiles::readFile(notes), QByteArray("mine\n"));
+    QCOMPARE(readFile(notes), QByteArray("mine\n"));
     QVERIFY(!QFileInfo::exists(cmakeFile()));
     QVERIFY(!QFileInfo::exists(ran));
 }
@@ -630,10 +632,9 @@ void TestCli::buildReportsAMissingTool()
 {
     const QString ran = path(QStringLiteral("make-ran"));
     tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
-    QProcessEnvironment environment = noDisplayEnvironment();
-    environment.insert(QStringLiteral("PATH"), tools->path());
-
-    const CliRun built = run({QStringLiteral("build"), projectFile()}, environment);
+    const CliRun built =
+        run({QStringLiteral("build"), projectFile()},
+            tools->environment(StandInTools::After::Nothing, noDisplayEnvironment()));
     QVERIFY(built.finished);
     QCOMPARE(built.exitCode, 1);
     ToolOutcome notStarted;
@@ -679,7 +680,7 @@ void TestCli::toolOutputArrivesAsItIsPrinted()
     QCOMPARE(cli.state(), QProcess::Running);
     QVERIFY(!QFileInfo::exists(go));
     QVERIFY(!seen.contains("late-line"));
-    QVERIFY(testfiles::placeFile(go, ""));
+    QVERIFY(placeFile(go, ""));
 
     QVERIFY(cli.waitForFinished(20000));
     seen += readChannel(cli, channel);
@@ -711,24 +712,22 @@ void TestCli::signalEndsTheWholeBuild()
     const QString pidFile = path(QStringLiteral("pids"));
     const QString makeRan = path(QStringLiteral("make-ran"));
     // The tool's own process and a grandchild that would outlive it.
-    const QByteArray tree =
-        "sleep 300 &\necho \"$$ $!\" > '" + QFile::encodeName(pidFile) + "'\necho waiting\nwait\n";
+    const QByteArray tree = processTreeScript(shellQuoted(pidFile), "echo waiting\nwait\n");
     tool("cmake", step == QLatin1String("cmake") ? tree : "echo configured\n");
     tool("make", ": > '" + QFile::encodeName(makeRan) + "'\n" +
                      (step == QLatin1String("make") ? tree : QByteArray()));
 
     QProcess cli;
     start(cli, {QStringLiteral("build"), projectFile()}, standInEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(testfiles::readFile(pidFile).endsWith('\n'), 20000);
-    const QList<QByteArray> pids = testfiles::readFile(pidFile).trimmed().split(' ');
-    QCOMPARE(pids.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(readProcessTree(pidFile).isWritten(), 20000);
+    const ProcessTree pids = readProcessTree(pidFile);
     QVERIFY(::kill(pid_t(cli.processId()), signalNumber) == 0);
 
     QVERIFY(cli.waitForFinished(20000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), exitCode);
-    for (const QByteArray &pid : pids)
-        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid_t(pid.toInt())), 10000);
+    for (const pid_t pid : {pids.tool, pids.grandchild})
+        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid), 10000);
     QVERIFY(QString::fromUtf8(cli.readAllStandardError())
                 .endsWith(QStringLiteral("⏹️ 编译已停止\n")));
     QCOMPARE(QFileInfo::exists(makeRan), step == QLatin1String("make"));
@@ -739,8 +738,9 @@ void TestCli::closedOutputEndsTheWholeBuild()
     const QString pidFile = path(QStringLiteral("pids"));
     // Prints on, bounded, into an output that nobody reads any more.
     tool("cmake", "echo configured\n");
-    tool("make", "sleep 300 &\necho \"$$ $!\" > '" + QFile::encodeName(pidFile) +
-                     "'\ni=0; while [ $i -lt 400 ]; do echo more; sleep 0.05; i=$((i+1)); done\n");
+    tool("make", processTreeScript(shellQuoted(pidFile),
+                                   "i=0; while [ $i -lt 400 ]; do echo more; sleep 0.05; "
+                                   "i=$((i+1)); done\n"));
 
     // As in `tarnwick-cli build PROJECT | head`: the reader goes after the
     // first line of make's output.
@@ -754,10 +754,10 @@ void TestCli::closedOutputEndsTheWholeBuild()
     QVERIFY(shell.waitForFinished(15000));
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
              QStringLiteral("status %1\n").arg(128 + SIGPIPE));
-    const QList<QByteArray> pids = testfiles::readFile(pidFile).trimmed().split(' ');
-    QCOMPARE(pids.size(), 2);
-    for (const QByteArray &pid : pids)
-        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid_t(pid.toInt())), 10000);
+    const ProcessTree pids = readProcessTree(pidFile);
+    QVERIFY(pids.isWritten());
+    for (const pid_t pid : {pids.tool, pids.grandchild})
+        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -2,17 +2,18 @@
 // section's edge cases as tables, the quoting of paths, and what generate
 // reports and leaves behind when it succeeds or fails.
 
+#include "childprocess.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
-#include "coretestsupport.h"
+#include "files.h"
 #include "generatedshape.h"
+#include "generatedtext.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,8 +23,7 @@
 
 #include <sys/stat.h>
 
-using testfiles::readFile;
-using testfiles::writeFile;
+using namespace testsupport;
 
 Q_DECLARE_METATYPE(QJsonObject)
 
@@ -47,13 +47,13 @@ bool makeAtPath(AtPath kind, const QString &path, const QByteArray &bytes, const
     case AtPath::Nothing:
         return true;
     case AtPath::File:
-        return testfiles::writeFile(path, bytes);
+        return writeFile(path, bytes);
     case AtPath::Directory:
         return QDir().mkpath(path);
     case AtPath::Fifo:
         return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
     case AtPath::LinkToFile:
-        return testfiles::writeFile(outside + "/target.txt", bytes) &&
+        return writeFile(outside + "/target.txt", bytes) &&
                QFile::link(outside + "/target.txt", path);
     case AtPath::DanglingLink:
         return QFile::link(outside + "/missing/target.txt", path);
@@ -94,17 +94,13 @@ void buildWorkedExample(ProjectConfig &config)
 QByteArray maskStamp(const QByteArray &text)
 {
     QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 4)
-        return text;
-    const QString stampLine = QString::fromUtf8(lines.at(3));
-    static const QRegularExpression pattern(
-        QString::fromUtf8("^# 生成时间：(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})$"));
-    const QRegularExpressionMatch match = pattern.match(stampLine);
-    if (!match.hasMatch()) {
-        qWarning("line 4 is not a time stamp: %s", lines.at(3).constData());
+    if (lines.size() < 4 || !isTimeStampLine(lines.at(3) + '\n')) {
+        qWarning("line 4 is not a time stamp: %s", lines.value(3).constData());
         return text;
     }
-    const QDateTime stamp = QDateTime::fromString(match.captured(1), "yyyy-MM-dd HH:mm:ss");
+    // The stamp ends the line: "yyyy-MM-dd HH:mm:ss".
+    const QDateTime stamp =
+        QDateTime::fromString(QString::fromUtf8(lines.at(3)).right(19), "yyyy-MM-dd HH:mm:ss");
     if (!stamp.isValid() || qAbs(stamp.secsTo(QDateTime::currentDateTime())) > 300) {
         qWarning("time stamp is not the local time of generation: %s", lines.at(3).constData());
         return text;
@@ -217,7 +213,7 @@ void CMakeGeneratorTest::goldenFiles()
     const QString path = dir.filePath(golden);
     QVERIFY(generator.generate(&config, path));
     const QByteArray written = readFile(path);
-    QVERIFY(coretest::matchesGolden(maskStamp(written), qPrintable(golden)));
+    QVERIFY(matchesGolden(maskStamp(written), qPrintable(golden)));
     // The file is exactly the text, nothing added on the way to the disk.
     QCOMPARE(maskStamp(generator.generateContent(&config).toUtf8()), maskStamp(written));
 }
@@ -1094,7 +1090,7 @@ void CMakeGeneratorTest::fullDiskKeepsPreviousFile()
     // The child reports what it saw in a small file the limit still allows.
     const QString report = own.filePath("report.txt");
     const QString earlier = own.filePath("earlier/CMakeLists.txt");
-    const int exitCode = coretest::runWithFileSizeLimit(limit, [&] {
+    const int exitCode = runWithFileSizeLimit(limit, [&] {
         CMakeGenerator child;
         QStringList seen;
         connect(&child, &CMakeGenerator::errorOccurred,
@@ -1117,7 +1113,7 @@ void CMakeGeneratorTest::fullDiskKeepsPreviousFile()
     QCOMPARE(seen.at(1), QString("result 0"));
     QCOMPARE(seen.at(2), "last " + earlier);
     QCOMPARE(readFile(target), previous);
-    QCOMPARE(coretest::strayFiles(own.path(), {"CMakeLists.txt", "report.txt"}), QStringList());
+    QCOMPARE(strayFiles(own.path(), {"CMakeLists.txt", "report.txt"}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(CMakeGeneratorTest)

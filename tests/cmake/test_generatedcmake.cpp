@@ -7,8 +7,9 @@
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
-#include "coretestsupport.h"
+#include "files.h"
 #include "generatedshape.h"
+#include "projectdescription.h"
 #include "toolrun.h"
 
 #include <QDirIterator>
@@ -18,16 +19,15 @@
 
 #include <functional>
 
+using namespace testsupport;
+
 namespace {
 
 const QString canaryName = "canary";
 
-using toolrun::ToolRun;
-
 ToolRun configure(const QString &projectDir)
 {
-    return toolrun::run("cmake", {"-S", projectDir, "-B", projectDir + "/build"}, projectDir,
-                        120000);
+    return runTool("cmake", {"-S", projectDir, "-B", projectDir + "/build"}, projectDir, 120000);
 }
 
 // Wherever the payload's command would have put it: the source or the build
@@ -138,7 +138,7 @@ void putPayload(ProjectConfig &config, Field field, const QStringList &entries,
         // each file exists, so that cmake has no reason to stop.
         config.addVirtualDir("payload");
         each([&](const QString &e) {
-            QVERIFY(testfiles::writeFile(projectDir + '/' + e, "/* listed only */\n"));
+            QVERIFY(writeFile(projectDir + '/' + e, "/* listed only */\n"));
             config.addSourceFile("payload", e);
         });
         break;
@@ -208,7 +208,7 @@ void GeneratedCMakeTest::payloadStaysData()
     QVERIFY(root.isValid());
     const QString projectDir = root.filePath("project");
     QVERIFY(QDir().mkpath(projectDir));
-    QVERIFY(testfiles::writeFile(projectDir + "/main.c", mainSource));
+    QVERIFY(writeFile(projectDir + "/main.c", mainSource));
     ProjectConfig config;
     config.setProjectName("p");
     config.addVirtualDir("main");
@@ -226,7 +226,7 @@ void GeneratedCMakeTest::payloadStaysData()
         QVERIFY(!QFileInfo::exists(cmakeFile));
         return;
     }
-    const QString text = QString::fromUtf8(testfiles::readFile(cmakeFile));
+    const QString text = QString::fromUtf8(readFile(cmakeFile));
     const ToolRun run = configure(projectDir);
     QVERIFY2(run.finished, qPrintable(run.output));
     QVERIFY2(canaries(root.path()).isEmpty(), qPrintable(text));
@@ -258,13 +258,13 @@ void GeneratedCMakeTest::payloadRunsWhenWrittenAsIs()
     QFETCH(QStringList, entries);
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    QVERIFY(testfiles::writeFile(root.filePath("main.c"), mainSource));
+    QVERIFY(writeFile(root.filePath("main.c"), mainSource));
     const QByteArray text = "cmake_minimum_required(VERSION 3.10)\n"
                             "project(p C)\n"
                             "add_executable(p main.c)\n"
                             "target_compile_definitions(p PRIVATE\n    " +
                             entries.join("\n    ").toUtf8() + "\n)\n";
-    QVERIFY(testfiles::writeFile(root.filePath("CMakeLists.txt"), text));
+    QVERIFY(writeFile(root.filePath("CMakeLists.txt"), text));
     const ToolRun run = configure(root.path());
     QVERIFY2(run.finished, qPrintable(run.output));
     QVERIFY2(!canaries(root.path()).isEmpty(), qPrintable(run.output));
@@ -285,7 +285,7 @@ void GeneratedCMakeTest::everyNameBuildsItsProgram()
     QFETCH(QString, name);
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    QVERIFY(testfiles::writeFile(root.filePath("main.c"), mainSource));
+    QVERIFY(writeFile(root.filePath("main.c"), mainSource));
     ProjectConfig config;
     config.setProjectName(name);
     config.addVirtualDir("src");
@@ -296,15 +296,14 @@ void GeneratedCMakeTest::everyNameBuildsItsProgram()
 
     const QString buildDir = root.filePath("build");
     QVERIFY(QDir().mkpath(buildDir));
-    const ToolRun cmake =
-        toolrun::run("cmake", {"-DCMAKE_BUILD_TYPE=Debug", ".."}, buildDir, 120000);
+    const ToolRun cmake = runTool("cmake", {"-DCMAKE_BUILD_TYPE=Debug", ".."}, buildDir, 120000);
     QVERIFY2(cmake.finished && cmake.exitCode == 0, qPrintable(cmake.output));
-    const ToolRun make = toolrun::run("make", {"debug"}, buildDir, 300000);
+    const ToolRun make = runTool("make", {"debug"}, buildDir, 300000);
     QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
     const QFileInfo program(QDir(buildDir).filePath(name));
     QVERIFY2(program.isFile() && program.isExecutable(),
              qPrintable(QDir(buildDir).entryList().join(' ')));
-    const ToolRun run = toolrun::run(program.filePath(), {}, buildDir, 30000);
+    const ToolRun run = runTool(program.filePath(), {}, buildDir, 30000);
     QVERIFY(run.finished && run.exitCode == 0);
 }
 

@@ -5,7 +5,8 @@
 
 #include "core/cmake/cmakegenerator.h"
 #include "core/model/projectconfig.h"
-#include "coretestsupport.h"
+#include "files.h"
+#include "standintools.h"
 #include "toolrun.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace testsupport;
 
 namespace {
 
@@ -74,9 +77,9 @@ void RealBuildTest::initTestCase()
     QDir project(projectDir);
     QVERIFY(project.mkpath("src files"));
     QVERIFY(project.mkpath("inc dir"));
-    QVERIFY(testfiles::writeFile(project.filePath("src files/main file.c"), mainSource));
-    QVERIFY(testfiles::writeFile(project.filePath("src files/util(1).c"), utilSource));
-    QVERIFY(testfiles::writeFile(project.filePath("inc dir/greet.h"), header));
+    QVERIFY(writeFile(project.filePath("src files/main file.c"), mainSource));
+    QVERIFY(writeFile(project.filePath("src files/util(1).c"), utilSource));
+    QVERIFY(writeFile(project.filePath("inc dir/greet.h"), header));
 
     ProjectConfig config;
     config.setProjectName("hello");
@@ -118,15 +121,14 @@ void RealBuildTest::buildsAndRuns()
     QVERIFY(buildDir.removeRecursively());
     QVERIFY(QDir().mkpath(buildDir.path()));
 
-    const toolrun::ToolRun configure =
-        toolrun::run("cmake", {"-DCMAKE_BUILD_TYPE=" + buildType, ".."}, buildDir.path(), 120000);
+    const ToolRun configure =
+        runTool("cmake", {"-DCMAKE_BUILD_TYPE=" + buildType, ".."}, buildDir.path(), 120000);
     QVERIFY2(configure.finished && configure.exitCode == 0, qPrintable(configure.output));
-    const toolrun::ToolRun make = toolrun::run("make", {makeTarget}, buildDir.path(), 600000);
+    const ToolRun make = runTool("make", {makeTarget}, buildDir.path(), 600000);
     QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
 
     // The output directory "./build" puts the program into the build folder.
-    const toolrun::ToolRun program =
-        toolrun::run(buildDir.filePath("hello"), {}, buildDir.path(), 30000);
+    const ToolRun program = runTool(buildDir.filePath("hello"), {}, buildDir.path(), 30000);
     QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
     QCOMPARE(program.output, mode + QString::fromUtf8("\nversion=3 greeting=你好 root=4.0\n"));
 }
@@ -150,17 +152,16 @@ void RealBuildTest::buildsEveryQuotedPath()
         const QByteArray body =
             name == "main.c" ? "int main(void) { return 0; }\n"
                              : "int unused_" + QByteArray::number(names.indexOf(name)) + ";\n";
-        QVERIFY(testfiles::writeFile(project.filePath(name), body));
+        QVERIFY(writeFile(project.filePath(name), body));
         config.addSourceFile("src", project.filePath(name));
     }
     CMakeGenerator generator;
     QVERIFY(generator.generate(&config, project.filePath("CMakeLists.txt")));
 
-    const toolrun::ToolRun configure =
-        toolrun::run("cmake", {".."}, project.filePath("build"), 120000);
+    const ToolRun configure = runTool("cmake", {".."}, project.filePath("build"), 120000);
     QVERIFY2(configure.finished && configure.exitCode == 0, qPrintable(configure.output));
     QVERIFY2(!configure.output.contains("Cannot find source file"), qPrintable(configure.output));
-    const toolrun::ToolRun make = toolrun::run("make", {}, project.filePath("build"), 600000);
+    const ToolRun make = runTool("make", {}, project.filePath("build"), 600000);
     QVERIFY2(make.finished && make.exitCode == 0, qPrintable(make.output));
     QVERIFY(QFileInfo(project.filePath("build/odd")).isExecutable());
 }
@@ -176,11 +177,11 @@ QString generateAndBuild(const ProjectConfig &config, const QDir &dir)
         return "not generated";
     if (!dir.mkpath("build"))
         return "no build folder";
-    const toolrun::ToolRun configure = toolrun::run(
-        "cmake", {"-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", ".."}, dir.filePath("build"), 120000);
+    const ToolRun configure = runTool("cmake", {"-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", ".."},
+                                      dir.filePath("build"), 120000);
     if (!configure.finished || configure.exitCode != 0)
         return "configure: " + configure.output;
-    const toolrun::ToolRun make = toolrun::run("make", {}, dir.filePath("build"), 600000);
+    const ToolRun make = runTool("make", {}, dir.filePath("build"), 600000);
     if (!make.finished || make.exitCode != 0)
         return "make: " + make.output;
     return QString();
@@ -190,8 +191,7 @@ QString generateAndBuild(const ProjectConfig &config, const QDir &dir)
 QString compileCommandOf(const QDir &buildDir, const QString &source)
 {
     const QJsonArray commands =
-        QJsonDocument::fromJson(testfiles::readFile(buildDir.filePath("compile_commands.json")))
-            .array();
+        QJsonDocument::fromJson(readFile(buildDir.filePath("compile_commands.json"))).array();
     for (const QJsonValue &entry : commands)
         if (entry.toObject().value("file").toString() == source)
             return entry.toObject().value("command").toString();
@@ -225,15 +225,15 @@ void RealBuildTest::userStandardReachesTheCompilerLast()
     QTemporaryDir own;
     QDir project(own.path());
     const QString main = project.filePath("main.c");
-    QVERIFY(testfiles::writeFile(main, "#include <stdio.h>\n"
-                                       "int main(void) {\n"
-                                       "#ifdef __STRICT_ANSI__\n"
-                                       "    printf(\"%ld strict\", (long)__STDC_VERSION__);\n"
-                                       "#else\n"
-                                       "    printf(\"%ld gnu\", (long)__STDC_VERSION__);\n"
-                                       "#endif\n"
-                                       "    return 0;\n"
-                                       "}\n"));
+    QVERIFY(writeFile(main, "#include <stdio.h>\n"
+                            "int main(void) {\n"
+                            "#ifdef __STRICT_ANSI__\n"
+                            "    printf(\"%ld strict\", (long)__STDC_VERSION__);\n"
+                            "#else\n"
+                            "    printf(\"%ld gnu\", (long)__STDC_VERSION__);\n"
+                            "#endif\n"
+                            "    return 0;\n"
+                            "}\n"));
     ProjectConfig config;
     config.setProjectName("std");
     config.addVirtualDir("src");
@@ -251,8 +251,7 @@ void RealBuildTest::userStandardReachesTheCompilerLast()
             standards << argument;
     QVERIFY2(!standards.isEmpty(), qPrintable(command.join(' ')));
     QCOMPARE(standards.last(), lastStandard);
-    const toolrun::ToolRun program =
-        toolrun::run(project.filePath("build/std"), {}, project.path(), 30000);
+    const ToolRun program = runTool(project.filePath("build/std"), {}, project.path(), 30000);
     QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
     QCOMPARE(program.output, version);
 }
@@ -278,10 +277,10 @@ void RealBuildTest::assemblyFunctionIsBuilt()
     QDir project(own.path());
     const QString main = project.filePath("main.c");
     const QString assembly = project.filePath(fileName);
-    QVERIFY(testfiles::writeFile(main, "#include <stdio.h>\n"
-                                       "int add_numbers(int a, int b);\n"
-                                       "int main(void) { printf(\"%d\", add_numbers(40, 2)); "
-                                       "return 0; }\n"));
+    QVERIFY(writeFile(main, "#include <stdio.h>\n"
+                            "int add_numbers(int a, int b);\n"
+                            "int main(void) { printf(\"%d\", add_numbers(40, 2)); "
+                            "return 0; }\n"));
     // The preprocessor runs on .S only: a macro there shows it did.
     const QByteArray body = fileName.endsWith(".S")
                                 ? "#define SUM(a, b) leal (a,b), %eax\n"
@@ -289,28 +288,26 @@ void RealBuildTest::assemblyFunctionIsBuilt()
                                   "    SUM(%rdi, %rsi)\n    ret\n"
                                 : "    .text\n    .globl add_numbers\nadd_numbers:\n"
                                   "    leal (%rdi,%rsi), %eax\n    ret\n";
-    QVERIFY(testfiles::writeFile(assembly, body + "    .section .note.GNU-stack,\"\",@progbits\n"));
+    QVERIFY(writeFile(assembly, body + "    .section .note.GNU-stack,\"\",@progbits\n"));
     ProjectConfig config;
     config.setProjectName("asm");
     config.addVirtualDir("src");
     config.addSourceFile("src", main);
     config.addSourceFile("src", assembly);
     const QString log = project.filePath("assembler.log");
+    StandInTools tools;
     if (ownAssembler) {
-        QVERIFY(testfiles::writeTool(project.path(), "my as",
-                                     "echo \"$@\" >> '" + QFile::encodeName(log) +
-                                         "'\nexec gcc \"$@\"\n"));
-        config.setAssemblerPath(project.filePath("my as"));
+        QVERIFY(tools.write("my as", "echo \"$@\" >> " + shellQuoted(log) + "\nexec gcc \"$@\"\n"));
+        config.setAssemblerPath(tools.filePath("my as"));
     }
 
     const QString problem = generateAndBuild(config, project);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const toolrun::ToolRun program =
-        toolrun::run(project.filePath("build/asm"), {}, project.path(), 30000);
+    const ToolRun program = runTool(project.filePath("build/asm"), {}, project.path(), 30000);
     QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
     QCOMPARE(program.output, QString("42"));
     // The assembler path named the tool that assembled the file.
-    QCOMPARE(testfiles::readFile(log).contains(QFile::encodeName(assembly)), ownAssembler);
+    QCOMPARE(readFile(log).contains(QFile::encodeName(assembly)), ownAssembler);
 }
 
 QTEST_GUILESS_MAIN(RealBuildTest)

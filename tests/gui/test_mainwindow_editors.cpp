@@ -1,8 +1,9 @@
 // The list editors, the tool-path browsers and the source tree, driven through
 // the real buttons and dialogs of a shown window.
+#include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
-#include "test_mainwindow_fixture.h"
+#include "shownwindow.h"
 #include "toolrun.h"
 
 #include <QJsonArray>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace testsupport;
 
 using T = MainWindowTester;
 
@@ -96,14 +99,10 @@ const ListCase &listCase(const QString &name)
 class ListWindow
 {
 public:
-    explicit ListWindow(const QString &name) : list(listCase(name))
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
+    explicit ListWindow(const QString &name) : list(listCase(name)) { QVERIFY(window.isExposed()); }
 
-    void clickAdd() { click(list.add.button); }
-    void clickRemove() { click(QStringLiteral("➖ 移除")); }
+    void clickAdd() { window.clickIn(list.group, list.add.button); }
+    void clickRemove() { window.clickIn(list.group, QStringLiteral("➖ 移除")); }
     QStringList model() { return (T::config(window)->*list.entries)(); }
     QListWidget *widget() { return list.widget(window); }
 
@@ -115,7 +114,7 @@ public:
             return dir.absoluteFilePath(name);
         }
         if (ask == Ask::Files)
-            return fixture::touch(dir, {name}).first();
+            return touch(dir, {name}).first();
         return name;
     }
     static void answer(ModalDialogs &dialogs, Ask ask, const QStringList &values)
@@ -126,16 +125,8 @@ public:
             dialogs.chooseFiles(values);
     }
 
-    MainWindow window;
+    ShownWindow window;
     const ListCase &list;
-
-private:
-    void click(const QString &text)
-    {
-        QPushButton *button = fixture::groupButton(window, list.group, text);
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
 };
 
 QString titleOf(MainWindow &w)
@@ -150,7 +141,7 @@ class TestMainWindowEditors : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { fixture::prepareWindowTests(); }
+    static void initMain() { prepareWindowTests(); }
 
 private slots:
     void addEntry_data();
@@ -221,7 +212,7 @@ void TestMainWindowEditors::addEntry()
     }
 
     QCOMPARE(t.model(), QStringList{value});
-    QCOMPARE(fixture::texts(t.widget()), QStringList{value});
+    QCOMPARE(texts(t.widget()), QStringList{value});
     QVERIFY(!t.widget()->item(0)->flags().testFlag(Qt::ItemIsEditable));
     QVERIFY(T::isModified(t.window));
     QCOMPARE(titleOf(t.window), QStringLiteral("Tarnwick - Untitled [*]"));
@@ -246,9 +237,9 @@ void TestMainWindowEditors::heldEntryIsRefused()
     ListWindow t(list);
     const Ask ask = t.list.add.ask;
     const QString value = ListWindow::value(ask, QDir(dir.path()), t.list.add.sample);
-    const QString project = fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
-                                               {{t.list.key, QJsonArray{value}}});
-    QVERIFY(fixture::openThroughDialog(t.window, project));
+    const QString project =
+        writeJson(dir.filePath(QStringLiteral("p.json")), {{t.list.key, QJsonArray{value}}});
+    QVERIFY(openThroughDialog(t.window, project));
     QSignalSpy changes(T::config(t.window), &ProjectConfig::configChanged);
 
     ModalDialogs dialogs;
@@ -257,7 +248,7 @@ void TestMainWindowEditors::heldEntryIsRefused()
     QVERIFY(dialogs.allAnswered());
     QCOMPARE(changes.count(), 0);
     QCOMPARE(t.model(), QStringList{value});
-    QCOMPARE(fixture::texts(t.widget()), QStringList{value});
+    QCOMPARE(texts(t.widget()), QStringList{value});
     QVERIFY(!T::isModified(t.window));
     QVERIFY(!titleOf(t.window).contains(QStringLiteral("[*]")));
 }
@@ -276,10 +267,10 @@ void TestMainWindowEditors::removeTakesEveryEqualRow()
     QTemporaryDir dir;
     ListWindow t(list);
     const QString project =
-        fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
-                           {{t.list.key, QJsonArray{QStringLiteral("twice"), QStringLiteral("once"),
-                                                    QStringLiteral("twice")}}});
-    QVERIFY(fixture::openThroughDialog(t.window, project));
+        writeJson(dir.filePath(QStringLiteral("p.json")),
+                  {{t.list.key, QJsonArray{QStringLiteral("twice"), QStringLiteral("once"),
+                                           QStringLiteral("twice")}}});
+    QVERIFY(openThroughDialog(t.window, project));
 
     t.widget()->setCurrentRow(-1);
     t.clickRemove();
@@ -288,7 +279,7 @@ void TestMainWindowEditors::removeTakesEveryEqualRow()
 
     t.widget()->setCurrentRow(2);
     t.clickRemove();
-    QCOMPARE(fixture::texts(t.widget()), QStringList{QStringLiteral("once")});
+    QCOMPARE(texts(t.widget()), QStringList{QStringLiteral("once")});
     QCOMPARE(t.model(), QStringList{QStringLiteral("once")});
     QVERIFY(T::isModified(t.window));
     QVERIFY(titleOf(t.window).contains(QStringLiteral("[*]")));
@@ -298,20 +289,19 @@ void TestMainWindowEditors::librariesKeepDialogOrder()
 {
     QTemporaryDir dir;
     const QStringList files =
-        fixture::touch(QDir(dir.path()), {QStringLiteral("libc.so"), QStringLiteral("liba.a"),
-                                          QStringLiteral("libb.lib")});
-    const QString project =
-        fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
-                           {{QStringLiteral("libraries"), QJsonArray{files.at(1)}}});
+        touch(QDir(dir.path()),
+              {QStringLiteral("libc.so"), QStringLiteral("liba.a"), QStringLiteral("libb.lib")});
+    const QString project = writeJson(dir.filePath(QStringLiteral("p.json")),
+                                      {{QStringLiteral("libraries"), QJsonArray{files.at(1)}}});
     ListWindow t(QStringLiteral("libraries"));
-    QVERIFY(fixture::openThroughDialog(t.window, project));
+    QVERIFY(openThroughDialog(t.window, project));
     ModalDialogs dialogs;
     dialogs.chooseFiles(files);
     t.clickAdd();
     QVERIFY(dialogs.allAnswered());
     const QStringList expected{files.at(1), files.at(0), files.at(2)};
     QCOMPARE(t.model(), expected);
-    QCOMPARE(fixture::texts(t.widget()), expected);
+    QCOMPARE(texts(t.widget()), expected);
     QVERIFY(T::isModified(t.window));
 }
 
@@ -340,11 +330,11 @@ void TestMainWindowEditors::listDialogsStartInProjectDirectory()
     QFETCH(QString, button);
     QTemporaryDir projectDir;
     QTemporaryDir elsewhere;
-    const QString project = fixture::writeJson(
-        projectDir.filePath(QStringLiteral("p.json")),
-        {{QStringLiteral("virtualDirs"),
-          QJsonObject{{QStringLiteral("src"),
-                       QJsonObject{{QStringLiteral("name"), QStringLiteral("src")}}}}}});
+    const QString project =
+        writeJson(projectDir.filePath(QStringLiteral("p.json")),
+                  {{QStringLiteral("virtualDirs"),
+                    QJsonObject{{QStringLiteral("src"),
+                                 QJsonObject{{QStringLiteral("name"), QStringLiteral("src")}}}}}});
     // Where the dialog behind the button opens; the tree gets a current
     // directory first, or "➕ 文件" would only warn.
     const auto openedAt = [&](MainWindow &w) {
@@ -352,25 +342,23 @@ void TestMainWindowEditors::listDialogsStartInProjectDirectory()
         T::sourceTree(w)->setCurrentItem(T::sourceTree(w)->topLevelItem(0));
         ModalDialogs::setDefaultDirectory(elsewhere.path());
         dialogs.cancel();
-        QPushButton *target = fixture::groupButton(w, group, button);
+        QPushButton *target = groupButton(w, group, button);
         if (target)
             QTest::mouseClick(target, Qt::LeftButton);
         return dialogs.allAnswered() ? dialogs.last().directory : QStringLiteral("(no dialog)");
     };
 
-    MainWindow unsaved;
-    unsaved.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&unsaved));
+    ShownWindow unsaved;
+    QVERIFY(unsaved.isExposed());
     // A directory without a file to its project, so that "➕ 文件" asks.
     T::sourceTree(unsaved)->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("src")}));
     T::config(unsaved)->addVirtualDir(QStringLiteral("src"));
     T::isModified(unsaved) = false;
     QCOMPARE(openedAt(unsaved), QDir::homePath());
 
-    MainWindow loaded;
-    loaded.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&loaded));
-    QVERIFY(fixture::openThroughDialog(loaded, project));
+    ShownWindow loaded;
+    QVERIFY(loaded.isExposed());
+    QVERIFY(openThroughDialog(loaded, project));
     QCOMPARE(openedAt(loaded), QDir(projectDir.path()).absolutePath());
 }
 
@@ -406,7 +394,7 @@ void TestMainWindowEditors::textIsTakenAsTyped()
     }
     QVERIFY(dialogs.allAnswered());
     QCOMPARE(t.model(), stored);
-    QCOMPARE(fixture::texts(t.widget()), stored);
+    QCOMPARE(texts(t.widget()), stored);
     QCOMPARE(T::isModified(t.window), !stored.isEmpty());
 }
 
@@ -429,13 +417,11 @@ void TestMainWindowEditors::browseWritesField()
     QFETCH(QString, key);
     QTemporaryDir dir;
     const QStringList tools =
-        fixture::touch(QDir(dir.path()), {QStringLiteral("held-gcc"), QStringLiteral("new-gcc")});
-    const QString project =
-        fixture::writeJson(dir.filePath(QStringLiteral("p.json")), {{key, tools.at(0)}});
-    MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(fixture::openThroughDialog(w, project));
+        touch(QDir(dir.path()), {QStringLiteral("held-gcc"), QStringLiteral("new-gcc")});
+    const QString project = writeJson(dir.filePath(QStringLiteral("p.json")), {{key, tools.at(0)}});
+    ShownWindow w;
+    QVERIFY(w.isExposed());
+    QVERIFY(openThroughDialog(w, project));
     QLineEdit *fields[] = {T::compilerPathEdit(w), T::assemblerPathEdit(w), T::linkerPathEdit(w)};
     const auto modelValue = [&w, index] {
         const ProjectConfig *c = T::config(w);
@@ -477,35 +463,34 @@ void TestMainWindowEditors::systemLibraryLinksByName()
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
     }
     QTemporaryDir dir;
-    const QString source =
-        fixture::writeFile(dir.filePath(QStringLiteral("main.c")),
-                           "#include <math.h>\n"
-                           "#include <stdio.h>\n"
-                           "#include <stdlib.h>\n"
-                           "int main(int argc, char **argv) {\n"
-                           "    double x = argc > 1 ? strtod(argv[1], NULL) : 2.0;\n"
-                           "    printf(\"%.2f\\n\", sqrt(x));\n"
-                           "    return 0;\n"
-                           "}\n");
-    const QString project = fixture::writeSourceProject(dir.filePath(QStringLiteral("p.json")),
-                                                        QStringLiteral("root"), {source});
+    const QString source = writeFixture(dir.filePath(QStringLiteral("main.c")),
+                                        "#include <math.h>\n"
+                                        "#include <stdio.h>\n"
+                                        "#include <stdlib.h>\n"
+                                        "int main(int argc, char **argv) {\n"
+                                        "    double x = argc > 1 ? strtod(argv[1], NULL) : 2.0;\n"
+                                        "    printf(\"%.2f\\n\", sqrt(x));\n"
+                                        "    return 0;\n"
+                                        "}\n");
+    const QString project = writeSourceProject(dir.filePath(QStringLiteral("p.json")),
+                                               QStringLiteral("root"), {source});
     ListWindow t(QStringLiteral("systemLibraries"));
-    QVERIFY(fixture::openThroughDialog(t.window, project));
+    QVERIFY(openThroughDialog(t.window, project));
     const QString buildDir = dir.filePath(QStringLiteral("build"));
     QVERIFY(QDir().mkpath(buildDir));
     const auto generateAndBuild = [&] {
         T::showGenerateDialog(t.window) = false;
         if (!T::cmakeGenerator(t.window)->generate(T::config(t.window),
                                                    dir.filePath(QStringLiteral("CMakeLists.txt"))))
-            return toolrun::ToolRun();
-        const toolrun::ToolRun configure =
-            toolrun::run(QStringLiteral("cmake"), {QStringLiteral("..")}, buildDir, 60000);
+            return ToolRun();
+        const ToolRun configure =
+            runTool(QStringLiteral("cmake"), {QStringLiteral("..")}, buildDir, 60000);
         if (!configure.finished || configure.exitCode != 0)
             return configure;
-        return toolrun::run(QStringLiteral("make"), {}, buildDir, 120000);
+        return runTool(QStringLiteral("make"), {}, buildDir, 120000);
     };
 
-    const toolrun::ToolRun unlinked = generateAndBuild();
+    const ToolRun unlinked = generateAndBuild();
     QVERIFY2(unlinked.finished && unlinked.exitCode != 0, qPrintable(unlinked.output));
     QVERIFY2(unlinked.output.contains(QStringLiteral("sqrt")), qPrintable(unlinked.output));
 
@@ -514,10 +499,10 @@ void TestMainWindowEditors::systemLibraryLinksByName()
     t.clickAdd();
     QVERIFY(dialogs.allAnswered());
     QCOMPARE(t.model(), QStringList{QStringLiteral("m")});
-    const toolrun::ToolRun linked = generateAndBuild();
+    const ToolRun linked = generateAndBuild();
     QVERIFY2(linked.finished && linked.exitCode == 0, qPrintable(linked.output));
-    const toolrun::ToolRun program = toolrun::run(QDir(buildDir).filePath(QStringLiteral("root")),
-                                                  {QStringLiteral("2.25")}, buildDir, 30000);
+    const ToolRun program = runTool(QDir(buildDir).filePath(QStringLiteral("root")),
+                                    {QStringLiteral("2.25")}, buildDir, 30000);
     QVERIFY2(program.finished && program.exitCode == 0, qPrintable(program.output));
     QCOMPARE(program.output, QStringLiteral("1.50\n"));
 }
@@ -529,17 +514,10 @@ namespace {
 class TreeWindow
 {
 public:
-    TreeWindow()
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
+    TreeWindow() { QVERIFY(window.isExposed()); }
     void click(const QString &text)
     {
-        QPushButton *button =
-            fixture::groupButton(window, QStringLiteral("📄 源文件 (.c) - 虚拟目录"), text);
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        window.clickIn(QStringLiteral("📄 源文件 (.c) - 虚拟目录"), text);
     }
     void addDir(ModalDialogs &dialogs, const QString &name)
     {
@@ -553,14 +531,14 @@ public:
     }
     void remove() { click(QStringLiteral("➖ 移除")); }
     QTreeWidget *tree() { return T::sourceTree(window); }
-    QTreeWidgetItem *dir(const QString &name) { return fixture::topLevel(tree(), name); }
+    QTreeWidgetItem *dir(const QString &name) { return topLevel(tree(), name); }
     QStringList modelFiles(const QString &name)
     {
         return T::config(window)->getVirtualDirs().value(name).files;
     }
     QStringList modelDirs() { return T::config(window)->getVirtualDirs().keys(); }
 
-    MainWindow window;
+    ShownWindow window;
 };
 
 QJsonObject dirsProject(const QJsonObject &dirs)
@@ -587,16 +565,15 @@ void TestMainWindowEditors::addDirectories()
     QCOMPARE(dialogs.last().echoMode, QLineEdit::Normal);
     QVERIFY(T::isModified(t.window));
 
-    const QString file = fixture::touch(QDir(dir.path()), {QStringLiteral("m.c")}).first();
+    const QString file = touch(QDir(dir.path()), {QStringLiteral("m.c")}).first();
     t.tree()->setCurrentItem(t.dir(QStringLiteral("zeta")));
     t.addFiles(dialogs, {file});
     t.dir(QStringLiteral("zeta"))->setExpanded(false);
     t.addDir(dialogs, QStringLiteral("Alpha"));
     t.addDir(dialogs, QStringLiteral(" zeta")); // not trimmed: a name of its own
     QVERIFY(dialogs.allAnswered());
-    QCOMPARE(
-        fixture::topLevelTexts(t.tree()),
-        (QStringList{QStringLiteral("zeta"), QStringLiteral("Alpha"), QStringLiteral(" zeta")}));
+    QCOMPARE(topLevelTexts(t.tree()), (QStringList{QStringLiteral("zeta"), QStringLiteral("Alpha"),
+                                                   QStringLiteral(" zeta")}));
     QVERIFY(t.dir(QStringLiteral("zeta"))->isExpanded()); // every directory is expanded again
 
     // Saved, the directories come back by name: capitals first.
@@ -615,12 +592,12 @@ void TestMainWindowEditors::addDirectories()
     t.addDir(dialogs, QStringLiteral("ZETA"));
     QCOMPARE(t.modelDirs().size(), 4);
     QVERIFY(T::saveProject(t.window));
-    QVERIFY(fixture::openThroughDialog(t.window, dir.filePath(QStringLiteral("p.json"))));
-    QCOMPARE(fixture::topLevelTexts(t.tree()),
+    QVERIFY(openThroughDialog(t.window, dir.filePath(QStringLiteral("p.json"))));
+    QCOMPARE(topLevelTexts(t.tree()),
              (QStringList{QStringLiteral(" zeta"), QStringLiteral("Alpha"), QStringLiteral("ZETA"),
                           QStringLiteral("zeta")}));
     QVERIFY(!t.dir(QStringLiteral("zeta"))->isExpanded());
-    QCOMPARE(fixture::childTexts(t.dir(QStringLiteral("zeta"))), QStringList{file});
+    QCOMPARE(childTexts(t.dir(QStringLiteral("zeta"))), QStringList{file});
 }
 
 void TestMainWindowEditors::addFilesNeedsCurrentItem()
@@ -645,13 +622,13 @@ void TestMainWindowEditors::addFilesNeedsCurrentItem()
 void TestMainWindowEditors::addFilesToDirectory()
 {
     QTemporaryDir dir;
-    const QStringList files = fixture::touch(
+    const QStringList files = touch(
         QDir(dir.path()), {QStringLiteral("c.c"), QStringLiteral("a.c"), QStringLiteral("b.h")});
-    const QString project = fixture::writeJson(
+    const QString project = writeJson(
         dir.filePath(QStringLiteral("p.json")),
         dirsProject({{QStringLiteral("src"), dirEntry(QStringLiteral("src"), {files.at(1)})}}));
     TreeWindow t;
-    QVERIFY(fixture::openThroughDialog(t.window, project));
+    QVERIFY(openThroughDialog(t.window, project));
     QTreeWidgetItem *src = t.dir(QStringLiteral("src"));
     QVERIFY(!src->isExpanded());
     t.tree()->setCurrentItem(src);
@@ -668,7 +645,7 @@ void TestMainWindowEditors::addFilesToDirectory()
 
     const QStringList expected{files.at(1), files.at(0), files.at(2)};
     QCOMPARE(t.modelFiles(QStringLiteral("src")), expected);
-    QCOMPARE(fixture::childTexts(src), expected);
+    QCOMPARE(childTexts(src), expected);
     QVERIFY(!src->isExpanded()); // the added files wait until the user opens it
     QVERIFY(T::isModified(t.window));
 }
@@ -677,7 +654,7 @@ void TestMainWindowEditors::fileItemStandsForItsDirectory()
 {
     QTemporaryDir dir;
     const QStringList files =
-        fixture::touch(QDir(dir.path()), {QStringLiteral("a.c"), QStringLiteral("b.c")});
+        touch(QDir(dir.path()), {QStringLiteral("a.c"), QStringLiteral("b.c")});
     TreeWindow t;
     ModalDialogs dialogs;
     t.addDir(dialogs, QStringLiteral("lib"));
@@ -688,7 +665,7 @@ void TestMainWindowEditors::fileItemStandsForItsDirectory()
     t.addFiles(dialogs, {files.at(1)});
     QVERIFY(dialogs.allAnswered());
     QCOMPARE(t.modelFiles(QStringLiteral("src")), files);
-    QCOMPARE(fixture::childTexts(t.dir(QStringLiteral("src"))), files);
+    QCOMPARE(childTexts(t.dir(QStringLiteral("src"))), files);
     QCOMPARE(t.dir(QStringLiteral("src"))->child(0)->childCount(), 0); // no third level
     QVERIFY(t.modelFiles(QStringLiteral("lib")).isEmpty());
 }
@@ -696,7 +673,7 @@ void TestMainWindowEditors::fileItemStandsForItsDirectory()
 void TestMainWindowEditors::sameFileInTwoDirectories()
 {
     QTemporaryDir dir;
-    const QString file = fixture::touch(QDir(dir.path()), {QStringLiteral("shared.c")}).first();
+    const QString file = touch(QDir(dir.path()), {QStringLiteral("shared.c")}).first();
     TreeWindow t;
     ModalDialogs dialogs;
     for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
@@ -713,7 +690,7 @@ void TestMainWindowEditors::sameFileInTwoDirectories()
     QCOMPARE(t.dir(QStringLiteral("A"))->childCount(), 0);
     QCOMPARE(t.modelDirs(), (QStringList{QStringLiteral("A"), QStringLiteral("B")})); // A stays
     QCOMPARE(t.modelFiles(QStringLiteral("B")), QStringList{file});
-    QCOMPARE(fixture::childTexts(t.dir(QStringLiteral("B"))), QStringList{file});
+    QCOMPARE(childTexts(t.dir(QStringLiteral("B"))), QStringList{file});
 }
 
 void TestMainWindowEditors::removeFile_data()
@@ -742,11 +719,11 @@ void TestMainWindowEditors::removeFile()
     QFETCH(QStringList, left);
     QFETCH(bool, modified);
     QTemporaryDir dir;
-    const QString project = fixture::writeJson(
-        dir.filePath(QStringLiteral("p.json")),
-        dirsProject({{QStringLiteral("src"), dirEntry(QStringLiteral("src"), files)}}));
+    const QString project =
+        writeJson(dir.filePath(QStringLiteral("p.json")),
+                  dirsProject({{QStringLiteral("src"), dirEntry(QStringLiteral("src"), files)}}));
     TreeWindow t;
-    QVERIFY(fixture::openThroughDialog(t.window, project));
+    QVERIFY(openThroughDialog(t.window, project));
     QTreeWidgetItem *src = t.dir(QStringLiteral("src"));
     src->setExpanded(true);
     t.tree()->setCurrentItem(current < 0 ? nullptr : src->child(current));
@@ -754,7 +731,7 @@ void TestMainWindowEditors::removeFile()
         src->child(row)->setSelected(true);
     QCOMPARE(t.tree()->selectedItems().size(), (current < 0 ? 0 : 1) + alsoSelected.size());
     t.remove();
-    QCOMPARE(fixture::childTexts(src), left);
+    QCOMPARE(childTexts(src), left);
     QCOMPARE(t.modelFiles(QStringLiteral("src")), left);
     QCOMPARE(t.tree()->topLevelItemCount(), 1);
     QCOMPARE(T::isModified(t.window), modified);
@@ -766,24 +743,22 @@ void TestMainWindowEditors::removeDirectoryKeepsTheOthers()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.json"));
-    fixture::writeJson(
+    writeJson(
         path,
         dirsProject(
             {{QStringLiteral("a"), dirEntry(QStringLiteral("a"), {QStringLiteral("/a.c")})},
              {QStringLiteral("b"), dirEntry(QStringLiteral("other"), {QStringLiteral("/b.c")})},
              {QStringLiteral("c"), dirEntry(QStringLiteral("c"), {})}}));
     TreeWindow t;
-    QVERIFY(fixture::openThroughDialog(t.window, path));
+    QVERIFY(openThroughDialog(t.window, path));
     t.tree()->setCurrentItem(t.dir(QStringLiteral("a")));
     t.remove();
-    QCOMPARE(fixture::topLevelTexts(t.tree()),
-             (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    QCOMPARE(topLevelTexts(t.tree()), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     QCOMPARE(t.modelDirs(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     QVERIFY(T::isModified(t.window));
 
     QVERIFY(T::saveProject(t.window));
-    const QJsonObject dirs =
-        fixture::readJson(path).value(QStringLiteral("virtualDirs")).toObject();
+    const QJsonObject dirs = readJson(path).value(QStringLiteral("virtualDirs")).toObject();
     QCOMPARE(dirs.keys(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     QCOMPARE(dirs.value(QStringLiteral("b")).toObject(),
              dirEntry(QStringLiteral("other"), {QStringLiteral("/b.c")}));

@@ -1,8 +1,9 @@
 // New, open, save, the unsaved-changes question, drag and drop of a project
 // file and closing the window, with real files and the real dialogs.
+#include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
-#include "test_mainwindow_fixture.h"
+#include "shownwindow.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+using namespace testsupport;
 
 using T = MainWindowTester;
 
@@ -42,22 +45,14 @@ QJsonObject fullProject()
     // clang-format on
 }
 
-class ShownWindow
+// A shown window with its four text fields and the model's four texts.
+class ProjectWindow
 {
 public:
-    ShownWindow()
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
+    ProjectWindow() { QVERIFY(window.isExposed()); }
     // A modified project: something typed after the project was set up.
     void edit() { QTest::keyClicks(T::projectNameEdit(window), QStringLiteral("X")); }
-    void click(const QString &text)
-    {
-        QPushButton *button = T::button(window, text);
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void click(const QString &text) { window.click(text); }
     QStringList fields()
     {
         return {T::projectNameEdit(window)->text(), T::compilerPathEdit(window)->text(),
@@ -70,7 +65,7 @@ public:
                 c->getLinkerPath()};
     }
 
-    MainWindow window;
+    ShownWindow window;
 };
 
 void checkPrompt(const SeenDialog &prompt, const QWidget *window)
@@ -114,7 +109,7 @@ class TestMainWindowFiles : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { fixture::prepareWindowTests(); }
+    static void initMain() { prepareWindowTests(); }
 
 private slots:
     void unmodifiedWindowIsNotAsked();
@@ -148,7 +143,7 @@ private slots:
 
 void TestMainWindowFiles::unmodifiedWindowIsNotAsked()
 {
-    ShownWindow t;
+    ProjectWindow t;
     ModalDialogs dialogs;
     QVERIFY(T::maybeSave(t.window));
     QTest::qWait(50);
@@ -176,10 +171,10 @@ void TestMainWindowFiles::promptAnswers()
     QFETCH(bool, result);
     QFETCH(bool, saved);
     QTemporaryDir dir;
-    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
-    ShownWindow t;
+    const QString path = writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ProjectWindow t;
     if (hasFile)
-        QVERIFY(fixture::openThroughDialog(t.window, path));
+        QVERIFY(openThroughDialog(t.window, path));
     t.edit();
 
     ModalDialogs dialogs;
@@ -200,8 +195,7 @@ void TestMainWindowFiles::promptAnswers()
     if (!hasFile)
         QCOMPARE(dialogs.seen().at(1).title, QStringLiteral("保存工程"));
 
-    const QString savedName =
-        fixture::readJson(path).value(QStringLiteral("projectName")).toString();
+    const QString savedName = readJson(path).value(QStringLiteral("projectName")).toString();
     QCOMPARE(savedName, saved ? QStringLiteral("DemoX") : QStringLiteral("Demo"));
     QCOMPARE(T::isModified(t.window), !saved);
 }
@@ -209,9 +203,9 @@ void TestMainWindowFiles::promptAnswers()
 void TestMainWindowFiles::newAfterFilledProject()
 {
     QTemporaryDir dir;
-    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
-    ShownWindow t;
-    QVERIFY(fixture::openThroughDialog(t.window, path));
+    const QString path = writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ProjectWindow t;
+    QVERIFY(openThroughDialog(t.window, path));
     t.edit();
     ProjectConfig *previous = T::config(t.window);
 
@@ -246,7 +240,7 @@ void TestMainWindowFiles::newAfterFilledProject()
 
 void TestMainWindowFiles::newOnUntouchedWindowKeepsDefaults()
 {
-    ShownWindow t;
+    ProjectWindow t;
     ModalDialogs dialogs;
     t.click(QStringLiteral("📄 新建工程"));
     QTest::qWait(50);
@@ -261,7 +255,7 @@ void TestMainWindowFiles::saveAsWritesTheFields()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("project.json"));
-    ShownWindow t;
+    ProjectWindow t;
     ModalDialogs dialogs;
     dialogs.chooseFile(path);
     t.click(QStringLiteral("💾 保存工程 (Ctrl+S)"));
@@ -272,7 +266,7 @@ void TestMainWindowFiles::saveAsWritesTheFields()
     QCOMPARE(seen.nameFilters, projectFilters);
 
     QVERIFY(QFileInfo::exists(path));
-    const QJsonObject saved = fixture::readJson(path);
+    const QJsonObject saved = readJson(path);
     // Empty fields are saved as empty strings, not as the model's defaults.
     for (const char *key : {"projectName", "compilerPath", "assemblerPath", "linkerPath"})
         QCOMPARE(saved.value(QLatin1String(key)), QJsonValue(QString()));
@@ -286,7 +280,7 @@ void TestMainWindowFiles::saveAsWritesTheFields()
     QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick -  [*] - ") + path);
     t.click(QStringLiteral("💾 保存工程 (Ctrl+S)"));
     QVERIFY(dialogs.unexpected().isEmpty());
-    QCOMPARE(fixture::readJson(path).value(QStringLiteral("compilerPath")).toString(),
+    QCOMPARE(readJson(path).value(QStringLiteral("compilerPath")).toString(),
              QStringLiteral("/usr/bin/cc"));
     QVERIFY(!T::isModified(t.window));
 }
@@ -320,8 +314,8 @@ void TestMainWindowFiles::saveAsSuffix()
     QTemporaryDir dir;
     const QByteArray old("not a project");
     if (!existing.isEmpty())
-        fixture::writeFile(dir.filePath(existing), old);
-    ShownWindow t;
+        writeFixture(dir.filePath(existing), old);
+    ProjectWindow t;
     ModalDialogs dialogs;
     dialogs.typeFileName(dir.path(), typed);
     if (asked)
@@ -338,7 +332,7 @@ void TestMainWindowFiles::saveAsSuffix()
 
     const QString path = QDir(dir.path()).absoluteFilePath(written);
     QCOMPARE(T::currentFilePath(t.window), path);
-    QVERIFY(fixture::readJson(path).contains(QStringLiteral("projectName")));
+    QVERIFY(readJson(path).contains(QStringLiteral("projectName")));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(),
              existing.isEmpty() || existing == written ? 1 : 2);
     if (!existing.isEmpty() && existing != written) {
@@ -371,10 +365,10 @@ void TestMainWindowFiles::saveDialogProposesTheProjectName()
     QFETCH(QString, proposed);
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
-    ShownWindow t;
+    ProjectWindow t;
     if (opened)
-        QVERIFY(fixture::openThroughDialog(
-            t.window, fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject())));
+        QVERIFY(openThroughDialog(
+            t.window, writeJson(dir.filePath(QStringLiteral("p.json")), fullProject())));
     T::projectNameEdit(t.window)->setText(name);
     ModalDialogs::setDefaultDirectory(elsewhere.path());
     ModalDialogs dialogs;
@@ -393,7 +387,7 @@ void TestMainWindowFiles::saveDialogProposesTheProjectName()
     if (opened && !proposed.isEmpty()) {
         const QString written = QDir(dir.path()).absoluteFilePath(proposed);
         QCOMPARE(T::currentFilePath(t.window), written);
-        QCOMPARE(fixture::readJson(written).value(QStringLiteral("projectName")).toString(), name);
+        QCOMPARE(readJson(written).value(QStringLiteral("projectName")).toString(), name);
     }
 }
 
@@ -404,7 +398,7 @@ void TestMainWindowFiles::projectPathLabelShowsTheFolder()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
     const QString labelText = QStringLiteral("📂 工程路径：同 JSON 配置文件所在目录");
-    ShownWindow t;
+    ProjectWindow t;
     QLabel *label = nullptr;
     for (QLabel *candidate : t.window.findChildren<QLabel *>())
         if (candidate->text() == labelText)
@@ -423,7 +417,7 @@ void TestMainWindowFiles::projectPathLabelShowsTheFolder()
 
     T::newProject(t.window);
     QCOMPARE(label->toolTip(), QString());
-    QVERIFY(fixture::openThroughDialog(t.window, dir.filePath(QStringLiteral("a.json"))));
+    QVERIFY(openThroughDialog(t.window, dir.filePath(QStringLiteral("a.json"))));
     QCOMPARE(label->toolTip(), QDir(dir.path()).absolutePath());
     QCOMPARE(label->text(), labelText);
     QVERIFY(dialogs.allAnswered());
@@ -435,8 +429,8 @@ void TestMainWindowFiles::refusedOverwriteKeepsTheFile()
 {
     QTemporaryDir dir;
     const QByteArray old("not a project");
-    const QString existing = fixture::writeFile(dir.filePath(QStringLiteral("example.json")), old);
-    ShownWindow t;
+    const QString existing = writeFixture(dir.filePath(QStringLiteral("example.json")), old);
+    ProjectWindow t;
     ModalDialogs dialogs;
     dialogs.typeFileName(dir.path(), QStringLiteral("example"));
     dialogs.expect([](QWidget *w) {
@@ -462,9 +456,9 @@ void TestMainWindowFiles::refusedOverwriteKeepsTheFile()
 void TestMainWindowFiles::saveFailureKeepsNameAndMark()
 {
     QTemporaryDir dir;
-    const QString blocker = fixture::writeFile(dir.filePath(QStringLiteral("plain")), {});
+    const QString blocker = writeFixture(dir.filePath(QStringLiteral("plain")), {});
     const QString path = blocker + QStringLiteral("/p.json");
-    ShownWindow t;
+    ProjectWindow t;
     ModalDialogs dialogs;
     dialogs.chooseFile(path);
     dialogs.answerMessageBox(QMessageBox::Ok);
@@ -483,8 +477,8 @@ void TestMainWindowFiles::saveFailureKeepsNameAndMark()
 void TestMainWindowFiles::openShowsTheProject()
 {
     QTemporaryDir dir;
-    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
-    ShownWindow t;
+    const QString path = writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ProjectWindow t;
     ModalDialogs dialogs;
     dialogs.chooseFile(path);
     t.click(QStringLiteral("📂 打开工程"));
@@ -498,18 +492,16 @@ void TestMainWindowFiles::openShowsTheProject()
     QCOMPARE(t.fields(), (QStringList{QStringLiteral("Demo"), QStringLiteral("/opt/cc"),
                                       QStringLiteral("/opt/as"), QStringLiteral("/opt/ld")}));
     QTreeWidget *tree = T::sourceTree(t.window);
-    QCOMPARE(fixture::topLevelTexts(tree),
-             (QStringList{QStringLiteral("Empty"), QStringLiteral("src")}));
+    QCOMPARE(topLevelTexts(tree), (QStringList{QStringLiteral("Empty"), QStringLiteral("src")}));
     QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
-    QCOMPARE(fixture::childTexts(tree->topLevelItem(1)),
+    QCOMPARE(childTexts(tree->topLevelItem(1)),
              (QStringList{QStringLiteral("/p/main.c"), QStringLiteral("/p/a.c")}));
     QVERIFY(!tree->topLevelItem(1)->isExpanded());
-    QCOMPARE(fixture::texts(T::includeDirList(t.window)),
-             QStringList{QStringLiteral("/p/include")});
-    QCOMPARE(fixture::texts(T::libraryList(t.window)), QStringList{QStringLiteral("/p/libm.a")});
-    QCOMPARE(fixture::texts(T::defineList(t.window)),
+    QCOMPARE(texts(T::includeDirList(t.window)), QStringList{QStringLiteral("/p/include")});
+    QCOMPARE(texts(T::libraryList(t.window)), QStringList{QStringLiteral("/p/libm.a")});
+    QCOMPARE(texts(T::defineList(t.window)),
              (QStringList{QStringLiteral("DEBUG"), QStringLiteral("V=1")}));
-    QCOMPARE(fixture::texts(T::compilerOptionList(t.window)), QStringList{QStringLiteral("-Wall")});
+    QCOMPARE(texts(T::compilerOptionList(t.window)), QStringList{QStringLiteral("-Wall")});
     QCOMPARE(T::currentFilePath(t.window), path);
     QVERIFY(!T::isModified(t.window));
     QVERIFY(!t.window.isWindowModified());
@@ -520,11 +512,10 @@ void TestMainWindowFiles::openShowsTheProject()
 void TestMainWindowFiles::openWithMissingKeys()
 {
     QTemporaryDir dir;
-    const QString path =
-        fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
-                           {{QStringLiteral("projectName"), QStringLiteral("Only")}});
-    ShownWindow t;
-    QVERIFY(fixture::openThroughDialog(t.window, path));
+    const QString path = writeJson(dir.filePath(QStringLiteral("p.json")),
+                                   {{QStringLiteral("projectName"), QStringLiteral("Only")}});
+    ProjectWindow t;
+    QVERIFY(openThroughDialog(t.window, path));
     QCOMPARE(t.fields(), (QStringList{QStringLiteral("Only"), QString(), QString(), QString()}));
     QCOMPARE(t.modelTexts(),
              (QStringList{QStringLiteral("Only"), QString(), QString(), QString()}));
@@ -536,11 +527,10 @@ void TestMainWindowFiles::openWithMissingKeys()
 void TestMainWindowFiles::failedOpenKeepsEverything()
 {
     QTemporaryDir dir;
-    const QString good = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
-    const QString broken =
-        fixture::writeFile(dir.filePath(QStringLiteral("broken.json")), "{ nope");
-    ShownWindow t;
-    QVERIFY(fixture::openThroughDialog(t.window, good));
+    const QString good = writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    const QString broken = writeFixture(dir.filePath(QStringLiteral("broken.json")), "{ nope");
+    ProjectWindow t;
+    QVERIFY(openThroughDialog(t.window, good));
     t.edit();
     const QString title = t.window.windowTitle();
 
@@ -566,7 +556,7 @@ void TestMainWindowFiles::failedOpenKeepsEverything()
 
 void TestMainWindowFiles::cancelledPromptOpensNothing()
 {
-    ShownWindow t;
+    ProjectWindow t;
     t.edit();
     ModalDialogs dialogs;
     dialogs.answerMessageBox(QMessageBox::Cancel);
@@ -621,11 +611,10 @@ void TestMainWindowFiles::dragEnter()
 void TestMainWindowFiles::dropOpensFirstUrlExpanded()
 {
     QTemporaryDir dir;
-    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
-    const QString other =
-        fixture::writeJson(dir.filePath(QStringLiteral("q.json")),
-                           {{QStringLiteral("projectName"), QStringLiteral("Q")}});
-    ShownWindow t;
+    const QString path = writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    const QString other = writeJson(dir.filePath(QStringLiteral("q.json")),
+                                    {{QStringLiteral("projectName"), QStringLiteral("Q")}});
+    ProjectWindow t;
     const auto mime = urlsData({QUrl::fromLocalFile(path), QUrl::fromLocalFile(other)});
     ModalDialogs dialogs;
     QVERIFY(sendDragEnter(t.window, mime.get()));
@@ -638,18 +627,17 @@ void TestMainWindowFiles::dropOpensFirstUrlExpanded()
     QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick - Demo - ") + path);
     QCOMPARE(T::statusText(t.window), QStringLiteral("✅ 工程已加载：") + path);
     QTreeWidget *tree = T::sourceTree(t.window);
-    QCOMPARE(fixture::topLevelTexts(tree),
-             (QStringList{QStringLiteral("Empty"), QStringLiteral("src")}));
+    QCOMPARE(topLevelTexts(tree), (QStringList{QStringLiteral("Empty"), QStringLiteral("src")}));
     QTreeWidgetItem *src = tree->topLevelItem(1);
     QVERIFY(src->isExpanded());
-    QCOMPARE(fixture::texts(T::defineList(t.window)),
+    QCOMPARE(texts(T::defineList(t.window)),
              (QStringList{QStringLiteral("DEBUG"), QStringLiteral("V=1")}));
 
     // The expanded items are the editors' own: removing one reaches the model.
     tree->setCurrentItem(src->child(0));
-    QTest::mouseClick(fixture::groupButton(t.window, QStringLiteral("📄 源文件 (.c) - 虚拟目录"),
-                                           QStringLiteral("➖ 移除")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        groupButton(t.window, QStringLiteral("📄 源文件 (.c) - 虚拟目录"), QStringLiteral("➖ 移除")),
+        Qt::LeftButton);
     QCOMPARE(T::config(t.window)->getVirtualDirs().value(QStringLiteral("src")).files,
              QStringList{QStringLiteral("/p/a.c")});
     QVERIFY(T::isModified(t.window));
@@ -666,8 +654,8 @@ void TestMainWindowFiles::dropOnModifiedWindow()
 {
     QFETCH(bool, discard);
     QTemporaryDir dir;
-    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
-    ShownWindow t;
+    const QString path = writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ProjectWindow t;
     t.edit();
     ModalDialogs dialogs;
     dialogs.answerMessageBox(discard ? QMessageBox::Discard : QMessageBox::Cancel);
@@ -686,7 +674,7 @@ void TestMainWindowFiles::dropOfUnreadableFile()
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("folder.json"));
     QVERIFY(QDir().mkpath(folder));
-    ShownWindow t;
+    ProjectWindow t;
     ModalDialogs dialogs;
     dialogs.answerMessageBox(QMessageBox::Ok);
     const auto mime = urlsData({QUrl::fromLocalFile(folder)});
@@ -727,10 +715,10 @@ void TestMainWindowFiles::closing()
     QFETCH(bool, closes);
     QFETCH(bool, saved);
     QTemporaryDir dir;
-    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
-    ShownWindow t;
+    const QString path = writeJson(dir.filePath(QStringLiteral("p.json")), fullProject());
+    ProjectWindow t;
     if (hasFile)
-        QVERIFY(fixture::openThroughDialog(t.window, path));
+        QVERIFY(openThroughDialog(t.window, path));
     if (modified)
         t.edit();
 
@@ -752,7 +740,7 @@ void TestMainWindowFiles::closing()
     if (!answer.isEmpty())
         checkPrompt(dialogs.seen().first(), &t.window);
     QCOMPARE(t.window.isVisible(), !closes);
-    QCOMPARE(fixture::readJson(path).value(QStringLiteral("projectName")).toString(),
+    QCOMPARE(readJson(path).value(QStringLiteral("projectName")).toString(),
              saved ? QStringLiteral("DemoX") : QStringLiteral("Demo"));
 }
 

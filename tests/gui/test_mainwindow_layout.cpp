@@ -1,8 +1,9 @@
 // The window as it starts: its widgets, the buttons' wiring, the fields'
 // wiring to the model, the title and the generator's announcements.
+#include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
-#include "test_mainwindow_fixture.h"
+#include "shownwindow.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+
+using namespace testsupport;
 
 using T = MainWindowTester;
 
@@ -62,7 +65,7 @@ class TestMainWindowLayout : public QObject
     Q_OBJECT
 
 public:
-    static void initMain() { fixture::prepareWindowTests(); }
+    static void initMain() { prepareWindowTests(); }
 
 private slots:
     void freshWindow();
@@ -267,10 +270,9 @@ void TestMainWindowLayout::buttonsReachTheirCommands()
     QFETCH(QString, text);
     QFETCH(int, occurrence);
     QFETCH(QString, dialogTitle);
-    MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QPushButton *button = fixture::groupButton(w, group, text);
+    ShownWindow w;
+    QVERIFY(w.isExposed());
+    QPushButton *button = groupButton(w, group, text);
     QVERIFY(button);
     if (occurrence > 0) // the three "浏览" of one row, left to right
         button = T::buttons(w, text).value(occurrence);
@@ -321,9 +323,8 @@ void TestMainWindowLayout::slotTable()
 
 void TestMainWindowLayout::splitterSharesExtraWidthEqually()
 {
-    MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ShownWindow w;
+    QVERIFY(w.isExposed());
     auto *splitter = w.findChild<QSplitter *>();
     const QList<int> before = splitter->sizes();
     w.resize(2000, 900);
@@ -425,11 +426,11 @@ void TestMainWindowLayout::shortcutsReachTheirCommands()
     QFETCH(QString, dialogTitle);
     QFETCH(QString, focus);
     QTemporaryDir dir;
-    MainWindow w;
-    w.show();
+    ShownWindow w;
+    QVERIFY(w.isExposed());
     if (withFile) {
-        const QString project = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), {});
-        QVERIFY(fixture::openThroughDialog(w, project));
+        const QString project = writeJson(dir.filePath(QStringLiteral("p.json")), {});
+        QVERIFY(openThroughDialog(w, project));
     }
     QVERIFY(activate(w));
     if (modified)
@@ -460,10 +461,10 @@ void TestMainWindowLayout::shortcutsReachTheirCommands()
 void TestMainWindowLayout::saveKeyWritesTheCurrentFile()
 {
     QTemporaryDir dir;
-    const QString project = fixture::writeJson(dir.filePath(QStringLiteral("p.json")), {});
-    MainWindow w;
-    w.show();
-    QVERIFY(fixture::openThroughDialog(w, project));
+    const QString project = writeJson(dir.filePath(QStringLiteral("p.json")), {});
+    ShownWindow w;
+    QVERIFY(w.isExposed());
+    QVERIFY(openThroughDialog(w, project));
     QVERIFY(activate(w));
     QTest::keyClicks(T::projectNameEdit(w), QStringLiteral("Keyed"));
     QVERIFY(T::isModified(w));
@@ -471,7 +472,7 @@ void TestMainWindowLayout::saveKeyWritesTheCurrentFile()
     ModalDialogs dialogs;
     QTest::keyClick(w.windowHandle(), Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(!T::isModified(w));
-    QCOMPARE(fixture::readJson(project).value(QStringLiteral("projectName")).toString(),
+    QCOMPARE(readJson(project).value(QStringLiteral("projectName")).toString(),
              QStringLiteral("Keyed"));
     QCOMPARE(T::statusText(w), QStringLiteral("工程已保存：") + project);
 
@@ -486,13 +487,13 @@ void TestMainWindowLayout::saveKeyWritesTheCurrentFile()
 void TestMainWindowLayout::generateKeyGenerates()
 {
     QTemporaryDir dir;
-    const QString source = fixture::writeFile(dir.filePath(QStringLiteral("main.c")),
-                                              "int main(void) { return 0; }\n");
-    const QString project = fixture::writeSourceProject(dir.filePath(QStringLiteral("p.json")),
-                                                        QStringLiteral("keyed"), {source});
-    MainWindow w;
-    w.show();
-    QVERIFY(fixture::openThroughDialog(w, project));
+    const QString source =
+        writeFixture(dir.filePath(QStringLiteral("main.c")), "int main(void) { return 0; }\n");
+    const QString project = writeSourceProject(dir.filePath(QStringLiteral("p.json")),
+                                               QStringLiteral("keyed"), {source});
+    ShownWindow w;
+    QVERIFY(w.isExposed());
+    QVERIFY(openThroughDialog(w, project));
     QVERIFY(activate(w));
     const QString cmakeFile = dir.filePath(QStringLiteral("CMakeLists.txt"));
     QVERIFY(!QFileInfo::exists(cmakeFile));
@@ -518,9 +519,8 @@ void TestMainWindowLayout::typingWritesTheModel_data()
 void TestMainWindowLayout::typingWritesTheModel()
 {
     QFETCH(int, field);
-    MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ShownWindow w;
+    QVERIFY(w.isExposed());
     QLineEdit *edits[] = {T::projectNameEdit(w), T::compilerPathEdit(w), T::assemblerPathEdit(w),
                           T::linkerPathEdit(w)};
     const auto modelValue = [&w, field] {
@@ -562,12 +562,10 @@ void TestMainWindowLayout::settingTheHeldValueChangesNothing()
 void TestMainWindowLayout::clearedNameLeavesBareTitle()
 {
     QTemporaryDir dir;
-    const QString path =
-        fixture::writeJson(dir.filePath(QStringLiteral("p.json")),
-                           {{QStringLiteral("projectName"), QStringLiteral("Demo")}});
-    MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString path = writeJson(dir.filePath(QStringLiteral("p.json")),
+                                   {{QStringLiteral("projectName"), QStringLiteral("Demo")}});
+    ShownWindow w;
+    QVERIFY(w.isExposed());
     ModalDialogs dialogs;
     dialogs.chooseFile(path);
     T::openProject(w);
@@ -629,7 +627,7 @@ void TestMainWindowLayout::generationErrorIsShown()
     dialogs.answerMessageBox(QMessageBox::Ok);
     T::showGenerateDialog(w) = false; // errors are shown during builds too
     // A regular file where the directory should be: nothing can be written.
-    const QString blocker = fixture::writeFile(dir.filePath(QStringLiteral("plain")), {});
+    const QString blocker = writeFixture(dir.filePath(QStringLiteral("plain")), {});
     const QString unwritable = blocker + QStringLiteral("/CMakeLists.txt");
     QVERIFY(!T::cmakeGenerator(w)->generate(T::config(w), unwritable));
     QCOMPARE(errors.count(), 1);
@@ -659,7 +657,7 @@ void TestMainWindowLayout::timedStatusMessagesExpire()
     QTRY_VERIFY_WITH_TIMEOUT(T::statusText(w).isEmpty(), 2000);
 
     dialogs.answerMessageBox(QMessageBox::Ok);
-    const QString blocker = fixture::writeFile(dir.filePath(QStringLiteral("plain")), {});
+    const QString blocker = writeFixture(dir.filePath(QStringLiteral("plain")), {});
     T::cmakeGenerator(w)->generate(T::config(w), blocker + QStringLiteral("/C.txt"));
     QVERIFY(T::statusText(w).startsWith(QStringLiteral("错误：")));
     QTest::qWait(4500);

@@ -1,15 +1,18 @@
 // The program's start-up as main() does it: Qt's own texts in Chinese on a
 // desktop of another language, and the project named on the command line.
+#include "files.h"
+#include "gui/startup.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
-#include "gui/startup.h"
-#include "test_mainwindow_fixture.h"
+#include "shownwindow.h"
 
 #include <QJsonArray>
 #include <QLocale>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace testsupport;
 
 using T = MainWindowTester;
 
@@ -44,7 +47,7 @@ public:
     // A desktop in English: the Chinese that follows comes from the program.
     static void initMain()
     {
-        fixture::prepareWindowTests();
+        prepareWindowTests();
         qputenv("LC_ALL", "C.UTF-8");
         qunsetenv("LANGUAGE");
     }
@@ -81,10 +84,9 @@ void TestStartup::identityAndStyle()
 void TestStartup::messageBoxButtonsAreChinese()
 {
     QTemporaryDir dir;
-    const QString broken = fixture::writeFile(dir.filePath(QStringLiteral("broken.json")), "{");
-    MainWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString broken = writeFixture(dir.filePath(QStringLiteral("broken.json")), "{");
+    ShownWindow w;
+    QVERIFY(w.isExposed());
     ModalDialogs dialogs;
     ButtonTexts error;
     dialogs.chooseFile(broken);
@@ -128,18 +130,18 @@ void TestStartup::commandLineOpensTheProject()
 {
     QTemporaryDir dir;
     const QString path =
-        fixture::writeJson(dir.filePath(QStringLiteral("demo.json")),
-                           {{QStringLiteral("projectName"), QStringLiteral("Demo")},
-                            {QStringLiteral("defines"), QJsonArray{QStringLiteral("DEBUG")}}});
-    MainWindow w;
-    w.show();
+        writeJson(dir.filePath(QStringLiteral("demo.json")),
+                  {{QStringLiteral("projectName"), QStringLiteral("Demo")},
+                   {QStringLiteral("defines"), QJsonArray{QStringLiteral("DEBUG")}}});
+    ShownWindow w;
+    QVERIFY(w.isExposed());
     ModalDialogs dialogs;
     openCommandLineProject(w, {QStringLiteral("tarnwick"), path});
     QVERIFY(dialogs.seen().isEmpty());
     QVERIFY(dialogs.unexpected().isEmpty());
     QCOMPARE(T::currentFilePath(w), path);
     QCOMPARE(T::projectNameEdit(w)->text(), QStringLiteral("Demo"));
-    QCOMPARE(fixture::texts(T::defineList(w)), QStringList{QStringLiteral("DEBUG")});
+    QCOMPARE(texts(T::defineList(w)), QStringList{QStringLiteral("DEBUG")});
     QVERIFY(!T::isModified(w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick - Demo - ") + path);
     QCOMPARE(T::statusText(w), QStringLiteral("工程已加载：") + path);
@@ -150,7 +152,7 @@ void TestStartup::commandLineOpensTheProject()
 void TestStartup::relativePathIsMadeAbsolute()
 {
     QTemporaryDir dir;
-    const QString path = fixture::writeJson(dir.filePath(QStringLiteral("rel.json")), {});
+    const QString path = writeJson(dir.filePath(QStringLiteral("rel.json")), {});
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     MainWindow w;
@@ -162,8 +164,8 @@ void TestStartup::relativePathIsMadeAbsolute()
 void TestStartup::onlyTheFirstFileCounts()
 {
     QTemporaryDir dir;
-    const QString first = fixture::writeJson(dir.filePath(QStringLiteral("a.json")), {});
-    const QString second = fixture::writeJson(dir.filePath(QStringLiteral("b.json")), {});
+    const QString first = writeJson(dir.filePath(QStringLiteral("a.json")), {});
+    const QString second = writeJson(dir.filePath(QStringLiteral("b.json")), {});
     MainWindow w;
     ModalDialogs dialogs;
     openCommandLineProject(w, {QStringLiteral("tarnwick"), first, second});
@@ -200,11 +202,11 @@ void TestStartup::unloadableFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     if (!content.isNull())
-        fixture::writeFile(path, content);
+        writeFixture(path, content);
     if (name == QLatin1String("folder.json"))
         QVERIFY(QDir().mkpath(path));
-    MainWindow w;
-    w.show();
+    ShownWindow w;
+    QVERIFY(w.isExposed());
     ModalDialogs dialogs;
     dialogs.answerMessageBox(QMessageBox::Ok);
     openCommandLineProject(w, {QStringLiteral("tarnwick"), path});

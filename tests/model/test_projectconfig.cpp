@@ -2,7 +2,7 @@
 // state follows it) and the exact content each one leaves behind.
 
 #include "core/model/projectconfig.h"
-#include "coretestsupport.h"
+#include "projectdescription.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,7 +13,7 @@
 #include <initializer_list>
 #include <utility>
 
-using coretest::describe;
+using namespace testsupport;
 
 using Operation = std::function<void(ProjectConfig &)>;
 Q_DECLARE_METATYPE(Operation)
@@ -83,7 +83,7 @@ void ProjectConfigTest::mutators_data()
     const auto row = [](const char *name, Operation op, int emissions, Changes changes) {
         QStringList after = QString::fromUtf8(fixture).split(QLatin1Char('|'));
         for (const auto &change : changes) {
-            const int field = coretest::describedFields().indexOf(QLatin1String(change.first));
+            const int field = describedFields().indexOf(QLatin1String(change.first));
             if (field < 0 || after.at(field) == QString::fromUtf8(change.second))
                 qFatal("row %s: %s is no field, or no change of it", name, change.first);
             after[field] = QString::fromUtf8(change.second);

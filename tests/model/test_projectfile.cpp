@@ -2,9 +2,12 @@
 // it did not write, failed loads that must leave the model alone, and saves
 // that must never destroy the previous file.
 
+#include "childprocess.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectfile.h"
-#include "coretestsupport.h"
+#include "files.h"
+#include "generatedtext.h"
+#include "projectdescription.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,9 +18,7 @@
 
 #include <functional>
 
-using coretest::describe;
-using testfiles::readFile;
-using testfiles::writeFile;
+using namespace testsupport;
 
 Q_DECLARE_METATYPE(QJsonObject)
 using Build = std::function<void(ProjectConfig &)>;
@@ -140,7 +141,7 @@ void ProjectFileTest::writesGoldenFiles()
     QSignalSpy spy(&config, &ProjectConfig::configChanged);
     const QString path = dir.filePath(golden);
     QVERIFY(config.saveConfig(path));
-    QVERIFY(coretest::matchesGolden(readFile(path), qPrintable(golden)));
+    QVERIFY(matchesGolden(readFile(path), qPrintable(golden)));
     QCOMPARE(spy.count(), 0);
 }
 
@@ -486,11 +487,10 @@ void ProjectFileTest::fullDiskKeepsPreviousFile()
     constexpr rlim_t limit = 64 * 1024;
     QVERIFY(ProjectFile::toText(large).size() > qsizetype(limit));
 
-    const int result =
-        coretest::runWithFileSizeLimit(limit, [&] { return large.saveConfig(path) ? 1 : 0; });
+    const int result = runWithFileSizeLimit(limit, [&] { return large.saveConfig(path) ? 1 : 0; });
     QCOMPARE(result, 0); // 1: the save claimed success
     QCOMPARE(readFile(path), before);
-    QCOMPARE(coretest::strayFiles(own.path(), {"project.json"}), QStringList());
+    QCOMPARE(strayFiles(own.path(), {"project.json"}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(ProjectFileTest)

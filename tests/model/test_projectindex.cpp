@@ -4,7 +4,7 @@
 // removes, clears, reloads, directories removed and added again.
 
 #include "core/model/projectconfig.h"
-#include "coretestsupport.h"
+#include "projectdescription.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,7 +13,7 @@
 
 #include <functional>
 
-using coretest::describe;
+using namespace testsupport;
 
 using Operation = std::function<void(ProjectConfig &)>;
 Q_DECLARE_METATYPE(Operation)

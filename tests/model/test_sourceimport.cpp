@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace testsupport;
+
 namespace {
 
 // Paths under the temporary folder shown relative to it, so that rows read
@@ -85,7 +87,7 @@ private slots:
 void SourceImportTest::firstImport()
 {
     Tree tree;
-    QVERIFY(sourcetrees::build(tree.dir.path(), sourcetrees::demoTree()));
+    QVERIFY(makeSourceTree(tree.dir.path(), demoSourceTree()));
     ProjectConfig config;
     config.addVirtualDir(QStringLiteral("mine"));
     config.addSourceFile(QStringLiteral("mine"), QStringLiteral("/elsewhere/m.c"));
@@ -119,7 +121,7 @@ void SourceImportTest::firstImport()
 void SourceImportTest::planChangesNothing()
 {
     Tree tree;
-    QVERIFY(sourcetrees::build(tree.dir.path(), sourcetrees::demoTree()));
+    QVERIFY(makeSourceTree(tree.dir.path(), demoSourceTree()));
     ProjectConfig config;
     QSignalSpy changes(&config, &ProjectConfig::configChanged);
     const SourceImportPlan plan = tree.plan(config);
@@ -134,7 +136,7 @@ void SourceImportTest::planChangesNothing()
 void SourceImportTest::filesListedAnywhereAreNotAddedAgain()
 {
     Tree tree;
-    QVERIFY(sourcetrees::build(tree.dir.path(), sourcetrees::demoTree()));
+    QVERIFY(makeSourceTree(tree.dir.path(), demoSourceTree()));
     ProjectConfig config;
     config.addVirtualDir(QStringLiteral("mine"));
     config.addSourceFile(QStringLiteral("mine"), tree.path(QStringLiteral("demo/src/a.c")));
@@ -214,7 +216,7 @@ void SourceImportTest::syncFollowsTheDisk()
     QFETCH(QStringList, newDirs);
     QFETCH(QStringList, dirsAfter);
     Tree tree;
-    QVERIFY(sourcetrees::build(tree.dir.path(), sourcetrees::demoTree()));
+    QVERIFY(makeSourceTree(tree.dir.path(), demoSourceTree()));
     ProjectConfig config;
     tree.import(config);
     const QString demo = QStringLiteral("demo");
@@ -229,7 +231,7 @@ void SourceImportTest::syncFollowsTheDisk()
         const QString path = tree.path(relative);
         QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
     }
-    QVERIFY(sourcetrees::build(tree.dir.path(), created));
+    QVERIFY(makeSourceTree(tree.dir.path(), created));
 
     const SourceImportPlan plan = tree.plan(config);
     QVERIFY(plan.importedBefore);

@@ -1,6 +1,7 @@
 // The one walk behind importing a folder: which folders and files it takes
 // from real trees, in which order, and how it reports what it cannot read.
 #include "core/platform/sourcetreewalk.h"
+#include "files.h"
 #include "sourcetrees.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include <sys/resource.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -60,7 +63,7 @@ void SourceTreeWalkTest::takesWhatAProjectCompiles_data()
         return result;
     };
     QTest::newRow("the demo tree")
-        << sourcetrees::demoTree()
+        << demoSourceTree()
         << list({":main.c +h", "include: +h", "src:a.c,b.c", "src/net:http.c +h"}) << 4;
     QTest::newRow("parents first, names in byte order")
         << list({"demo/z/z.c", "demo/B/b.c", "demo/a/y.c", "demo/a/x.c", "demo/a/deep/d.c"})
@@ -89,7 +92,7 @@ void SourceTreeWalkTest::takesWhatAProjectCompiles()
     QFETCH(QStringList, expected);
     QFETCH(int, sources);
     QTemporaryDir dir;
-    QVERIFY(sourcetrees::build(dir.path(), tree));
+    QVERIFY(makeSourceTree(dir.path(), tree));
     const SourceTreeWalk walk = walkSourceTree(dir.filePath(QStringLiteral("demo")));
     QVERIFY(walk.rootOpened);
     QVERIFY(walk.unreadable.isEmpty());
@@ -100,7 +103,7 @@ void SourceTreeWalkTest::takesWhatAProjectCompiles()
 void SourceTreeWalkTest::pathsStartWithTheRootAsGiven()
 {
     QTemporaryDir dir;
-    QVERIFY(sourcetrees::build(
+    QVERIFY(makeSourceTree(
         dir.path(), {QStringLiteral("demo/src/net/http.c"), QStringLiteral("demo/inc/a.h")}));
     // Reached through a link, the chosen folder is walked; its paths keep the link.
     const QString viaLink = dir.filePath(QStringLiteral("alias"));
@@ -130,7 +133,7 @@ void SourceTreeWalkTest::rootThatCannotBeRead()
     QFETCH(QString, name);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    QVERIFY(testfiles::writeFile(dir.filePath(QStringLiteral("plain.c")), QByteArray()));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("plain.c")), QByteArray()));
     const SourceTreeWalk walk = walkSourceTree(dir.filePath(name));
     QVERIFY(!walk.rootOpened);
     QCOMPARE(walk.rootError, reason);
@@ -148,7 +151,7 @@ void SourceTreeWalkTest::folderThatCannotBeOpenedIsReported()
     QStringList tree;
     for (const QString &folder : qAsConst(chain))
         tree << folder + QStringLiteral("/x.c");
-    QVERIFY(sourcetrees::build(dir.path(), tree));
+    QVERIFY(makeSourceTree(dir.path(), tree));
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit tight = saved;

@@ -5,7 +5,9 @@
 // permission bits. Every case runs in a forked child, because it changes the
 // process itself: its mount namespace, its resource limits or its user.
 
-#include "robustnesswriters.h"
+#include "childprocess.h"
+#include "files.h"
+#include "writers.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,6 +23,8 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -114,7 +118,7 @@ QString checkRefusedWrite(Writer writer, Condition condition, const QString &dir
     fillSmallProject(small);
     if (!writeWith(writer, small, target).ok)
         return QStringLiteral("the old file could not be written");
-    const QByteArray oldBytes = testfiles::readFile(target);
+    const QByteArray oldBytes = readFile(target);
 
     if (condition == Condition::FileSizeLimit) {
         const QString limited = limitFileSize();
@@ -133,9 +137,9 @@ QString checkRefusedWrite(Writer writer, Condition condition, const QString &dir
     QStringList problems;
     if (outcome.ok)
         problems << QStringLiteral("the writer reported success");
-    if (testfiles::readFile(target) != oldBytes)
+    if (readFile(target) != oldBytes)
         problems << QStringLiteral("the old file changed (%1 bytes now, %2 before)")
-                        .arg(testfiles::readFile(target).size())
+                        .arg(readFile(target).size())
                         .arg(oldBytes.size());
     const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
     if (left != QStringList{writerFileName(writer)})
@@ -181,7 +185,7 @@ QString checkPermissionBits(Writer writer, int mode, bool unprivileged, const QS
     if (mode >= 0) {
         if (!writeWith(writer, small, target).ok)
             return QStringLiteral("the old file could not be written");
-        oldBytes = testfiles::readFile(target);
+        oldBytes = readFile(target);
         if (chmod(name.constData(), mode_t(mode)) != 0)
             return errnoText("chmod");
     }
@@ -208,9 +212,9 @@ QString checkPermissionBits(Writer writer, int mode, bool unprivileged, const QS
     if (outcome.ok != writable)
         problems << (writable ? QStringLiteral("the write failed")
                               : QStringLiteral("a file this user may not write was replaced"));
-    if (!writable && testfiles::readFile(target) != oldBytes)
+    if (!writable && readFile(target) != oldBytes)
         problems << QStringLiteral("the refused file changed");
-    if (writable && !sameWrittenText(writer, testfiles::readFile(target), bytesOf(writer, changed)))
+    if (writable && !sameWrittenText(writer, readFile(target), bytesOf(writer, changed)))
         problems << QStringLiteral("the new text was not written");
     const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
     if (left != QStringList{writerFileName(writer)})

@@ -5,13 +5,14 @@
 // one must survive a save and a reload unchanged.
 
 #include "core/cmake/cmakegenerator.h"
-#include "coretestsupport.h"
-#include "generatedshape.h"
-#include "mainwindowtester.h"
-#include "modaldialogs.h"
+#include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectfile.h"
-#include "core/cmake/programname.h"
+#include "files.h"
+#include "generatedshape.h"
+#include "generatedtext.h"
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
 
 #include <QFile>
 #include <QProcess>
@@ -28,6 +29,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -323,7 +326,7 @@ bool makeSpecialFile(SpecialFile kind, const QString &path, const QString &targe
         // A hole past a real start: no disk space, and a reader that ignores
         // the size would read all of it.
         QFile file(path);
-        return testfiles::writeFile(path, "{\"projectName\":\"sparse\"}") &&
+        return writeFile(path, "{\"projectName\":\"sparse\"}") &&
                file.resize(ProjectFile::maxFileSize + 1);
     }
     case SpecialFile::LinkToProject:
@@ -471,7 +474,7 @@ void HostileFilesTest::load()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString hostilePath = dir.filePath(QStringLiteral("hostile.json"));
-    QVERIFY(testfiles::writeFile(hostilePath, builder()));
+    QVERIFY(writeFile(hostilePath, builder()));
 
     // The project that is open in the window when the hostile file comes.
     ProjectConfig previous;
@@ -514,14 +517,14 @@ void HostileFilesTest::load()
     // What the program accepts it must also keep: save from the window,
     // reload, save again.
     QVERIFY(MainWindowTester::saveProject(window));
-    const QByteArray saved = testfiles::readFile(hostilePath);
+    const QByteArray saved = readFile(hostilePath);
     QVERIFY(!saved.startsWith(byteOrderMark));
     ProjectConfig reloaded;
     QVERIFY(reloaded.loadConfig(hostilePath));
     compareModels(reloaded, direct);
     const QString resavedPath = dir.filePath(QStringLiteral("resaved.json"));
     QVERIFY(reloaded.saveConfig(resavedPath));
-    QVERIFY(testfiles::readFile(resavedPath) == saved);
+    QVERIFY(readFile(resavedPath) == saved);
 
     CMakeGenerator generator;
     QSignalSpy generated(&generator, &CMakeGenerator::cmakeGenerated);
@@ -537,12 +540,13 @@ void HostileFilesTest::load()
     QVERIFY(generator.generate(&direct, cmakePath));
     QCOMPARE(generated.count(), 1);
     QCOMPARE(failed.count(), 0);
-    const QByteArray written = testfiles::readFile(cmakePath);
+    const QByteArray written = readFile(cmakePath);
     const QString shapeProblem = generatedShapeProblem(
         QString::fromUtf8(written.constData(), written.size())); // NULs included
     QVERIFY2(shapeProblem.isEmpty(), qPrintable(shapeProblem));
-    QVERIFY(coretest::withoutTimeStamp(written) ==
-            coretest::withoutTimeStamp(generator.generateContent(&direct).toUtf8()));
+    const QString difference =
+        generatedTextDifference(generator.generateContent(&direct).toUtf8(), written);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void HostileFilesTest::opensOnlyRegularFilesOfBoundedSize_data()
@@ -618,8 +622,7 @@ void HostileFilesTest::lineFeedInDirectoryNameKeepsCMakeFileValid()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(testfiles::writeFile(dir.filePath(QStringLiteral("main.c")),
-                                 "int main(void) { return 0; }\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("main.c")), "int main(void) { return 0; }\n"));
     ProjectConfig config;
     config.setProjectName(QStringLiteral("lf"));
     config.addVirtualDir(dirName);

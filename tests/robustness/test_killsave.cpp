@@ -4,14 +4,20 @@
 // Whatever moment the kill hits, the file on disk is the complete old one or
 // the complete new one, and the next save works.
 
-#include "robustnesswriters.h"
+#include "files.h"
+#include "writers.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testsupport;
 
 namespace {
 
@@ -180,7 +186,7 @@ void KillSaveTest::killedWrite()
         ProjectConfig small;
         fillSmallProject(small);
         QVERIFY(writeWith(writer, small, target).ok);
-        const QByteArray oldBytes = testfiles::readFile(target);
+        const QByteArray oldBytes = readFile(target);
         QVERIFY(!oldBytes.isEmpty());
 
         const pid_t pid = fork();
@@ -189,7 +195,7 @@ void KillSaveTest::killedWrite()
             _exit(writeWith(writer, large, target).ok ? 0 : 1);
         const KillResult result = watchAndKill(pid, QFile::encodeName(dir.path()), point, total);
 
-        const QByteArray onDisk = testfiles::readFile(target);
+        const QByteArray onDisk = readFile(target);
         const bool isOld = onDisk == oldBytes;
         const bool isNew = sameWrittenText(writer, onDisk, newBytes);
         QVERIFY2(isOld || isNew, qPrintable(QStringLiteral("%1 bytes on disk, neither old (%2) "
@@ -204,7 +210,7 @@ void KillSaveTest::killedWrite()
 
         // Whatever the killed writer left behind must not stand in the way.
         QVERIFY(writeWith(writer, large, target).ok);
-        QVERIFY(sameWrittenText(writer, testfiles::readFile(target), newBytes));
+        QVERIFY(sameWrittenText(writer, readFile(target), newBytes));
     }
     QVERIFY2(tested, "no kill reached this point of the write");
 }

@@ -4,7 +4,7 @@
 // write can go wrong is tried on both: the project file and CMakeLists.txt.
 
 #include "core/cmake/cmakegenerator.h"
-#include "coretestsupport.h"
+#include "core/cmake/generatedfile.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectfile.h"
 
@@ -12,18 +12,13 @@
 #include <QSignalSpy>
 #include <QString>
 
-#include <functional>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+namespace testsupport {
 
 enum class Writer
 {
     ProjectFile,
     CMakeFile
 };
-Q_DECLARE_METATYPE(Writer)
 
 struct WriteOutcome
 {
@@ -50,7 +45,7 @@ inline WriteOutcome writeWith(Writer writer, ProjectConfig &config, const QStrin
 }
 
 // The bytes the writer puts on disk for this project; for CMakeLists.txt
-// line 4 holds the time of generation and is blanked by sameWrittenText().
+// line 4 holds the time of generation, which sameWrittenText() lets differ.
 inline QByteArray bytesOf(Writer writer, ProjectConfig &config)
 {
     if (writer == Writer::ProjectFile)
@@ -63,7 +58,7 @@ inline bool sameWrittenText(Writer writer, const QByteArray &a, const QByteArray
 {
     if (writer == Writer::ProjectFile)
         return a == b;
-    return a.size() == b.size() && coretest::withoutTimeStamp(a) == coretest::withoutTimeStamp(b);
+    return a.size() == b.size() && !firstDifference(a, b);
 }
 
 inline QString writerFileName(Writer writer)
@@ -96,41 +91,6 @@ inline void fillLargeProject(ProjectConfig &config, int dirs, int filesPerDir)
     }
 }
 
-// Runs body in a forked child and returns what it reported: an empty text for
-// success, otherwise what went wrong. A child that dies reports its signal.
-inline QString runInChild(const std::function<QString()> &body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return QStringLiteral("pipe() failed");
-    const pid_t pid = fork();
-    if (pid < 0)
-        return QStringLiteral("fork() failed");
-    if (pid == 0) {
-        close(fds[0]);
-        const QByteArray report = body().toUtf8();
-        qint64 done = 0;
-        while (done < report.size()) {
-            const ssize_t n = write(fds[1], report.constData() + done, report.size() - done);
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        close(fds[1]);
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray report;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, int(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return QStringLiteral("child died with signal %1").arg(WTERMSIG(status));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return QStringLiteral("child exited with status %1").arg(WEXITSTATUS(status));
-    return QString::fromUtf8(report);
-}
+} // namespace testsupport
+
+Q_DECLARE_METATYPE(testsupport::Writer)

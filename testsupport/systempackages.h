@@ -4,7 +4,7 @@
 // test command installs, a small program that needs two of them, and modules
 // of the tests' own in a folder that PKG_CONFIG_PATH can name.
 
-#include "testfiles.h"
+#include "files.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -12,14 +12,14 @@
 #include <QString>
 #include <QTest>
 
-namespace packagetest {
+namespace testsupport {
 
 // The real modules: the test command installs zlib1g-dev, libglib2.0-dev and
 // libsqlite3-dev, so on CI a missing one fails the test; a developer without
 // them may still run the rest.
 #define REQUIRE_PKG_MODULES(...)                                                                   \
     do {                                                                                           \
-        const QString missingModule = packagetest::firstMissingModule({__VA_ARGS__});              \
+        const QString missingModule = testsupport::firstMissingModule({__VA_ARGS__});              \
         if (!missingModule.isEmpty()) {                                                            \
             const QByteArray why =                                                                 \
                 "pkg-config module " + missingModule.toUtf8() + " is not installed";               \
@@ -70,10 +70,9 @@ inline bool writeModule(const QString &folder, const QString &name,
                         const QByteArray &version = "1.2.3")
 {
     return QDir().mkpath(folder) &&
-           testfiles::writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".pc"),
-                                "Name: " + name.toUtf8() +
-                                    "\nDescription: a module of the tests\nVersion: " + version +
-                                    "\n");
+           writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".pc"),
+                     "Name: " + name.toUtf8() +
+                         "\nDescription: a module of the tests\nVersion: " + version + "\n");
 }
 
-} // namespace packagetest
+} // namespace testsupport

@@ -270,6 +270,23 @@ void ProjectFileTest::escapedCharactersSurviveSaveLoadSave_data()
                           "virtualDirs": {"\ufeff": {"name": "\ufeffn", "files": ["\ufeff/a.c"]}},
                           "includeDirs": ["\ufeff"]})")
         << "~演示||~~gcc||||{~:~n[~/a.c]}|[~]|[]|[]|[]|[]";
+    // Written raw, as another program or an older version of this one writes
+    // them: the bytes EF BB BF inside a string are U+FEFF too.
+    QTest::newRow("raw: directory keys src and U+FEFF src")
+        << QByteArray("{\"virtualDirs\": {\"src\": {\"name\": \"src\", \"files\": [\"a.c\"]},"
+                      " \"\xEF\xBB\xBFsrc\": {\"name\": \"\xEF\xBB\xBFsrc\", \"files\": [\"b.c\"]}}}")
+        << "||||||{src:src[a.c] ~src:~src[b.c]}|[]|[]|[]|[]|[]";
+    QTest::newRow("raw: first, doubled, inside and last")
+        << QByteArray("{\"projectName\": \"\xEF\xBB\xBF\xEF\xBB\xBF" "a\xEF\xBB\xBF" "b\xEF\xBB\xBF\","
+                      " \"defines\": [\"\xEF\xBB\xBFX\", \"X\", \"\xEF\xBB\xBF\"]}")
+        << "~~a~b~||||||{}|[]|[]|[~X,X,~]|[]|[]";
+    QTest::newRow("raw: after an escaped backslash")
+        << QByteArray("{\"defines\": [\"\\\\\xEF\xBB\xBFX\"]}")
+        << "||||||{}|[]|[]|[\\~X]|[]|[]";
+    // The first bytes of a file are its byte-order mark, not part of the text.
+    QTest::newRow("byte-order mark, then raw U+FEFF in a string")
+        << QByteArray("\xEF\xBB\xBF{\"defines\": [\"\xEF\xBB\xBFX\", \"X\"]}")
+        << "||||||{}|[]|[]|[~X,X]|[]|[]";
     QTest::newRow("directory keys a U+FFFD and a lone surrogate")
         << QByteArray(R"({"virtualDirs": {"a\ufffd": {"name": "r", "files": ["r.c"]},
                                           "a\ud800": {"name": "s", "files": ["s.c"]}}})")
@@ -376,6 +393,14 @@ void ProjectFileTest::failedLoadLeavesModelAlone_data()
     QTest::newRow("text after the object")
         << QByteArray(R"({"projectName": "x"} x)") << "trail.json";
     QTest::newRow("scalar top level") << QByteArray(R"("demo")") << "scalar.json";
+    // Only the first bytes may be a byte-order mark; escaped, EF BB BF is no escape.
+    QTest::newRow("two byte-order marks")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}") << "marks.json";
+    QTest::newRow("U+FEFF between members")
+        << QByteArray("{\"projectName\": \"x\",\xEF\xBB\xBF \"outputDir\": \"o\"}")
+        << "between.json";
+    QTest::newRow("backslash before raw U+FEFF")
+        << QByteArray("{\"projectName\": \"\\\xEF\xBB\xBF\"}") << "escape.json";
     QTest::newRow("a directory") << QByteArray() << "";
 }
 

@@ -106,6 +106,8 @@ QByteArray leadingByteOrderMarks()
            "\"virtualDirs\":{\"src\":{\"name\":\"src\",\"files\":[\"/p/a.c\"]},"
            "\"\\ufeffsrc\":{\"name\":\"\\ufeffsrc\",\"files\":[\"/p/b.c\"]}}}";
 }
+// As another program writes it: raw, after the file's own byte-order mark.
+QByteArray rawLeadingByteOrderMarks() { return byteOrderMark + leadingByteOrderMarks().replace("\\ufeff", byteOrderMark); }
 QByteArray withBom() { return byteOrderMark + "{\"projectName\":\"演示\",\"compilerPath\":\"clang\"}"; }
 QByteArray nesting1025() { return nestedDefines(1024); }
 QByteArray nesting1024() { return nestedDefines(1023); }
@@ -431,6 +433,8 @@ void HostileFilesTest::load_data()
     QTest::newRow("UTF-8 byte-order mark") << &withBom << &expectBom;
     QTest::newRow("escaped U+FEFF at the start of strings")
         << &leadingByteOrderMarks << &expectByteOrderMarks;
+    QTest::newRow("raw U+FEFF at the start of strings")
+        << &rawLeadingByteOrderMarks << &expectByteOrderMarks;
     QTest::newRow("nesting of 1025 levels") << &nesting1025 << Expectation();
     QTest::newRow("nesting of 1024 levels") << &nesting1024 << &expectDeepDefine;
     QTest::newRow("100 MB file") << &file100MB << &expectHugeDefines;

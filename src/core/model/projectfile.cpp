@@ -260,6 +260,36 @@ void ProjectFileWriter::string(const QString &text)
     out.resize(cursor - out.constData());
 }
 
+// Qt's reader takes a raw U+FEFF at the start of any string for a byte-order
+// mark and drops it, so "src" and U+FEFF + "src" written by another program
+// would merge into one directory. Inside a string the bytes EF BB BF can only
+// be that character, so they become the escape, which Qt gives back intact.
+// Only the very first bytes of the file stay a byte-order mark; bytes that a
+// backslash escapes stay as they are, an escape Qt refuses.
+QByteArray escapeRawByteOrderMarks(const QByteArray &text)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    const int from = text.startsWith(mark) ? mark.size() : 0;
+    int found = text.indexOf(mark, from);
+    if (found < 0)
+        return text;
+    QByteArray escaped;
+    escaped.reserve(text.size() + 16);
+    int copied = 0;
+    for (; found >= 0; found = text.indexOf(mark, found + mark.size())) {
+        int backslashes = 0;
+        while (found - backslashes > 0 && text.at(found - backslashes - 1) == '\\')
+            ++backslashes;
+        if (backslashes % 2 != 0)
+            continue;
+        escaped.append(text.constData() + copied, found - copied);
+        escaped.append("\\ufeff");
+        copied = found + mark.size();
+    }
+    escaped.append(text.constData() + copied, text.size() - copied);
+    return escaped;
+}
+
 } // namespace
 
 QJsonObject ProjectFile::toJson(const ProjectConfig &config)
@@ -324,7 +354,7 @@ ProjectContent ProjectFile::contentOf(const QJsonObject &json)
 
 std::optional<QJsonObject> ProjectFile::parse(const QByteArray &text)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text);
+    const QJsonDocument document = QJsonDocument::fromJson(escapeRawByteOrderMarks(text));
     if (document.isNull())
         return std::nullopt;
     // A top-level array yields an empty object and so an empty project.

@@ -31,7 +31,9 @@ public:
     // mistyped member reads as empty.
     static ProjectContent contentOf(const QJsonObject &json);
     // The top-level object of a project file's bytes, or nothing when they are
-    // not a JSON document. A top-level array gives an empty object.
+    // not a JSON document. A top-level array gives an empty object. A U+FEFF
+    // inside a string, raw or escaped, is read as U+FEFF; only one at the very
+    // start of the bytes is a byte-order mark.
     static std::optional<QJsonObject> parse(const QByteArray &text);
     // parse() of the file at path, or nothing when it cannot be read, is not
     // a regular file (a FIFO, a device, a directory) or is larger than

@@ -142,12 +142,14 @@ std::optional<Command> commandNamed(const QString &name)
     return std::nullopt;
 }
 
-bool isBuildType(const QString &type)
+// The build type in its own spelling, whatever the letter case typed
+// ("release" is "Release"), or nothing for an unknown one.
+std::optional<QString> buildTypeNamed(const QString &typed)
 {
     for (const char *known : buildTypes)
-        if (type == QLatin1String(known))
-            return true;
-    return false;
+        if (typed.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(known);
+    return std::nullopt;
 }
 
 // Qt's own texts of the help (the headings, the standard options) in the
@@ -391,12 +393,13 @@ int runCommandLine(const QStringList &arguments)
                           QStringLiteral("多余的参数：") +
                               positional.mid(2).join(QLatin1Char(' ')));
     const QString project = positional.at(1);
-    const QString buildType = parser.value(typeOption);
     if (*command != Command::Build && parser.isSet(typeOption))
         return usageError(console, parser, QStringLiteral("--type 只用于 build"));
-    if (!isBuildType(buildType))
+    const std::optional<QString> buildType = buildTypeNamed(parser.value(typeOption));
+    if (!buildType)
         return usageError(console, parser,
-                          QStringLiteral("编译类型只能是 Debug 或 Release：") + buildType);
+                          QStringLiteral("编译类型只能是 Debug 或 Release：") +
+                              parser.value(typeOption));
 
     switch (*command) {
     case Command::Generate:
@@ -404,7 +407,7 @@ int runCommandLine(const QStringList &arguments)
     case Command::Check:
         return check(project, console);
     case Command::Build:
-        return build(project, buildType, console);
+        return build(project, *buildType, console);
     }
     return ExitUsage;
 }

@@ -251,9 +251,12 @@ void TestCli::usageErrors_data()
                                                QStringLiteral("--type"),
                                                QStringLiteral("RelWithDebInfo")}
                                 << QStringLiteral("编译类型只能是 Debug 或 Release：RelWithDebInfo");
-    QTest::newRow("type in lower case") << QStringList{QStringLiteral("build"), project,
-                                                       QStringLiteral("--type=debug")}
-                                        << QStringLiteral("编译类型只能是 Debug 或 Release：debug");
+    QTest::newRow("empty type") << QStringList{QStringLiteral("build"), project,
+                                               QStringLiteral("--type=")}
+                                << QStringLiteral("编译类型只能是 Debug 或 Release：");
+    QTest::newRow("type with a blank") << QStringList{QStringLiteral("build"), project,
+                                                      QStringLiteral("--type=debug ")}
+                                       << QStringLiteral("编译类型只能是 Debug 或 Release：debug ");
     QTest::newRow("type for generate") << QStringList{QStringLiteral("generate"), project,
                                                       QStringLiteral("--type"),
                                                       QStringLiteral("Debug")}
@@ -544,6 +547,13 @@ void TestCli::buildWithRealTools_data()
     QTest::newRow("Debug") << QStringList{QStringLiteral("--type"), QStringLiteral("Debug")}
                            << QStringLiteral("Debug") << QStringLiteral("mode=debug");
     QTest::newRow("Release") << QStringList{QStringLiteral("--type=Release")}
+                             << QStringLiteral("Release") << QStringLiteral("mode=release");
+    // Any letter case names the same type, shown in its own spelling.
+    QTest::newRow("release") << QStringList{QStringLiteral("--type"), QStringLiteral("release")}
+                             << QStringLiteral("Release") << QStringLiteral("mode=release");
+    QTest::newRow("DEBUG") << QStringList{QStringLiteral("--type=DEBUG")} << QStringLiteral("Debug")
+                           << QStringLiteral("mode=debug");
+    QTest::newRow("rElEaSe") << QStringList{QStringLiteral("--type=rElEaSe")}
                              << QStringLiteral("Release") << QStringLiteral("mode=release");
 }
 

@@ -2,14 +2,24 @@
 
 #include "core/build/tooloutput.h"
 
+#include "gui/findbar.h"
+#include "gui/problemspanel.h"
+
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,11 +43,15 @@ QString lastLines(const QString &text, int lines)
 
 } // namespace
 
-BuildOutputDialog::BuildOutputDialog(const QString &buildType, QWidget *parent)
-    : QDialog(parent), buildType(buildType)
+BuildOutputDialog::BuildOutputDialog(const QString &buildType, const QString &projectDirectory,
+                                     const QString &buildDirectory, QWidget *parent)
+    : QDialog(parent), buildType(buildType), problems(projectDirectory, buildDirectory)
 {
     setWindowTitle(QStringLiteral("编译 ") + buildType);
-    resize(800, 600);
+    // Room for the output and the problems under it, on any screen.
+    QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    resize(screen ? QSize(1000, 700).boundedTo(screen->availableGeometry().size())
+                  : QSize(1000, 700));
     auto *layout = new QVBoxLayout(this);
 
     statusLabel = new QLabel(QStringLiteral("🔨 编译 ") + buildType + QStringLiteral(" 中..."));
@@ -50,7 +64,17 @@ BuildOutputDialog::BuildOutputDialog(const QString &buildType, QWidget *parent)
     outputView->setStyleSheet(QStringLiteral("background: #1e1e1e; color: #d4d4d4;"));
     // Tool output is plain text: no rich-text undo history to keep for it.
     outputView->setUndoRedoEnabled(false);
-    layout->addWidget(outputView);
+
+    findBar = new FindBar(outputView);
+    layout->addWidget(findBar);
+    problemsPanel = new ProblemsPanel(projectDirectory);
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(outputView);
+    splitter->addWidget(problemsPanel);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
 
     button = new QPushButton(QStringLiteral("⏹️ 停止编译"));
     button->setMinimumHeight(35);
@@ -63,10 +87,29 @@ BuildOutputDialog::BuildOutputDialog(const QString &buildType, QWidget *parent)
             accept();
     });
     layout->addWidget(button);
+
+    statusBar = new QStatusBar;
+    statusBar->setSizeGripEnabled(false);
+    layout->addWidget(statusBar);
+
+    connect(problemsPanel, &ProblemsPanel::lineChosen, this, &BuildOutputDialog::showLine);
+    connect(problemsPanel, &ProblemsPanel::notice, statusBar, &QStatusBar::showMessage);
+    const auto addShortcut = [this](const QKeySequence &keys, auto action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    addShortcut(QKeySequence(Qt::Key_F8), [this] { problemsPanel->selectNext(); });
+    addShortcut(QKeySequence(Qt::SHIFT + Qt::Key_F8), [this] { problemsPanel->selectPrevious(); });
+    addShortcut(QKeySequence::Find, [this] { findBar->open(); });
 }
 
 void BuildOutputDialog::appendPiece(const QString &text)
 {
+    // What the build says between the tools' lines ends a line they left
+    // open, here as in the view.
+    problems.endLine();
+    terminalCodes = TerminalCodeFilter();
     streaming = false;
     // What QTextEdit::append does, with the text always taken as plain text: a
     // new paragraph unless the document is still empty, line feeds becoming
@@ -80,9 +123,57 @@ void BuildOutputDialog::appendPiece(const QString &text)
 
 void BuildOutputDialog::appendStreamed(const QString &text)
 {
-    insertAtEnd(text, !streaming);
+    if (!streaming) {
+        problems.endLine();
+        const QTextDocument *document = outputView->document();
+        const qint64 block = document->isEmpty() ? 0 : document->blockCount();
+        segments.append({problems.lineCount(), block - blockShift});
+    }
+    // A user who scrolled up to read stays where they are.
+    QScrollBar *bar = outputView->verticalScrollBar();
+    const bool atEnd = !streaming || bar->value() >= bar->maximum();
+    insertAtEnd(terminalCodes.filter(text), !streaming);
     streaming = true;
-    scrollToEnd();
+    if (atEnd)
+        scrollToEnd();
+    problems.feed(text);
+    problemsPanel->showProblems(problems);
+}
+
+void BuildOutputDialog::appendToolPiece(const QString &text)
+{
+    streaming = false;
+    appendStreamed(text);
+}
+
+void BuildOutputDialog::finishProblems(bool failed, const QString &failureText)
+{
+    problems.finish(failed, failureText);
+    problemsPanel->showProblems(problems);
+}
+
+// Selects the line the problem was printed at, unless the view has dropped it.
+void BuildOutputDialog::showLine(qint64 outputLine)
+{
+    const auto after = std::upper_bound(
+        segments.cbegin(), segments.cend(), outputLine,
+        [](qint64 line, const Segment &segment) { return line < segment.firstLine; });
+    if (after == segments.cbegin())
+        return;
+    const Segment &segment = *(after - 1);
+    const qint64 block = segment.firstBlock + (outputLine - segment.firstLine) + blockShift;
+    const int firstKept = noticeShown ? 1 : 0;
+    QTextBlock line = outputView->document()->findBlockByNumber(int(block));
+    if (block < firstKept || !line.isValid()) {
+        statusBar->showMessage(QStringLiteral("这一行已不在输出中（只保留最后 ") +
+                                   QString::number(maxLines) + QStringLiteral(" 行）"),
+                               5000);
+        return;
+    }
+    QTextCursor selection(line);
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    outputView->setTextCursor(selection);
+    outputView->ensureCursorVisible();
 }
 
 void BuildOutputDialog::insertAtEnd(const QString &text, bool newParagraph)
@@ -92,8 +183,11 @@ void BuildOutputDialog::insertAtEnd(const QString &text, bool newParagraph)
     if (newParagraph && !outputView->document()->isEmpty())
         end.insertBlock();
     const QString shown = lastLines(text, maxLines);
-    if (shown.size() != text.size())
-        droppedLines += text.leftRef(text.size() - shown.size()).count(QLatin1Char('\n'));
+    if (shown.size() != text.size()) {
+        const int skipped = text.leftRef(text.size() - shown.size()).count(QLatin1Char('\n'));
+        droppedLines += skipped;
+        blockShift -= skipped;
+    }
     end.insertText(shown);
     dropOldLines();
 }
@@ -116,6 +210,7 @@ void BuildOutputDialog::dropOldLines()
                            QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         droppedLines += excess;
+        blockShift -= excess;
     }
     cursor.movePosition(QTextCursor::Start);
     if (noticeShown) {
@@ -125,6 +220,7 @@ void BuildOutputDialog::dropOldLines()
         cursor.insertText(droppedLinesText(droppedLines));
         cursor.insertBlock();
         noticeShown = true;
+        ++blockShift;
     }
     cursor.endEditBlock();
 }

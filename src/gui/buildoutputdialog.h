@@ -1,28 +1,45 @@
 #pragma once
 
+#include "core/build/problemparser.h"
+#include "core/build/terminalcodes.h"
+
 #include <QDialog>
 #include <QString>
+#include <QVector>
 
+class FindBar;
+class ProblemsPanel;
 class QLabel;
 class QPushButton;
+class QStatusBar;
 class QTextEdit;
 
-// The modeless window of one compile: a status line, the tools' output and one
-// button, which stops the compile while it runs and then closes the window.
+// The modeless window of one compile: a status line, the tools' output over
+// the problems found in it, and one button, which stops the compile while it
+// runs and then closes the window.
 class BuildOutputDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    BuildOutputDialog(const QString &buildType, QWidget *parent);
+    // The problems' paths resolve against the two folders and are shown
+    // relative to the project directory.
+    BuildOutputDialog(const QString &buildType, const QString &projectDirectory,
+                      const QString &buildDirectory, QWidget *parent);
 
     // Adds text as a new paragraph. Tool output is shown exactly as written,
     // never read as HTML, even when a line starts with something tag-like.
     void appendPiece(const QString &text);
-    // Output that streams in: the first part after a piece starts a paragraph,
-    // every further part continues exactly where the last one ended, and the
-    // newest line is kept in view.
+    // A tool's output that streams in: the first part after a piece starts a
+    // paragraph, every further part continues exactly where the last one
+    // ended, and the newest line is kept in view. Shown without terminal
+    // codes; its problems are listed as they arrive.
     void appendStreamed(const QString &text);
+    // A tool's output shown as a piece of its own, its problems listed.
+    void appendToolPiece(const QString &text);
+    // The build is over: a failed one lists an error even when no tool's was
+    // recognised (failureText as the last resort).
+    void finishProblems(bool failed, const QString &failureText);
 
     void showSucceeded();
     void showFailed();
@@ -43,6 +60,7 @@ public slots:
     void reject() override;
 
 private:
+    void showLine(qint64 outputLine);
     void insertAtEnd(const QString &text, bool newParagraph);
     void dropOldLines();
     void scrollToEnd();
@@ -51,7 +69,23 @@ private:
     QString buildType;
     QLabel *statusLabel;
     QTextEdit *outputView;
+    FindBar *findBar;
+    ProblemsPanel *problemsPanel;
     QPushButton *button;
+    QStatusBar *statusBar;
+
+    ProblemParser problems;
+    TerminalCodeFilter terminalCodes;
+    // Where the tools' lines stand in the view: from a segment's first line
+    // on, line n of the output is block firstBlock + n - firstLine, less the
+    // blocks dropped (or added above) since, counted in blockShift.
+    struct Segment
+    {
+        qint64 firstLine;
+        qint64 firstBlock;
+    };
+    QVector<Segment> segments;
+    qint64 blockShift = 0;
     bool running = true;
     bool streaming = false;
     bool noticeShown = false;

@@ -67,14 +67,17 @@ private:
         }
     }
 
+    // A shortcut's event goes to the shortcut object itself: it belongs to
+    // the window of the widget it hangs on.
     bool belongsToResponsive(QObject *receiver) const
     {
         if (!responsive)
             return false;
-        if (auto *widget = qobject_cast<QWidget *>(receiver))
-            return widget->window() == responsive;
         if (auto *window = qobject_cast<QWindow *>(receiver))
             return window == responsive->windowHandle();
+        for (QObject *owner = receiver; owner; owner = owner->parent())
+            if (auto *widget = qobject_cast<QWidget *>(owner))
+                return widget->window() == responsive;
         return false;
     }
 
@@ -248,13 +251,16 @@ void MainWindow::compileProject(const QString &buildType)
         return;
     }
 
-    auto *dialog = new BuildOutputDialog(buildType, this);
+    auto *dialog = new BuildOutputDialog(buildType, QFileInfo(currentFilePath).absolutePath(),
+                                         pipeline.buildDirectory(), this);
     connect(&pipeline, &BuildPipeline::message, dialog, &BuildOutputDialog::appendPiece);
     connect(&pipeline, &BuildPipeline::configureEnded, dialog, [dialog, &pipeline] {
-        dialog->appendPiece(pipeline.configureStandardOutput());
+        dialog->appendToolPiece(pipeline.configureStandardOutput());
         const QString errors = pipeline.configureStandardError();
-        if (!errors.isEmpty())
-            dialog->appendPiece(QStringLiteral("⚠️ CMake 警告/错误:\n") + errors);
+        if (!errors.isEmpty()) {
+            dialog->appendPiece(QStringLiteral("⚠️ CMake 警告/错误:"));
+            dialog->appendToolPiece(errors);
+        }
     });
     connect(&pipeline, &BuildPipeline::toolOutput, dialog,
             [dialog](BuildPipeline::Step step, QProcess::ProcessChannel, const QString &text) {
@@ -269,14 +275,17 @@ void MainWindow::compileProject(const QString &buildType)
     switch (pipeline.result()) {
     case BuildPipeline::Result::Succeeded:
         dialog->showSucceeded();
+        dialog->finishProblems(false, QString());
         break;
     case BuildPipeline::Result::Stopped:
         dialog->showStopped();
+        dialog->finishProblems(false, QString());
         break;
     case BuildPipeline::Result::ToolFailed:
     case BuildPipeline::Result::ConfigureFailed:
     case BuildPipeline::Result::MakeFailed:
         dialog->showFailed();
+        dialog->finishProblems(true, pipeline.failureText());
         break;
     }
     dialog->allowClosing();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -258,7 +259,8 @@ void TestBuildCommands::outputDialogLooksAsSpecified()
     QCOMPARE(out.dialog->parentWidget(), window.get());
     QVERIFY(out.dialog->isVisible());
     QVERIFY(!out.dialog->isModal());
-    QCOMPARE(out.dialog->size(), QSize(800, 600));
+    QCOMPARE(out.dialog->size(),
+             QSize(1000, 700).boundedTo(out.dialog->screen()->availableGeometry().size()));
     QVERIFY(out.view->isReadOnly());
     QCOMPARE(out.view->font().family(), QStringLiteral("Consolas"));
     QCOMPARE(out.view->font().pointSize(), 10);

@@ -93,6 +93,7 @@ private slots:
 
     void terminalCodesRemoved_data();
     void terminalCodesRemoved();
+    void terminalCodesCutBetweenPieces();
     void places_data();
     void places();
     void notProblems_data();
@@ -199,6 +200,21 @@ void TestProblemParser::terminalCodesRemoved()
     QFETCH(QString, text);
     QFETCH(QString, plain);
     QCOMPARE(withoutTerminalCodes(text), plain);
+}
+
+// A pipe splits a colour sequence anywhere: no piece of it reaches the view.
+void TestProblemParser::terminalCodesCutBetweenPieces()
+{
+    const QString coloured = recording(QStringLiteral("gcc-12/colour.txt"));
+    const QString plain = withoutTerminalCodes(coloured);
+    for (int pieceSize = 1; pieceSize <= 9; ++pieceSize) {
+        TerminalCodeFilter filter;
+        QString shown;
+        for (int i = 0; i < coloured.size(); i += pieceSize)
+            shown += filter.filter(coloured.mid(i, pieceSize));
+        shown += filter.flush();
+        QCOMPARE(shown, plain);
+    }
 }
 
 void TestProblemParser::places_data()

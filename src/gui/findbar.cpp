@@ -1,8 +1,8 @@
 #include "gui/findbar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -27,14 +27,28 @@ FindBar::FindBar(QTextEdit *view, QWidget *parent) : QWidget(parent), view(view)
     addButton(QStringLiteral("✕"), &FindBar::dismiss);
 
     connect(field, &QLineEdit::textChanged, this, &FindBar::highlight);
-    connect(field, &QLineEdit::returnPressed, this, &FindBar::findNext);
-    auto *previous = new QShortcut(QKeySequence(Qt::SHIFT + Qt::Key_Return), field);
-    previous->setContext(Qt::WidgetShortcut);
-    connect(previous, &QShortcut::activated, this, &FindBar::findPrevious);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &FindBar::dismiss);
+    field->installEventFilter(this);
     hide();
+}
+
+// The field's own keys: Enter finds the next match, Shift+Enter the previous
+// one, and Escape closes the bar before the dialog could take it as "close".
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != field || event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        dismiss();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        find(key->modifiers() & Qt::ShiftModifier);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FindBar::open()

@@ -22,6 +22,9 @@ public:
     // No view slows down for more highlights than this.
     static constexpr int maxHighlights = 1000;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void find(bool backwards);
     void highlight();

@@ -1,0 +1,360 @@
+// The problems list of the build output dialog, through the real window with
+// real cmake, gcc and make: what each main kind of build lists and counts, a
+// click that shows the printed line, F8, the find bar, colour codes, and the
+// user's editor opened at the problem's line.
+#include "buildtestsupport.h"
+#include "mainwindowtester.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+// A problem row as the user reads it: severity, place, message.
+QString rowText(const QTreeWidgetItem *item)
+{
+    return item->text(0) + QLatin1Char(' ') + item->text(1) + QStringLiteral(" | ") + item->text(2);
+}
+
+QStringList rows(const QTreeWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << rowText(list->topLevelItem(i));
+    return texts;
+}
+
+// Receives what QDesktopServices would hand to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+const QByteArray errorSource = "int main(void)\n"
+                               "{\n"
+                               "    int count = 1;\n"
+                               "    return count + missing;\n"
+                               "}\n";
+const QByteArray warningSource = "#warning \"not finished\"\n"
+                                 "int main(void)\n"
+                                 "{\n"
+                                 "    return 0;\n"
+                                 "}\n";
+const QByteArray linkSource = "int helper(int);\n"
+                              "\n"
+                              "int main(void)\n"
+                              "{\n"
+                              "    return helper(1);\n"
+                              "}\n";
+
+} // namespace
+
+class TestProblemsList : public QObject, private WindowBuildFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buildsListTheirProblems_data();
+    void buildsListTheirProblems();
+    void aClickShowsThePrintedLineAndF8Walks();
+    void findBarSearchesTheOutput();
+    void colourCodesNeverReachTheView();
+    void doubleClickOpensTheEditorAtTheLine();
+    void anEditorThatCannotStartIsReported();
+    void withoutAnEditorTheDesktopOpensTheFile();
+    void aPlaceThatIsNoFileCannotBeOpened();
+
+private:
+    void compile(const QByteArray &source, const QStringList &options = {});
+    QString sourcePath() const { return project->filePath(QStringLiteral("src/main.c")); }
+    QTreeWidget *problemList() const
+    {
+        return lastOutputDialog(*window).dialog->findChild<QTreeWidget *>(
+            QStringLiteral("problemList"));
+    }
+    QString countsText() const
+    {
+        return lastOutputDialog(*window)
+            .dialog->findChild<QLabel *>(QStringLiteral("problemCounts"))
+            ->text();
+    }
+    QString dialogStatus() const
+    {
+        return lastOutputDialog(*window).dialog->findChild<QStatusBar *>()->currentMessage();
+    }
+    QByteArray savedVisual;
+    QByteArray savedEditor;
+};
+
+void TestProblemsList::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("gcc")).isEmpty())
+        QFAIL("cmake, make and gcc must be installed for these tests");
+}
+
+void TestProblemsList::init()
+{
+    // A space in the folder: paths must survive it.
+    QVERIFY(setUp(QDir::tempPath() + QStringLiteral("/tarnwick problems XXXXXX")));
+    savedVisual = qgetenv("VISUAL");
+    savedEditor = qgetenv("EDITOR");
+    qunsetenv("VISUAL");
+    qunsetenv("EDITOR");
+}
+
+void TestProblemsList::cleanup()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    qputenv("VISUAL", savedVisual);
+    qputenv("EDITOR", savedEditor);
+    const QString unexpected = tearDown();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
+}
+
+void TestProblemsList::compile(const QByteArray &source, const QStringList &options)
+{
+    QVERIFY(testfiles::placeFile(sourcePath(), source));
+    MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("hello"));
+    MainWindowTester::compilerPathEdit(*window)->setText(QStringLiteral("gcc"));
+    ProjectConfig *config = MainWindowTester::config(*window);
+    config->addVirtualDir(QStringLiteral("src"));
+    config->addSourceFile(QStringLiteral("src"), sourcePath());
+    for (const QString &option : options)
+        config->addCompilerOption(option);
+    MainWindowTester::currentFilePath(*window) = project->filePath(QStringLiteral("hello.json"));
+    MainWindowTester::compileDebug(*window);
+    QVERIFY(lastOutputDialog(*window).dialog);
+}
+
+void TestProblemsList::buildsListTheirProblems_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("expectedRows");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QStringList>("firstChildren");
+    QTest::newRow("an error")
+        << errorSource << QStringLiteral("❌ 编译 Debug 失败！")
+        << QStringList{QStringLiteral("错误 src/main.c:4:20 | ‘missing’ undeclared (first use in "
+                                      "this function)")}
+        << QStringLiteral("问题：1 个错误，0 个警告")
+        << QStringList{QStringLiteral("In function ‘main’"),
+                       QStringLiteral("each undeclared identifier is reported only once for each "
+                                      "function it appears in")};
+    QTest::newRow("warnings only, a success")
+        << warningSource << QStringLiteral("✅ 编译 Debug 成功！")
+        << QStringList{QStringLiteral("警告 src/main.c:1:2 | #warning \"not finished\" [-Wcpp]")}
+        << QStringLiteral("问题：0 个错误，1 个警告") << QStringList();
+    // Never "0 errors" after a failed link: the undefined reference is the
+    // error, with the linker's summary under it.
+    QTest::newRow("a link failure")
+        << linkSource << QStringLiteral("❌ 编译 Debug 失败！")
+        << QStringList{QStringLiteral("错误 src/main.c:5 | undefined reference to `helper'")}
+        << QStringLiteral("问题：1 个错误，0 个警告")
+        << QStringList{QStringLiteral("in function `main'"),
+                       QStringLiteral("collect2: error: ld returned 1 exit status")};
+}
+
+void TestProblemsList::buildsListTheirProblems()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, result);
+    QFETCH(QStringList, expectedRows);
+    QFETCH(QString, counts);
+    QFETCH(QStringList, firstChildren);
+    compile(source);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QCOMPARE(out.label->text(), result);
+    QTreeWidget *list = problemList();
+    QVERIFY(list);
+    QCOMPARE(rows(list), expectedRows);
+    QCOMPARE(countsText(), counts);
+    QStringList children;
+    for (int i = 0; i < list->topLevelItem(0)->childCount(); ++i)
+        children << list->topLevelItem(0)->child(i)->text(2);
+    // The object file of the linker's context is a temporary name.
+    for (QString &child : children)
+        if (child.contains(QStringLiteral(": in function ")))
+            child = child.mid(child.indexOf(QStringLiteral("in function ")));
+    QCOMPARE(children, firstChildren);
+    // Output above, problems below, in a splitter.
+    auto *splitter = out.dialog->findChild<QSplitter *>();
+    QVERIFY(splitter);
+    QCOMPARE(splitter->orientation(), Qt::Vertical);
+    QCOMPARE(splitter->widget(0), out.view);
+    QVERIFY(splitter->widget(1)->isAncestorOf(list));
+}
+
+// A click selects the line the problem was printed at; F8 and Shift+F8 go
+// round the problems.
+void TestProblemsList::aClickShowsThePrintedLineAndF8Walks()
+{
+    compile("int main(void)\n{\n    int unused;\n    return missing;\n}\n", {"-Wall"});
+    const OutputDialogView out = lastOutputDialog(*window);
+    QTreeWidget *list = problemList();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(countsText(), QStringLiteral("问题：1 个错误，1 个警告"));
+    for (int row = 0; row < 2; ++row) {
+        QTreeWidgetItem *item = list->topLevelItem(row);
+        const QRect where = list->visualItemRect(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
+        const QString selected = out.view->textCursor().selectedText();
+        QVERIFY2(selected.startsWith(sourcePath() + QLatin1Char(':') +
+                                     item->text(1).section(QLatin1Char(':'), 1)),
+                 qPrintable(selected));
+        QVERIFY2(selected.contains(item->text(2)), qPrintable(selected));
+    }
+    QCOMPARE(list->currentItem(), list->topLevelItem(1));
+    QTest::keyClick(out.view, Qt::Key_F8);
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    QVERIFY(out.view->textCursor().selectedText().contains(list->topLevelItem(0)->text(2)));
+    QTest::keyClick(out.view, Qt::Key_F8);
+    QCOMPARE(list->currentItem(), list->topLevelItem(1));
+    QTest::keyClick(out.view, Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    QTest::keyClick(out.view, Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(list->currentItem(), list->topLevelItem(1));
+}
+
+void TestProblemsList::findBarSearchesTheOutput()
+{
+    compile(errorSource);
+    const OutputDialogView out = lastOutputDialog(*window);
+    auto *field = out.dialog->findChild<QLineEdit *>(QStringLiteral("findField"));
+    QVERIFY(field);
+    QVERIFY(!field->isVisible());
+    QTest::keyClick(out.view, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(field->isVisible());
+    QTest::keyClicks(field, QStringLiteral("undeclared"));
+    const int matches = out.text().count(QStringLiteral("undeclared"));
+    QVERIFY(matches >= 2);
+    QCOMPARE(out.view->extraSelections().size(), matches);
+    QTest::keyClick(field, Qt::Key_Return);
+    const int first = out.view->textCursor().selectionStart();
+    QCOMPARE(out.view->textCursor().selectedText(), QStringLiteral("undeclared"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(out.view->textCursor().selectionStart() > first);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(out.view->textCursor().selectionStart(), first);
+    // Escape closes the bar, not the dialog.
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->isVisible());
+    QVERIFY(out.dialog->isVisible());
+    QVERIFY(out.view->extraSelections().isEmpty());
+}
+
+// Forced colours: the view shows the text without its escape codes, and the
+// problems are found all the same.
+void TestProblemsList::colourCodesNeverReachTheView()
+{
+    compile(errorSource, {"-fdiagnostics-color=always"});
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(!out.text().contains(QChar(0x1b)));
+    QVERIFY(!out.text().contains(QStringLiteral("[01;31m")));
+    QVERIFY(out.text().contains(QStringLiteral("error: ‘missing’ undeclared")));
+    QCOMPARE(rows(problemList()),
+             QStringList{QStringLiteral("错误 src/main.c:4:20 | ‘missing’ undeclared (first use in "
+                                        "this function)")});
+}
+
+void TestProblemsList::doubleClickOpensTheEditorAtTheLine()
+{
+    const QString record = tools->filePath(QStringLiteral("opened"));
+    QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("my editor"),
+                                 "printf '%s\\n' \"$@\" > '" + QFile::encodeName(record) + "'\n"));
+    // Split like a shell word list: a quoted program and an option of its own.
+    qputenv("EDITOR",
+            "'" + QFile::encodeName(tools->filePath(QStringLiteral("my editor"))) + "' --wait");
+    compile(errorSource);
+    QTreeWidget *list = problemList();
+    QTreeWidgetItem *item = list->topLevelItem(0);
+    QVERIFY(item->foreground(2).color() !=
+            list->palette().color(QPalette::Disabled, QPalette::Text));
+    const QRect where = list->visualItemRect(item);
+    // A real double-click: press and release, then the second press that
+    // comes as the double-click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where.center());
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(record).size() > 0, qPrintable(dialogStatus()), 10000);
+    QCOMPARE(QString::fromUtf8(testfiles::readFile(record)),
+             QStringLiteral("--wait\n+4\n") + sourcePath() + QLatin1Char('\n'));
+}
+
+void TestProblemsList::anEditorThatCannotStartIsReported()
+{
+    const QString missing = tools->filePath(QStringLiteral("no-such-editor"));
+    qputenv("VISUAL", QFile::encodeName(missing));
+    qputenv("EDITOR", "vi");
+    compile(errorSource);
+    QTreeWidget *list = problemList();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(dialogStatus(), QStringLiteral("无法启动编辑器：") + missing +
+                                 QStringLiteral(" +4 '") + sourcePath() + QLatin1Char('\''));
+}
+
+void TestProblemsList::withoutAnEditorTheDesktopOpensTheFile()
+{
+    UrlCatcher desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    compile(errorSource);
+    QTreeWidget *list = problemList();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(sourcePath())});
+    QVERIFY2(dialogStatus().contains(QStringLiteral("无法跳到第 4 行")),
+             qPrintable(dialogStatus()));
+}
+
+// "<command-line>" is no file: shown greyed with the reason, and nothing
+// starts for it; the real file's row after it is the editor's only call.
+void TestProblemsList::aPlaceThatIsNoFileCannotBeOpened()
+{
+    const QString record = tools->filePath(QStringLiteral("opened"));
+    QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("editor"),
+                                 "echo \"$@\" >> '" + QFile::encodeName(record) + "'\n"));
+    qputenv("VISUAL", QFile::encodeName(tools->filePath(QStringLiteral("editor"))));
+    MainWindowTester::config(*window)->addDefine(QStringLiteral("LEVEL=1"));
+    MainWindowTester::config(*window)->addDefine(QStringLiteral("LEVEL=2"));
+    compile(warningSource);
+    QTreeWidget *list = problemList();
+    QTreeWidgetItem *commandLine = nullptr;
+    QTreeWidgetItem *inTheSource = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = list->topLevelItem(i);
+        if (item->text(1) == QStringLiteral("<command-line>"))
+            commandLine = item;
+        else if (item->text(1).startsWith(QStringLiteral("src/main.c:")))
+            inTheSource = item;
+    }
+    QVERIFY2(commandLine && inTheSource, qPrintable(rows(list).join(QLatin1Char('\n'))));
+    QCOMPARE(commandLine->text(0), QStringLiteral("警告"));
+    QCOMPARE(commandLine->foreground(2).color(),
+             list->palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(commandLine->toolTip(1).contains(QStringLiteral("<command-line>")));
+    list->setCurrentItem(commandLine);
+    QTest::keyClick(list, Qt::Key_Return);
+    list->setCurrentItem(inTheSource);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 10000);
+    QCOMPARE(QString::fromUtf8(testfiles::readFile(record)),
+             QStringLiteral("+1 ") + sourcePath() + QLatin1Char('\n'));
+}
+
+QTEST_MAIN(TestProblemsList)
+#include "test_problemslist.moc"

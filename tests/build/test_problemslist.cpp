@@ -2,8 +2,10 @@
 // real cmake, gcc and make: what each main kind of build lists and counts, a
 // click that shows the printed line, F8, the find bar, colour codes, and the
 // user's editor opened at the problem's line.
-#include "buildtestsupport.h"
+#include "environment.h"
+#include "files.h"
 #include "mainwindowtester.h"
+#include "windowbuildfixture.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -11,6 +13,10 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <memory>
+
+using namespace testsupport;
 
 namespace {
 
@@ -96,8 +102,7 @@ private:
     {
         return lastOutputDialog(*window).dialog->findChild<QStatusBar *>()->currentMessage();
     }
-    QByteArray savedVisual;
-    QByteArray savedEditor;
+    std::unique_ptr<ScopedEnvironment> editors;
 };
 
 void TestProblemsList::initTestCase()
@@ -111,24 +116,22 @@ void TestProblemsList::init()
 {
     // A space in the folder: paths must survive it.
     QVERIFY(setUp(QDir::tempPath() + QStringLiteral("/tarnwick problems XXXXXX")));
-    savedVisual = qgetenv("VISUAL");
-    savedEditor = qgetenv("EDITOR");
-    qunsetenv("VISUAL");
-    qunsetenv("EDITOR");
+    editors = std::make_unique<ScopedEnvironment>();
+    editors->unset("VISUAL");
+    editors->unset("EDITOR");
 }
 
 void TestProblemsList::cleanup()
 {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    qputenv("VISUAL", savedVisual);
-    qputenv("EDITOR", savedEditor);
+    editors.reset();
     const QString unexpected = tearDown();
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
 }
 
 void TestProblemsList::compile(const QByteArray &source, const QStringList &options)
 {
-    QVERIFY(testfiles::placeFile(sourcePath(), source));
+    QVERIFY(placeFile(sourcePath(), source));
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("hello"));
     MainWindowTester::compilerPathEdit(*window)->setText(QStringLiteral("gcc"));
     ProjectConfig *config = MainWindowTester::config(*window);
@@ -275,11 +278,11 @@ void TestProblemsList::colourCodesNeverReachTheView()
 void TestProblemsList::doubleClickOpensTheEditorAtTheLine()
 {
     const QString record = tools->filePath(QStringLiteral("opened"));
-    QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("my editor"),
-                                 "printf '%s\\n' \"$@\" > '" + QFile::encodeName(record) + "'\n"));
+    QVERIFY(tools->write(QStringLiteral("my editor"),
+                         "printf '%s\\n' \"$@\" > " + shellQuoted(record) + "\n"));
     // Split like a shell word list: a quoted program and an option of its own.
-    qputenv("EDITOR",
-            "'" + QFile::encodeName(tools->filePath(QStringLiteral("my editor"))) + "' --wait");
+    editors->set("EDITOR", "'" + QFile::encodeName(tools->filePath(QStringLiteral("my editor"))) +
+                               "' --wait");
     compile(errorSource);
     QTreeWidget *list = problemList();
     QTreeWidgetItem *item = list->topLevelItem(0);
@@ -291,15 +294,15 @@ void TestProblemsList::doubleClickOpensTheEditorAtTheLine()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where.center());
     QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(record).size() > 0, qPrintable(dialogStatus()), 10000);
-    QCOMPARE(QString::fromUtf8(testfiles::readFile(record)),
+    QCOMPARE(QString::fromUtf8(readFile(record)),
              QStringLiteral("--wait\n+4\n") + sourcePath() + QLatin1Char('\n'));
 }
 
 void TestProblemsList::anEditorThatCannotStartIsReported()
 {
     const QString missing = tools->filePath(QStringLiteral("no-such-editor"));
-    qputenv("VISUAL", QFile::encodeName(missing));
-    qputenv("EDITOR", "vi");
+    editors->set("VISUAL", QFile::encodeName(missing));
+    editors->set("EDITOR", "vi");
     compile(errorSource);
     QTreeWidget *list = problemList();
     list->setCurrentItem(list->topLevelItem(0));
@@ -326,9 +329,8 @@ void TestProblemsList::withoutAnEditorTheDesktopOpensTheFile()
 void TestProblemsList::aPlaceThatIsNoFileCannotBeOpened()
 {
     const QString record = tools->filePath(QStringLiteral("opened"));
-    QVERIFY(testfiles::writeTool(tools->path(), QStringLiteral("editor"),
-                                 "echo \"$@\" >> '" + QFile::encodeName(record) + "'\n"));
-    qputenv("VISUAL", QFile::encodeName(tools->filePath(QStringLiteral("editor"))));
+    QVERIFY(tools->write(QStringLiteral("editor"), "echo \"$@\" >> " + shellQuoted(record) + "\n"));
+    editors->set("VISUAL", QFile::encodeName(tools->filePath(QStringLiteral("editor"))));
     MainWindowTester::config(*window)->addDefine(QStringLiteral("LEVEL=1"));
     MainWindowTester::config(*window)->addDefine(QStringLiteral("LEVEL=2"));
     compile(warningSource);
@@ -352,7 +354,7 @@ void TestProblemsList::aPlaceThatIsNoFileCannotBeOpened()
     list->setCurrentItem(inTheSource);
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 10000);
-    QCOMPARE(QString::fromUtf8(testfiles::readFile(record)),
+    QCOMPARE(QString::fromUtf8(readFile(record)),
              QStringLiteral("+1 ") + sourcePath() + QLatin1Char('\n'));
 }
 

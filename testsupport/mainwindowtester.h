@@ -63,6 +63,7 @@ public:
     static void addVirtualDir(MainWindow &w) { w.addVirtualDir(); }
     static void addSourceFile(MainWindow &w) { w.addSourceFile(); }
     static void removeSourceFile(MainWindow &w) { w.removeSourceFile(); }
+    static void importSourceFolder(MainWindow &w) { w.importSourceFolder(); }
     static void addIncludeDir(MainWindow &w) { w.addIncludeDir(); }
     static void removeIncludeDir(MainWindow &w) { w.removeIncludeDir(); }
     static void addLibrary(MainWindow &w) { w.addLibrary(); }

@@ -49,6 +49,7 @@ struct SeenDialog
 
     // QMessageBox
     QString text;
+    QString detailedText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -211,6 +212,7 @@ public:
         d.title = w->windowTitle();
         if (auto *box = qobject_cast<QMessageBox *>(w)) {
             d.text = box->text();
+            d.detailedText = box->detailedText();
             d.icon = box->icon();
             d.buttons = box->standardButtons();
             d.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())

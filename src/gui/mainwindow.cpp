@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -229,7 +230,8 @@ void MainWindow::setupUI()
         editorGroup(QStringLiteral("📄 源文件 (.c) - 虚拟目录"), this,
                     {{QStringLiteral("➕ 目录"), &MainWindow::addVirtualDir},
                      {QStringLiteral("➕ 文件"), &MainWindow::addSourceFile},
-                     {remove, &MainWindow::removeSourceFile}}, sourceTree),
+                     {remove, &MainWindow::removeSourceFile},
+                     {QStringLiteral("📂 导入文件夹"), &MainWindow::importSourceFolder}}, sourceTree),
         editorGroup(QStringLiteral("📚 包含目录 (.h)"), this,
                     {{add, &MainWindow::addIncludeDir}, {remove, &MainWindow::removeIncludeDir}},
                     includeDirList)}));
@@ -248,6 +250,12 @@ void MainWindow::setupUI()
     // clang-format on
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
+    // The splitter shares width in proportion to the panes' sizes, which it
+    // would take from their size hints: equal sizes, neither below its
+    // minimum, make every widening an equal share whichever row is wider.
+    const int paneWidth = std::max(splitter->widget(0)->minimumSizeHint().width(),
+                                   splitter->widget(1)->minimumSizeHint().width());
+    splitter->setSizes({paneWidth, paneWidth});
     mainLayout->addWidget(splitter);
 
     statusBar()->showMessage(QStringLiteral("就绪"));
@@ -497,6 +505,12 @@ void MainWindow::refreshFromModel(bool expandTree)
     assemblerPathEdit->setText(config->getAssemblerPath());
     linkerPathEdit->setText(config->getLinkerPath());
 
+    showSourceTreeFromModel(expandTree);
+    showListsFromModel();
+}
+
+void MainWindow::showSourceTreeFromModel(bool expandTree)
+{
     clearSourceTree(sourceTree);
     const QMap<QString, VirtualDir> dirs = config->getVirtualDirs();
     QList<QTreeWidgetItem *> dirItems;
@@ -513,7 +527,6 @@ void MainWindow::refreshFromModel(bool expandTree)
     sourceTree->addTopLevelItems(dirItems);
     if (expandTree)
         expandDirectories(sourceTree);
-    showListsFromModel();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -63,6 +63,7 @@ private slots:
     void addVirtualDir();
     void addSourceFile();
     void removeSourceFile();
+    void importSourceFolder();
     void addIncludeDir();
     void removeIncludeDir();
     void addLibrary();
@@ -96,6 +97,8 @@ private:
     QString dialogDirectory() const;
     // The project-path label names the project's folder once there is one.
     void showProjectDirectory();
+    // The source tree shows the model's directories again, in one step.
+    void showSourceTreeFromModel(bool expandTree);
     struct ListQuestion; // how an add command asks for its entries
     struct ListEditor;   // one row of the table behind the four list editors
     // Asks the row's own question, or the one given, and adds the answers.

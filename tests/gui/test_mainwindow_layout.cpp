@@ -172,7 +172,8 @@ void TestMainWindowLayout::groupsAndRows()
     QLayout *sourcesLayout = sources->layout();
     QCOMPARE(rowTexts(sourcesLayout->itemAt(0)->layout()),
              (QStringList{QStringLiteral("➕ 目录"), QStringLiteral("➕ 文件"),
-                          QStringLiteral("➖ 移除"), QStringLiteral("|")}));
+                          QStringLiteral("➖ 移除"), QStringLiteral("📂 导入文件夹"),
+                          QStringLiteral("|")}));
     QCOMPARE(sourcesLayout->itemAt(1)->widget(), T::sourceTree(w));
     auto *defines = qobject_cast<QGroupBox *>(splitter->widget(1)->layout()->itemAt(1)->widget());
     QCOMPARE(
@@ -256,6 +257,7 @@ void TestMainWindowLayout::buttonsReachTheirCommands_data()
     QTest::newRow("linker") << tools << browse << 2 << QStringLiteral("选择链接器");
     QTest::newRow("dir") << sources << QStringLiteral("➕ 目录") << 0 << QStringLiteral("添加虚拟目录");
     QTest::newRow("file") << sources << QStringLiteral("➕ 文件") << 0 << QStringLiteral("警告");
+    QTest::newRow("import") << sources << QStringLiteral("📂 导入文件夹") << 0 << QStringLiteral("选择要导入的文件夹");
     QTest::newRow("include") << QStringLiteral("📚 包含目录 (.h)") << add << 0 << QStringLiteral("选择包含目录");
     QTest::newRow("library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << add << 0 << QStringLiteral("选择库文件");
     QTest::newRow("system library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << QStringLiteral("➕ 系统库") << 0 << QStringLiteral("添加系统库");
@@ -311,7 +313,8 @@ void TestMainWindowLayout::slotTable()
                             "compileProject(QString) onProjectNameChanged(QString) "
                             "onCompilerPathChanged() onAssemblerPathChanged() "
                             "onLinkerPathChanged() addVirtualDir() addSourceFile() "
-                            "removeSourceFile() addIncludeDir() removeIncludeDir() "
+                            "removeSourceFile() importSourceFolder() "
+                            "addIncludeDir() removeIncludeDir() "
                             "addLibrary() addSystemLibrary() removeLibrary() "
                             "addDefine() removeDefine() "
                             "addCompilerOption() removeCompilerOption() "
@@ -366,7 +369,7 @@ void TestMainWindowLayout::smallestWindowKeepsTextsAndRows()
              qPrintable(QStringLiteral("%1 × %2").arg(w.minimumWidth()).arg(w.minimumHeight())));
 
     const auto buttons = w.findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 22);
+    QCOMPARE(buttons.size(), 23);
     for (QPushButton *button : buttons) {
         QVERIFY2(button->width() >= button->sizeHint().width() &&
                      button->height() >= button->sizeHint().height(),

@@ -1,0 +1,260 @@
+// "📂 导入文件夹" in the window, clicked as the user clicks it, with its real
+// folder dialog and question box answered: what the box says, what Yes and
+// No leave in the model and the widgets, and importing the folder again.
+#include "files.h"
+#include "mainwindowtester.h"
+#include "modaldialogs.h"
+#include "projectdescription.h"
+#include "shownwindow.h"
+#include "sourcetrees.h"
+#include "widgetviews.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testsupport;
+using T = MainWindowTester;
+
+namespace {
+
+const QString sourcesGroup = QStringLiteral("📄 源文件 (.c) - 虚拟目录");
+
+// A window holding a saved project in a temporary folder, beside which the
+// folder to import is made.
+struct ImportFixture
+{
+    ImportFixture()
+        : project(writeJson(dir.filePath(QStringLiteral("p.json")),
+                            {{QStringLiteral("projectName"), QStringLiteral("p")}})),
+          root(dir.filePath(QStringLiteral("demo")))
+    {
+        opened = window.isExposed() && openThroughDialog(window, project);
+    }
+
+    QString path(const QString &relative) const { return dir.filePath(relative); }
+
+    // Clicks the button; the dialogs answer as queued.
+    void clickImport() { window.clickIn(sourcesGroup, QStringLiteral("📂 导入文件夹")); }
+
+    QStringList children(const QString &dirKey)
+    {
+        const QTreeWidgetItem *item = topLevel(T::sourceTree(window), dirKey);
+        return item ? childTexts(item) : QStringList{QStringLiteral("(no directory)")};
+    }
+
+    QTemporaryDir dir;
+    const QString project;
+    const QString root;
+    ShownWindow window;
+    bool opened = false;
+};
+
+} // namespace
+
+class TestMainWindowImport : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain() { prepareWindowTests(); }
+
+private slots:
+    void firstImportAsksThenFillsTreeAndLists();
+    void outcomes_data();
+    void outcomes();
+    void importAgainFollowsTheDisk();
+};
+
+void TestMainWindowImport::firstImportAsksThenFillsTreeAndLists()
+{
+    ImportFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(makeSourceTree(f.dir.path(), demoSourceTree()));
+    ModalDialogs dialogs;
+    dialogs.chooseFile(f.root);
+    dialogs.answerMessageBox(QMessageBox::Yes);
+    f.clickImport();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(dialogs.seen().size(), 2);
+
+    const SeenDialog folder = dialogs.seen().at(0);
+    QCOMPARE(folder.className, QStringLiteral("QFileDialog"));
+    QCOMPARE(folder.title, QStringLiteral("选择要导入的文件夹"));
+    QCOMPARE(folder.parent, &f.window);
+    QCOMPARE(folder.directory, f.dir.path()); // the project directory
+    // A folder is asked for: neither files nor a new name.
+    QVERIFY(folder.fileMode != QFileDialog::ExistingFile &&
+            folder.fileMode != QFileDialog::ExistingFiles &&
+            folder.fileMode != QFileDialog::AnyFile);
+    QVERIFY(folder.options.testFlag(QFileDialog::ShowDirsOnly));
+
+    const SeenDialog box = dialogs.seen().at(1);
+    QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+    QCOMPARE(box.title, QStringLiteral("导入文件夹"));
+    QCOMPARE(box.parent, &f.window);
+    QCOMPARE(box.icon, QMessageBox::Question);
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.text, QStringLiteral("将导入 4 个源文件，3 个虚拟目录，3 个包含目录。"));
+    const QString r = f.root;
+    QCOMPARE(box.detailedText,
+             QStringLiteral("新增的源文件：\n") + r + QStringLiteral("/main.c\n") + r +
+                 QStringLiteral("/src/a.c\n") + r + QStringLiteral("/src/b.c\n") + r +
+                 QStringLiteral("/src/net/http.c\n\n新建的虚拟目录：\ndemo\ndemo/src\n"
+                                "demo/src/net\n\n新增的包含目录：\n") +
+                 r + QLatin1Char('\n') + r + QStringLiteral("/include\n") + r +
+                 QStringLiteral("/src/net"));
+
+    QTreeWidget *tree = T::sourceTree(f.window);
+    QCOMPARE(topLevelTexts(tree), (QStringList{QStringLiteral("demo"), QStringLiteral("demo/src"),
+                                               QStringLiteral("demo/src/net")}));
+    QCOMPARE(f.children(QStringLiteral("demo")), QStringList{r + QStringLiteral("/main.c")});
+    QCOMPARE(f.children(QStringLiteral("demo/src")),
+             (QStringList{r + QStringLiteral("/src/a.c"), r + QStringLiteral("/src/b.c")}));
+    QCOMPARE(f.children(QStringLiteral("demo/src/net")),
+             QStringList{r + QStringLiteral("/src/net/http.c")});
+    QCOMPARE(texts(T::includeDirList(f.window)),
+             (QStringList{r, r + QStringLiteral("/include"), r + QStringLiteral("/src/net")}));
+    QCOMPARE(T::config(f.window)->getIncludeDirs(), texts(T::includeDirList(f.window)));
+    QVERIFY(T::isModified(f.window));
+    QVERIFY(f.window.windowTitle().contains(QStringLiteral(" [*]")));
+    QCOMPARE(T::statusText(f.window), QStringLiteral("已导入 4 个源文件"));
+
+    // What the window shows is what a save writes.
+    QVERIFY(T::saveProject(f.window));
+    const QJsonObject saved = readJson(f.project);
+    QCOMPARE(saved.value(QStringLiteral("virtualDirs")).toObject().keys(), topLevelTexts(tree));
+}
+
+// What a click leads to, by the folder and the answer: Yes imports, No and
+// a folder with no source leave the project as it was.
+void TestMainWindowImport::outcomes_data()
+{
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<bool>("chooseFolder");
+    QTest::addColumn<int>("answer");     // the box's button, or 0: no box may show
+    QTest::addColumn<QString>("status"); // "" : the status bar keeps its text
+    QTest::addColumn<QStringList>("dirs");
+    const QStringList demo = demoSourceTree();
+    const QStringList imported{QStringLiteral("demo"), QStringLiteral("demo/src"),
+                               QStringLiteral("demo/src/net")};
+    const QStringList noSource{QStringLiteral("demo/README"),
+                               QStringLiteral("demo/inc/a.h"),
+                               QStringLiteral("demo/build/CMakeCache.txt"),
+                               QStringLiteral("demo/build/a.c"),
+                               QStringLiteral("demo/.git/b.c"),
+                               QStringLiteral("fifo demo/x.c"),
+                               QStringLiteral("demo/x.c.orig")};
+    // clang-format off
+    QTest::newRow("yes") << demo << true << int(QMessageBox::Yes) << QStringLiteral("已导入 4 个源文件") << imported;
+    QTest::newRow("no") << demo << true << int(QMessageBox::No) << QString() << QStringList();
+    QTest::newRow("no source anywhere it looks") << noSource << true << 0 << QStringLiteral("未找到 .c 文件") << QStringList();
+    QTest::newRow("folder dialog cancelled") << demo << false << 0 << QString() << QStringList();
+    // clang-format on
+}
+
+void TestMainWindowImport::outcomes()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(bool, chooseFolder);
+    QFETCH(int, answer);
+    QFETCH(QString, status);
+    QFETCH(QStringList, dirs);
+    ImportFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(makeSourceTree(f.dir.path(), tree));
+    const QString before = describe(*T::config(f.window));
+    const QString statusBefore = T::statusText(f.window);
+    ModalDialogs dialogs;
+    if (chooseFolder)
+        dialogs.chooseFile(f.root);
+    else
+        dialogs.cancel();
+    if (answer != 0)
+        dialogs.answerMessageBox(QMessageBox::StandardButton(answer));
+    f.clickImport();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(dialogs.seen().size(), answer != 0 ? 2 : 1);
+
+    QCOMPARE(topLevelTexts(T::sourceTree(f.window)), dirs);
+    QCOMPARE(T::statusText(f.window), status.isEmpty() ? statusBefore : status);
+    const bool changed = !dirs.isEmpty();
+    QCOMPARE(T::isModified(f.window), changed);
+    QCOMPARE(describe(*T::config(f.window)) == before, !changed);
+}
+
+// Imported, saved, then the disk changes: importing the same folder again
+// names the changes, No keeps everything, Yes adds the new file and drops
+// the deleted one from the import's directory only; the directory the user
+// made and its files stay as they were.
+void TestMainWindowImport::importAgainFollowsTheDisk()
+{
+    ImportFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(makeSourceTree(f.dir.path(), demoSourceTree()));
+    const QString r = f.root;
+    const QString deleted = r + QStringLiteral("/src/a.c");
+    const QString elsewhere = writeFixture(f.path(QStringLiteral("other.c")), {});
+    {
+        ModalDialogs dialogs;
+        dialogs.chooseFile(r);
+        dialogs.answerMessageBox(QMessageBox::Yes);
+        f.clickImport();
+        dialogs.enterText(QStringLiteral("mine"));
+        T::addVirtualDir(f.window);
+        QVERIFY(dialogs.allAnswered());
+    }
+    QTreeWidgetItem *mine = topLevel(T::sourceTree(f.window), QStringLiteral("mine"));
+    QVERIFY(mine);
+    T::addSourceFiles(f.window, mine, {elsewhere, deleted});
+    QVERIFY(T::saveProject(f.window));
+
+    QVERIFY(QFile::remove(deleted));
+    const QString added = writeFixture(r + QStringLiteral("/src/c.c"), {});
+    const QString saved = describe(*T::config(f.window));
+    const QString syncText = QStringLiteral("新增 1 个源文件，移除 1 个已不存在的源文件。");
+    const QString syncDetails = QStringLiteral("新增的源文件：\n") + added +
+                                QStringLiteral("\n\n移除的源文件：\n") + deleted;
+
+    ModalDialogs dialogs;
+    dialogs.chooseFile(r);
+    dialogs.answerMessageBox(QMessageBox::No);
+    f.clickImport();
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(dialogs.last().title, QStringLiteral("导入文件夹"));
+    QCOMPARE(dialogs.last().text, syncText);
+    QCOMPARE(dialogs.last().detailedText, syncDetails);
+    QCOMPARE(describe(*T::config(f.window)), saved);
+    QVERIFY(!T::isModified(f.window));
+    QCOMPARE(f.children(QStringLiteral("demo/src")),
+             (QStringList{deleted, r + QStringLiteral("/src/b.c")}));
+
+    dialogs.chooseFile(r);
+    dialogs.answerMessageBox(QMessageBox::Yes);
+    f.clickImport();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(dialogs.last().text, syncText);
+    QCOMPARE(f.children(QStringLiteral("demo/src")),
+             (QStringList{r + QStringLiteral("/src/b.c"), added}));
+    QCOMPARE(f.children(QStringLiteral("mine")), (QStringList{elsewhere, deleted}));
+    QCOMPARE(f.children(QStringLiteral("demo")), QStringList{r + QStringLiteral("/main.c")});
+    QCOMPARE(topLevelTexts(T::sourceTree(f.window)),
+             (QStringList{QStringLiteral("demo"), QStringLiteral("demo/src"),
+                          QStringLiteral("demo/src/net"), QStringLiteral("mine")}));
+    QCOMPARE(texts(T::includeDirList(f.window)),
+             (QStringList{r, r + QStringLiteral("/include"), r + QStringLiteral("/src/net")}));
+    QVERIFY(T::isModified(f.window));
+    QCOMPARE(T::statusText(f.window), QStringLiteral("已导入 1 个源文件"));
+
+    // In step with the disk, a further import has nothing to add or remove.
+    dialogs.chooseFile(r);
+    dialogs.answerMessageBox(QMessageBox::Yes);
+    f.clickImport();
+    QCOMPARE(dialogs.last().text, QStringLiteral("新增 0 个源文件，移除 0 个已不存在的源文件。"));
+    QCOMPARE(dialogs.last().detailedText, QString());
+}
+
+QTEST_MAIN(TestMainWindowImport)
+#include "test_mainwindow_import.moc"

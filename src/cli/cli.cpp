@@ -5,6 +5,7 @@
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/platform/qttranslation.h"
 #include "core/platform/terminationsignals.h"
 
 #include <QCommandLineOption>
@@ -13,8 +14,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <cerrno>
 #include <csignal>
@@ -150,16 +149,6 @@ std::optional<QString> buildTypeNamed(const QString &typed)
         if (typed.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(known);
     return std::nullopt;
-}
-
-// Qt's own texts of the help (the headings, the standard options) in the
-// language of the program's.
-void loadQtTranslation()
-{
-    auto *qtTexts = new QTranslator(QCoreApplication::instance());
-    if (qtTexts->load(QStringLiteral("qtbase_zh_CN"),
-                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qtTexts);
 }
 
 QString cmakeFileBeside(const QString &project)

@@ -1,14 +1,13 @@
 #include "gui/startup.h"
 
-#include "gui/mainwindow.h"
+#include "core/platform/qttranslation.h"
 #include "core/platform/terminationsignals.h"
+#include "gui/mainwindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QStringList>
 #include <QStyleFactory>
-#include <QTranslator>
 
 int runApplication(QApplication &app, const std::function<void(MainWindow &)> &withWindow)
 {
@@ -29,12 +28,8 @@ void prepareApplication(QApplication &app)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrane.Tarnwick"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
-    auto *qtTexts = new QTranslator(&app);
-    if (qtTexts->load(QStringLiteral("qtbase_zh_CN"),
-                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qtTexts);
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    loadQtTranslation();
 }
 
 // A file manager passes one file (the desktop entry's %f); further names are

@@ -69,7 +69,7 @@ void TestIndexedStringList::operations()
         QCOMPARE(result, results.at(i));
     }
     QCOMPARE(list.list(), expected);
-    QCOMPARE(list.size(), expected.size());
+    QCOMPARE(list.list().size(), expected.size());
     for (const QString &entry : expected)
         QVERIFY2(list.contains(entry), qPrintable(entry));
     for (const QString &step : steps) {
@@ -83,7 +83,7 @@ void TestIndexedStringList::loadedRepeatsAreAllIndexedAndAllRemoved()
     IndexedStringList list(QStringList{"lib.a", "m", "lib.a", "z", "lib.a"});
     QVERIFY(list.contains(QStringLiteral("lib.a")));
     QVERIFY(!list.appendIfAbsent(QStringLiteral("lib.a")));
-    QCOMPARE(list.size(), 5);
+    QCOMPARE(list.list().size(), 5);
 
     QCOMPARE(list.removeAll(QStringLiteral("lib.a")), 3);
     QCOMPARE(list.list(), (QStringList{"m", "z"}));
@@ -105,7 +105,7 @@ void TestIndexedStringList::clearForgetsEveryEntry()
 {
     IndexedStringList list(QStringList{"a", "b"});
     list.clear();
-    QVERIFY(list.isEmpty());
+    QVERIFY(list.list().isEmpty());
     QVERIFY(!list.contains(QStringLiteral("a")));
     QVERIFY(list.appendIfAbsent(QStringLiteral("b")));
     QCOMPARE(list.list(), QStringList{"b"});

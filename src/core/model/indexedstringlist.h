@@ -36,8 +36,6 @@ public:
 
     bool contains(const QString &value) const { return ensureIndex().contains(value); }
     const QStringList &list() const { return entries; }
-    int size() const { return entries.size(); }
-    bool isEmpty() const { return entries.isEmpty(); }
 
 private:
     // Built at the first question, not with the list: most lists read from a

@@ -1,9 +1,10 @@
 #pragma once
 
-// A second party racing the program for a path: the moment the program opens
-// or closes what stands at one path, a thread of the test exchanges it with
-// what stands at another (renameat2 with RENAME_EXCHANGE, timed by inotify),
-// as someone else who can write the folder could.
+// A second party racing the program for a path: the moment the program opens,
+// closes or creates something at a watched path, a thread of the test
+// exchanges what stands at two paths (renameat2 with RENAME_EXCHANGE, timed
+// by inotify), or moves the one to the other when that is missing, as someone
+// else who can write the folder could.
 
 #include <QByteArray>
 #include <QFile>
@@ -24,10 +25,13 @@ namespace testsupport {
 class PathSwapper
 {
 public:
-    // event is IN_OPEN or IN_CLOSE_NOWRITE; the swap comes at its
-    // occurrence-th happening (from 1) to what stands at watched now.
-    PathSwapper(const QString &watched, const QString &other, uint32_t event, int occurrence)
-        : watched(QFile::encodeName(watched)), other(QFile::encodeName(other))
+    // event is an inotify event such as IN_OPEN, IN_CLOSE_NOWRITE or (for a
+    // folder) IN_CREATE; the swap comes at its occurrence-th happening (from 1)
+    // to what stands at watched now or, for a folder, to anything inside it.
+    PathSwapper(const QString &watched, uint32_t event, int occurrence, const QString &from,
+                const QString &to)
+        : watched(QFile::encodeName(watched)), from(QFile::encodeName(from)),
+          to(QFile::encodeName(to))
     {
         notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         // Set up before the program runs, so that not even its first open is missed.
@@ -60,11 +64,12 @@ private:
             for (ssize_t at = 0; at < got;) {
                 const auto *happened = reinterpret_cast<const inotify_event *>(buffer + at);
                 at += ssize_t(sizeof(inotify_event) + happened->len);
-                // Only what happens to the watched thing itself, not to a
-                // file inside a watched folder.
-                if (happened->len == 0 && (happened->mask & event) && ++seen == occurrence) {
-                    swapped = ::renameat2(AT_FDCWD, watched.constData(), AT_FDCWD,
-                                          other.constData(), RENAME_EXCHANGE) == 0;
+                if ((happened->mask & event) && ++seen == occurrence) {
+                    swapped =
+                        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                                    RENAME_EXCHANGE) == 0 ||
+                        (errno == ENOENT && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD,
+                                                        to.constData(), RENAME_NOREPLACE) == 0);
                     return;
                 }
             }
@@ -72,7 +77,8 @@ private:
     }
 
     QByteArray watched;
-    QByteArray other;
+    QByteArray from;
+    QByteArray to;
     int notify = -1;
     std::atomic<bool> stop{false};
     std::atomic<bool> swapped{false};

@@ -640,7 +640,7 @@ void TestBuildTools::resetStaysInTheFolderItChecked()
 
         {
             // The first, second or third time the folder is opened or closed.
-            PathSwapper swapper(build, decoy, event, attempt % 3 + 1);
+            PathSwapper swapper(build, event, attempt % 3 + 1, build, decoy);
             QVERIFY(swapper.isWatching());
             resetBuildFolder(build);
             // A swap that comes just after the reset is let happen here, so

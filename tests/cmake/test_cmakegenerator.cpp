@@ -10,6 +10,7 @@
 #include "files.h"
 #include "generatedshape.h"
 #include "generatedtext.h"
+#include "pathswapper.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -175,6 +177,8 @@ private slots:
     void inspectsTheFileAtThePath();
     void generateKeepsForeignFiles_data();
     void generateKeepsForeignFiles();
+    void generateNeverWritesThroughASwappedInLink_data();
+    void generateNeverWritesThroughASwappedInLink();
 
     void freshGenerator();
     void nullProject();
@@ -970,6 +974,61 @@ void CMakeGeneratorTest::generateKeepsForeignFiles()
              QStringList{"CMakeLists.txt"});
     QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              kind == AtPath::LinkToFile ? QStringList{"target.txt"} : QStringList());
+}
+
+void CMakeGeneratorTest::generateNeverWritesThroughASwappedInLink_data()
+{
+    QTest::addColumn<uint>("event");
+    QTest::addColumn<bool>("existing"); // a file generated earlier stands at the path
+    QTest::newRow("link swapped in when the file is opened") << uint(IN_OPEN) << true;
+    QTest::newRow("link swapped in when the file is closed") << uint(IN_CLOSE_NOWRITE) << true;
+    // With no file yet, what the generator creates in the folder times it.
+    QTest::newRow("link put in place of a missing file") << uint(IN_CREATE) << false;
+}
+
+// Someone who can write the project folder puts a link to another file at the
+// path of CMakeLists.txt while the generator is at work (the first, second or
+// third time the file is opened or closed, or something is created beside a
+// missing one): the file behind the link is never written, whatever the
+// generator then reports.
+void CMakeGeneratorTest::generateNeverWritesThroughASwappedInLink()
+{
+    QFETCH(uint, event);
+    QFETCH(bool, existing);
+    ProjectConfig config;
+    config.addVirtualDir("src");
+    // Text enough that the generator is still building it when the swap comes.
+    for (int i = 0; i < 3000; ++i)
+        config.addSourceFile("src", QString("/home/dev/big/src/file_%1.c").arg(i));
+    int swaps = 0;
+    for (int attempt = 0; attempt < 21; ++attempt) {
+        QTemporaryDir own;
+        QTemporaryDir outside;
+        const QString path = own.filePath("CMakeLists.txt");
+        const QString victim = outside.filePath("victim.txt");
+        QVERIFY(writeFile(victim, generatedHeader + "the user's\n"));
+        const QString decoy = own.filePath("decoy");
+        QVERIFY(QFile::link(victim, decoy));
+        CMakeGenerator fresh;
+        if (existing)
+            QVERIFY(fresh.generate(&config, path));
+        else
+            QVERIFY(QDir().mkpath(own.path()));
+        {
+            PathSwapper swapper(existing ? path : own.path(), event, attempt % 3 + 1, decoy, path);
+            QVERIFY(swapper.isWatching());
+            fresh.generate(&config, path);
+            QThread::msleep(2);
+            swaps += swapper.hasSwapped() ? 1 : 0;
+        }
+        QVERIFY2(
+            readFile(victim) == generatedHeader + "the user's\n",
+            qPrintable(QString("attempt %1: the file behind the link was written").arg(attempt)));
+        QVERIFY2(
+            QFileInfo(victim).isFile() && !QFileInfo(victim).isSymLink(),
+            qPrintable(QString("attempt %1: the file behind the link was replaced").arg(attempt)));
+    }
+    QVERIFY2(swaps > 0, "no attempt swapped the file");
 }
 
 void CMakeGeneratorTest::freshGenerator()

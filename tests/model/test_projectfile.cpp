@@ -101,7 +101,7 @@ private slots:
     void roundTripKeepsModelAndBytes();
     void saveDoesNotTouchModelOrPath();
     void saveToMissingDirectoryCreatesNothing();
-    void saveThroughSymlinkKeepsLink();
+    void saveReplacesALinkRatherThanItsTarget();
     void fullDiskKeepsPreviousFile();
 
 private:
@@ -482,8 +482,10 @@ void ProjectFileTest::saveToMissingDirectoryCreatesNothing()
     QVERIFY(QFileInfo(dir.path()).isDir());
 }
 
-// The atomic replace must not swap a linked project file for a plain copy.
-void ProjectFileTest::saveThroughSymlinkKeepsLink()
+// A link at the project file's path is replaced, never written through:
+// someone who can write the project folder could otherwise point it at any
+// file of the user's.
+void ProjectFileTest::saveReplacesALinkRatherThanItsTarget()
 {
     const QString target = dir.filePath("real.json");
     const QString link = dir.filePath("link.json");
@@ -492,8 +494,9 @@ void ProjectFileTest::saveThroughSymlinkKeepsLink()
     ProjectConfig config;
     config.setProjectName("linked");
     QVERIFY(config.saveConfig(link));
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(readFile(target), ProjectFile::toText(config));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(link), ProjectFile::toText(config));
+    QCOMPARE(readFile(target), QByteArray("old"));
 }
 
 void ProjectFileTest::fullDiskKeepsPreviousFile()

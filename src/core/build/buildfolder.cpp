@@ -1,5 +1,7 @@
 #include "core/build/buildfolder.h"
 
+#include "core/platform/filehandle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -11,39 +13,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <utility>
-
 namespace {
-
-// A file descriptor that closes itself.
-class Handle
-{
-public:
-    explicit Handle(int fd = -1) : fd(fd) {}
-    Handle(Handle &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    Handle(const Handle &) = delete;
-    Handle &operator=(Handle &&other) noexcept
-    {
-        std::swap(fd, other.fd);
-        return *this;
-    }
-    ~Handle()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int get() const { return fd; }
-    bool isOpen() const { return fd >= 0; }
-
-private:
-    int fd;
-};
 
 // A folder below parent (or a path, with AT_FDCWD), never through a link:
 // whatever is renamed later, the handle stays on what was opened.
-Handle openFolder(int parent, const char *name)
+FileHandle openFolder(int parent, const char *name)
 {
-    return Handle(
+    return FileHandle(
         ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
 }
 
@@ -97,7 +73,7 @@ BuildFolderState stateOf(int folder)
 // What stands at the path, judged by what opening it without following a
 // link finds: a link, live or dangling, is the user's, and removing through a
 // live one would reach whatever it points at.
-BuildFolderState stateAt(const QByteArray &path, Handle &folder)
+BuildFolderState stateAt(const QByteArray &path, FileHandle &folder)
 {
     folder = openFolder(AT_FDCWD, path.constData());
     if (folder.isOpen())
@@ -146,7 +122,7 @@ template <typename Visit> bool walkFolder(int folder, const Mount &home, Visit v
             return false;
         const bool isFolder = S_ISDIR(status.st_mode);
         if (isFolder) {
-            const Handle child = openFolder(folder, name.constData());
+            const FileHandle child = openFolder(folder, name.constData());
             Mount mount;
             if (!child.isOpen() || !mountOf(child.get(), mount) || mount != home ||
                 !walkFolder(child.get(), home, visit))
@@ -189,7 +165,7 @@ bool stillAt(const QByteArray &path, int folder)
 
 BuildFolderState inspectBuildFolder(const QString &path)
 {
-    Handle folder;
+    FileHandle folder;
     return stateAt(QFile::encodeName(path), folder);
 }
 
@@ -198,7 +174,7 @@ BuildFolderState inspectBuildFolder(const QString &path)
 BuildFolderReset resetBuildFolder(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    Handle folder;
+    FileHandle folder;
     switch (stateAt(name, folder)) {
     case BuildFolderState::Foreign:
         return BuildFolderReset::Refused;

@@ -229,7 +229,16 @@ bool CMakeGenerator::generate(const ProjectConfig *config, const QString &path)
     // A failure to create the directory shows up as a failed open below.
     QDir().mkpath(QFileInfo(path).absolutePath());
 
-    const SafeWriteResult result = writeFileAtomically(path, bytes, QIODevice::Text);
+    // Judged again on the file the write replaces: anything may have been put
+    // at the path since the check above.
+    const auto mayReplace = [](int existing) {
+        return existing < 0 || inspectOpenCMakeFile(existing) != CMakeFileState::Foreign;
+    };
+    const SafeWriteResult result = writeFileAtomically(path, bytes, mayReplace);
+    if (result.status == SafeWriteResult::Refused) {
+        emit errorOccurred(foreignCMakeFileMessage(path));
+        return false;
+    }
     if (!result.ok()) {
         const QString prefix = result.status == SafeWriteResult::OpenFailed
                                    ? QStringLiteral("无法创建 CMakeLists.txt: ")

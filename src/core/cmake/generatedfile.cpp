@@ -75,34 +75,34 @@ std::optional<LineDifference> firstDifference(const QByteArray &expected, const 
 
 CMakeFileState inspectCMakeFile(const QString &path)
 {
-    // lstat: a link is judged as a link, never by what it points to.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info;
-    if (::lstat(name.constData(), &info) != 0)
+    // Neither a link nor a FIFO is followed or waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? CMakeFileState::Absent
                                                    : CMakeFileState::Foreign;
-    if (!S_ISREG(info.st_mode))
+    const CMakeFileState state = inspectOpenCMakeFile(fd);
+    ::close(fd);
+    return state;
+}
+
+CMakeFileState inspectOpenCMakeFile(int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return CMakeFileState::Foreign;
     if (info.st_size == 0)
         return CMakeFileState::Empty;
 
-    // Neither a link nor a FIFO swapped in since the lstat is followed or waited on.
-    const int fd =
-        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return CMakeFileState::Foreign;
     const QByteArray header = (generatedSeparatorLine() + generatedTitleLine()).toUtf8();
     QByteArray start(header.size() + 2, Qt::Uninitialized); // room for two carriage returns
     qsizetype got = 0;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        while (got < start.size()) {
-            const ssize_t chunk = ::read(fd, start.data() + got, size_t(start.size() - got));
-            if (chunk <= 0)
-                break;
-            got += chunk;
-        }
+    while (got < start.size()) {
+        const ssize_t chunk = ::pread(fd, start.data() + got, size_t(start.size() - got), got);
+        if (chunk <= 0)
+            break;
+        got += chunk;
     }
-    ::close(fd);
     start.truncate(got);
     if (start.isEmpty())
         return CMakeFileState::Empty;

@@ -47,5 +47,8 @@ enum class CMakeFileState
     Foreign
 };
 CMakeFileState inspectCMakeFile(const QString &path);
+// The same judgement of a file already opened (without following a link):
+// what the writer checks once more on the very file it is about to replace.
+CMakeFileState inspectOpenCMakeFile(int fd);
 // The error text for a path that inspectCMakeFile() calls Foreign.
 QString foreignCMakeFileMessage(const QString &path);

@@ -65,14 +65,15 @@ inline QByteArray programUsingZlibAndGlibOutput()
     return QByteArrayLiteral("tarnwick 254f8a8a\n");
 }
 
-// A module of the tests' own, NAME.pc in folder, at the version given.
+// A module of the tests' own, NAME.pc in folder, at the version given, with
+// whatever further lines (Cflags:, Libs:) it is to carry.
 inline bool writeModule(const QString &folder, const QString &name,
-                        const QByteArray &version = "1.2.3")
+                        const QByteArray &version = "1.2.3", const QByteArray &lines = {})
 {
     return QDir().mkpath(folder) &&
            writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".pc"),
-                     "Name: " + name.toUtf8() +
-                         "\nDescription: a module of the tests\nVersion: " + version + "\n");
+                     "Name: " + name.toUtf8() + "\nDescription: a module of the tests\nVersion: " +
+                         version + "\n" + lines);
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "core/build/buildpipeline.h"
+#include "core/build/pkgconfigcheck.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
@@ -176,6 +177,13 @@ int generate(const QString &project, Console &console)
     ProjectConfig config;
     if (!loadProject(config, project, console))
         return ExitFailure;
+    // A file whose packages cannot be found would only fail in cmake.
+    const QString missingPackages = packageCheckFailureText(
+        checkPackages(config.getPackages(), QProcessEnvironment::systemEnvironment()));
+    if (!missingPackages.isEmpty()) {
+        console.line(Console::Err, missingPackages);
+        return ExitFailure;
+    }
     CMakeGenerator generator;
     reportGeneratorErrors(generator, console);
     const QString path = cmakeFileBeside(project);

@@ -1,6 +1,7 @@
 #include "core/build/buildpipeline.h"
 
 #include "core/build/buildfolder.h"
+#include "core/build/pkgconfigcheck.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
@@ -46,6 +47,12 @@ BuildPipeline::Preparation BuildPipeline::prepare(const QString &projectDirector
     } else if (inspectCMakeFile(cmakeFilePath()) == CMakeFileState::Foreign) {
         refusalKind = Refusal::UsersCMakeFile;
         refusal = foreignCMakeFileMessage(cmakeFilePath());
+    } else {
+        // A module that pkg-config cannot find would stop cmake anyway, after
+        // the old build was gone; asked first, it costs nothing.
+        refusal = packageCheckFailureText(checkPackages(config->getPackages(), userEnvironment));
+        if (!refusal.isEmpty())
+            refusalKind = Refusal::SystemPackages;
     }
     if (!refusal.isEmpty())
         return Preparation::Refused;

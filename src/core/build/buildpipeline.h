@@ -37,6 +37,7 @@ public:
         None,
         ProgramName,          // the project's name cannot name its program
         UsersCMakeFile,       // CMakeLists.txt in the project folder is the user's
+        SystemPackages,       // pkg-config is missing or does not know a package
         UsersBuildFolder,     // the build folder holds the user's files
         BuildFolderNotRemoved // the old build folder could not be removed
     };
@@ -62,8 +63,10 @@ public:
     // The user's environment, on top of which the tools' own settings go.
     void setEnvironment(const QProcessEnvironment &environment) { userEnvironment = environment; }
 
-    // Checks that nothing of the user's would be overwritten, empties the build
-    // folder and writes CMakeLists.txt, in that order; a refusal touches nothing.
+    // Checks that nothing of the user's would be overwritten and that
+    // pkg-config knows every system package of the project (in the user's
+    // environment), empties the build folder and writes CMakeLists.txt, in
+    // that order; a refusal touches nothing.
     Preparation prepare(const QString &projectDirectory);
     QString refusalText() const { return refusal; }
     Refusal refusalReason() const { return refusalKind; }

@@ -28,6 +28,7 @@ public:
     static QTreeWidget *sourceTree(MainWindow &w) { return w.sourceTree; }
     static QListWidget *includeDirList(MainWindow &w) { return w.includeDirList; }
     static QListWidget *libraryList(MainWindow &w) { return w.libraryList; }
+    static QListWidget *packageList(MainWindow &w) { return w.packageList; }
     static QListWidget *defineList(MainWindow &w) { return w.defineList; }
     static QListWidget *compilerOptionList(MainWindow &w) { return w.compilerOptionList; }
     static QPushButton *saveButton(MainWindow &w) { return w.saveButton; }
@@ -68,6 +69,8 @@ public:
     static void removeIncludeDir(MainWindow &w) { w.removeIncludeDir(); }
     static void addLibrary(MainWindow &w) { w.addLibrary(); }
     static void removeLibrary(MainWindow &w) { w.removeLibrary(); }
+    static void addPackage(MainWindow &w) { w.addPackage(); }
+    static void removePackage(MainWindow &w) { w.removePackage(); }
     static void addDefine(MainWindow &w) { w.addDefine(); }
     static void removeDefine(MainWindow &w) { w.removeDefine(); }
     static void addCompilerOption(MainWindow &w) { w.addCompilerOption(); }

@@ -59,6 +59,8 @@ struct SeenDialog
     QString label;
     QString initialText;
     QLineEdit::EchoMode echoMode = QLineEdit::Normal;
+    QStringList items; // offered in the combo box of QInputDialog::getItem
+    bool editable = false;
 
     // QFileDialog
     QString directory; // absolute path the dialog opened at
@@ -224,6 +226,8 @@ public:
             d.label = input->labelText();
             d.initialText = input->textValue();
             d.echoMode = input->textEchoMode();
+            d.items = input->comboBoxItems();
+            d.editable = input->isComboBoxEditable();
         } else if (auto *files = qobject_cast<QFileDialog *>(w)) {
             d.directory = files->directory().absolutePath();
             d.nameFilters = files->nameFilters();

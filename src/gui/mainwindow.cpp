@@ -92,13 +92,24 @@ void keepRowsVisible(QAbstractScrollArea *view, int headerHeight = 0)
                            rows * view->fontMetrics().height() + scrollBar);
 }
 
+// The layout of a group, close below the title and above the frame: the
+// right column stacks four list groups under the three rows at the top, and
+// the window's smallest height must stay below the height it opens at.
+template <typename Layout> Layout *groupLayout(QGroupBox *group)
+{
+    auto *layout = new Layout(group);
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom() / 3);
+    return layout;
+}
+
 using ListButtons = std::initializer_list<std::pair<QString, void (MainWindow::*)()>>;
 
 // A group with a row of buttons above the view it edits.
 QGroupBox *editorGroup(const QString &title, MainWindow *window, ListButtons buttons, QWidget *view)
 {
     auto *group = new QGroupBox(title);
-    auto *layout = new QVBoxLayout(group);
+    auto *layout = groupLayout<QVBoxLayout>(group);
     auto *row = new QHBoxLayout;
     for (const auto &button : buttons)
         addButton(row, button.first, window, button.second);
@@ -113,6 +124,7 @@ QWidget *pane(std::initializer_list<QWidget *> groups)
     auto *widget = new QWidget;
     auto *layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2); // the groups' frames keep them apart
     for (QWidget *group : groups)
         layout->addWidget(group);
     return widget;
@@ -162,7 +174,7 @@ void MainWindow::setupUI()
     resize(QSize(1400, 900).boundedTo(screen()->availableGeometry().size()));
 
     auto *quickActions = new QGroupBox(QStringLiteral("⚡ 快捷操作"));
-    auto *actionRow = new QHBoxLayout(quickActions);
+    auto *actionRow = groupLayout<QHBoxLayout>(quickActions);
     // clang-format off
     addButton(actionRow, QStringLiteral("📂 打开工程"), this, &MainWindow::openProject, QStringLiteral("#2196F3"));
     addButton(actionRow, QStringLiteral("📄 新建工程"), this, &MainWindow::newProject, QStringLiteral("#4CAF50"));
@@ -180,7 +192,7 @@ void MainWindow::setupUI()
     mainLayout->addWidget(quickActions);
 
     auto *projectInfo = new QGroupBox(QStringLiteral("📁 工程基本信息"));
-    auto *infoRow = new QHBoxLayout(projectInfo);
+    auto *infoRow = groupLayout<QHBoxLayout>(projectInfo);
     infoRow->addWidget(new QLabel(QStringLiteral("📁 工程名:")));
     projectNameEdit = lineEdit(QStringLiteral("输入工程名称"));
     infoRow->addWidget(projectNameEdit);
@@ -190,7 +202,7 @@ void MainWindow::setupUI()
     mainLayout->addWidget(projectInfo);
 
     auto *toolchain = new QGroupBox(QStringLiteral("🔧 编译工具链"));
-    auto *toolRow = new QHBoxLayout(toolchain);
+    auto *toolRow = groupLayout<QHBoxLayout>(toolchain);
     const QString browse = QStringLiteral("浏览");
     const QString toolPlaceholder = QStringLiteral("/usr/bin/gcc");
     toolRow->addWidget(new QLabel(QStringLiteral("编译器:")));
@@ -218,9 +230,11 @@ void MainWindow::setupUI()
     keepRowsVisible(sourceTree, sourceTree->header()->sizeHint().height());
     includeDirList = new QListWidget;
     libraryList = new QListWidget;
+    packageList = new QListWidget;
     defineList = new QListWidget;
     compilerOptionList = new QListWidget;
-    for (QListWidget *list : {includeDirList, libraryList, defineList, compilerOptionList})
+    for (QListWidget *list :
+         {includeDirList, libraryList, packageList, defineList, compilerOptionList})
         keepRowsVisible(list);
 
     const QString add = QStringLiteral("➕ 添加");
@@ -241,6 +255,9 @@ void MainWindow::setupUI()
                      {QStringLiteral("➕ 系统库"), &MainWindow::addSystemLibrary},
                      {remove, &MainWindow::removeLibrary}},
                     libraryList),
+        editorGroup(QStringLiteral("📦 系统包 (pkg-config)"), this,
+                    {{add, &MainWindow::addPackage}, {remove, &MainWindow::removePackage}},
+                    packageList),
         editorGroup(QStringLiteral("🏷️ 编译宏定义"), this,
                     {{add, &MainWindow::addDefine}, {remove, &MainWindow::removeDefine}},
                     defineList),

@@ -69,6 +69,8 @@ private slots:
     void addLibrary();
     void addSystemLibrary();
     void removeLibrary();
+    void addPackage();
+    void removePackage();
     void addDefine();
     void removeDefine();
     void addCompilerOption();
@@ -100,7 +102,7 @@ private:
     // The source tree shows the model's directories again, in one step.
     void showSourceTreeFromModel(bool expandTree);
     struct ListQuestion; // how an add command asks for its entries
-    struct ListEditor;   // one row of the table behind the four list editors
+    struct ListEditor;   // one row of the table behind the five list editors
     // Asks the row's own question, or the one given, and adds the answers.
     void addListEntries(const ListEditor &editor);
     void addListEntries(const ListEditor &editor, const ListQuestion &question);
@@ -138,6 +140,7 @@ private:
     QTreeWidget *sourceTree;
     QListWidget *includeDirList;
     QListWidget *libraryList;
+    QListWidget *packageList;
     QListWidget *defineList;
     QListWidget *compilerOptionList;
     QPushButton *saveButton;

@@ -1,4 +1,4 @@
-// The editors of the window: the four lists, the tool paths and the source tree.
+// The editors of the window: the five lists, the tool paths and the source tree.
 // Each keeps its widget showing exactly what the model holds.
 //
 // Duplicate checks are the model's: an add it refuses emits nothing, so the
@@ -6,6 +6,7 @@
 // exactly the entries the model took.
 #include "gui/mainwindow.h"
 
+#include "core/build/pkgconfigcheck.h"
 #include "core/model/projectconfig.h"
 #include "gui/sourcetreeitem.h"
 
@@ -23,12 +24,13 @@ struct MainWindow::ListQuestion
     {
         Directory,
         Files,
-        Text
+        Text,
+        Package // typed, or picked from the modules pkg-config lists
     };
 
     Ask ask;
     const char *title;
-    const char *label;  // the input dialog's label (Text)
+    const char *label;  // the input dialog's label (Text, Package)
     const char *filter; // the file dialog's filter (Files)
 
     // A library the linker finds by name ("m" for -lm): typed, since there
@@ -58,6 +60,8 @@ const MainWindow::ListEditor MainWindow::ListEditor::table[] = {
      {Ask::Directory, "选择包含目录", nullptr, nullptr}},
     {&MainWindow::libraryList, &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary,
      {Ask::Files, "选择库文件", nullptr, "库文件 (*.a *.so *.lib *.dll);;所有文件 (*)"}},
+    {&MainWindow::packageList, &ProjectConfig::getPackages, &ProjectConfig::addPackage, &ProjectConfig::removePackage,
+     {Ask::Package, "添加系统包", "pkg-config 包名：", nullptr}},
     {&MainWindow::defineList, &ProjectConfig::getDefines, &ProjectConfig::addDefine, &ProjectConfig::removeDefine,
      {Ask::Text, "添加编译宏", "宏定义 (例如 DEBUG):", nullptr}},
     {&MainWindow::compilerOptionList, &ProjectConfig::getCompilerOptions, &ProjectConfig::addCompilerOption, &ProjectConfig::removeCompilerOption,
@@ -98,6 +102,24 @@ void MainWindow::addListEntries(const ListEditor &editor, const ListQuestion &qu
         bool ok = false;
         const QString text = QInputDialog::getText(this, title, QString::fromUtf8(question.label),
                                                    QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            values << text;
+        break;
+    }
+    case ListQuestion::Ask::Package: {
+        // The user's own environment: its PKG_CONFIG_PATH decides what is
+        // installed, as it does for the build.
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QString label = QString::fromUtf8(question.label);
+        if (pkgConfigProgram(environment).isEmpty())
+            label.prepend(QStringLiteral("未找到 pkg-config，无法列出已安装的包。\n"));
+        // An empty first entry stands chosen, so that OK on an untouched
+        // dialog adds nothing rather than the first module.
+        QStringList modules = installedPackages(environment);
+        if (!modules.isEmpty())
+            modules.prepend(QString());
+        bool ok = false;
+        const QString text = QInputDialog::getItem(this, title, label, modules, 0, true, &ok);
         if (ok)
             values << text;
         break;
@@ -156,6 +178,14 @@ void MainWindow::addSystemLibrary()
 void MainWindow::removeLibrary()
 {
     removeListEntry(ListEditor::of(&MainWindow::libraryList));
+}
+void MainWindow::addPackage()
+{
+    addListEntries(ListEditor::of(&MainWindow::packageList));
+}
+void MainWindow::removePackage()
+{
+    removeListEntry(ListEditor::of(&MainWindow::packageList));
 }
 void MainWindow::addDefine()
 {

@@ -221,16 +221,17 @@ void PkgConfigCheckTest::listsInstalledModulesSorted()
 {
     const QString folder = scratch.filePath(QStringLiteral("listed"));
     QVERIFY(writeModule(folder, QStringLiteral("zeta-fixture")));
+    QVERIFY(writeModule(folder, QStringLiteral("Beta-fixture")));
     QVERIFY(writeModule(folder, QStringLiteral("alpha-fixture")));
     QCOMPARE(installedPackages(withSearchPaths(QString(), folder)),
-             (QStringList{"alpha-fixture", "zeta-fixture"}));
+             (QStringList{"alpha-fixture", "Beta-fixture", "zeta-fixture"}));
 
     const QStringList system = installedPackages(QProcessEnvironment::systemEnvironment());
     QVERIFY(system.contains(QStringLiteral("zlib")));
     QVERIFY(system.contains(QStringLiteral("glib-2.0")));
     QVERIFY(!system.contains(QStringLiteral("alpha-fixture")));
     QStringList sorted = system;
-    sorted.sort();
+    sorted.sort(Qt::CaseInsensitive);
     QCOMPARE(system, sorted);
 }
 

@@ -1,5 +1,7 @@
 // The list editors, the tool-path browsers and the source tree, driven through
 // the real buttons and dialogs of a shown window.
+#include "core/build/pkgconfigcheck.h"
+#include "environment.h"
 #include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
@@ -22,7 +24,8 @@ enum class Ask
 {
     Directory,
     Files,
-    Text
+    Text,
+    Package // typed into, or picked from, the installed modules
 };
 
 // How an add button asks for its entries, as the user sees it.
@@ -31,7 +34,7 @@ struct Question
     QString button;
     Ask ask;
     QString title;
-    QString label;  // the input dialog's label (Text)
+    QString label;  // the input dialog's label (Text, Package)
     QString filter; // the file dialog's filter (Files)
     QString sample; // the name of a value of the list's kind
 };
@@ -47,29 +50,31 @@ struct ListCase
     Question add; // behind the group's "➕ 添加"
 };
 
-// The four lists.
+// The five lists.
 const QList<ListCase> &lists()
 {
     static const QList<ListCase> cases = [] {
         const QString add = QStringLiteral("➕ 添加");
         // clang-format off
-        const QList<ListCase> four = {
+        const QList<ListCase> five = {
             {QStringLiteral("includeDirs"), QStringLiteral("📚 包含目录 (.h)"), QStringLiteral("includeDirs"), &T::includeDirList, &ProjectConfig::getIncludeDirs,
              {add, Ask::Directory, QStringLiteral("选择包含目录"), QString(), QString(), QStringLiteral("inc")}},
             {QStringLiteral("libraries"), QStringLiteral("📦 库文件 (.a/.so/.lib)"), QStringLiteral("libraries"), &T::libraryList, &ProjectConfig::getLibraries,
              {add, Ask::Files, QStringLiteral("选择库文件"), QString(), QStringLiteral("库文件 (*.a *.so *.lib *.dll);;所有文件 (*)"), QStringLiteral("libz.a")}},
+            {QStringLiteral("packages"), QStringLiteral("📦 系统包 (pkg-config)"), QStringLiteral("packages"), &T::packageList, &ProjectConfig::getPackages,
+             {add, Ask::Package, QStringLiteral("添加系统包"), QStringLiteral("pkg-config 包名："), QString(), QStringLiteral("zlib")}},
             {QStringLiteral("defines"), QStringLiteral("🏷️ 编译宏定义"), QStringLiteral("defines"), &T::defineList, &ProjectConfig::getDefines,
              {add, Ask::Text, QStringLiteral("添加编译宏"), QStringLiteral("宏定义 (例如 DEBUG):"), QString(), QStringLiteral("VERSION=2")}},
             {QStringLiteral("compilerOptions"), QStringLiteral("⚙️ 自定义编译选项"), QStringLiteral("compilerOptions"), &T::compilerOptionList, &ProjectConfig::getCompilerOptions,
              {add, Ask::Text, QStringLiteral("添加编译选项"), QStringLiteral("编译选项 (例如 -Wall):"), QString(), QStringLiteral("-O2 -g")}},
         };
         // clang-format on
-        return four;
+        return five;
     }();
     return cases;
 }
 
-// The four lists, then the libraries once more through their second add
+// The five lists, then the libraries once more through their second add
 // button.
 const QList<ListCase> &addCommands()
 {
@@ -119,7 +124,7 @@ public:
     }
     static void answer(ModalDialogs &dialogs, Ask ask, const QStringList &values)
     {
-        if (ask == Ask::Text)
+        if (ask == Ask::Text || ask == Ask::Package)
             dialogs.enterText(values.first());
         else
             dialogs.chooseFiles(values);
@@ -158,6 +163,8 @@ private slots:
     void browseWritesField_data();
     void browseWritesField();
     void systemLibraryLinksByName();
+    void untouchedPackageDialogAddsNothing();
+    void packageDialogWithoutPkgConfig();
 
     void addDirectories();
     void addFilesNeedsCurrentItem();
@@ -208,6 +215,16 @@ void TestMainWindowEditors::addEntry()
         QCOMPARE(seen.label, question.label);
         QCOMPARE(seen.echoMode, QLineEdit::Normal);
         QCOMPARE(seen.initialText, QString());
+        break;
+    case Ask::Package:
+        QCOMPARE(seen.className, QStringLiteral("QInputDialog"));
+        QCOMPARE(seen.label, question.label);
+        // Nothing picked beforehand, and any name may be typed.
+        QCOMPARE(seen.initialText, QString());
+        QVERIFY(seen.editable);
+        QCOMPARE(seen.items, QStringList{QString()} +
+                                 installedPackages(QProcessEnvironment::systemEnvironment()));
+        QVERIFY2(seen.items.contains(question.sample), qPrintable(seen.items.join(' ')));
         break;
     }
 
@@ -370,6 +387,7 @@ void TestMainWindowEditors::textIsTakenAsTyped_data()
     const QString defines = QStringLiteral("defines");
     const QString options = QStringLiteral("compilerOptions");
     const QString libraries = QStringLiteral("systemLibraries");
+    const QString packages = QStringLiteral("packages");
     // clang-format off
     QTest::newRow("blanks kept") << defines << QStringList{QStringLiteral(" DEBUG "), QStringLiteral("DEBUG")} << QStringList{QStringLiteral(" DEBUG "), QStringLiteral("DEBUG")};
     QTest::newRow("only blanks") << defines << QStringList{QStringLiteral("  ")} << QStringList{QStringLiteral("  ")};
@@ -378,6 +396,9 @@ void TestMainWindowEditors::textIsTakenAsTyped_data()
     QTest::newRow("empty option") << options << QStringList{QString()} << QStringList();
     QTest::newRow("library names as typed") << libraries << QStringList{QStringLiteral("m"), QStringLiteral(" m"), QStringLiteral("pthread")} << QStringList{QStringLiteral("m"), QStringLiteral(" m"), QStringLiteral("pthread")};
     QTest::newRow("empty library name") << libraries << QStringList{QString()} << QStringList();
+    QTest::newRow("package with a version condition") << packages << QStringList{QStringLiteral("glib-2.0 >= 2.56"), QStringLiteral("glib-2.0")} << QStringList{QStringLiteral("glib-2.0 >= 2.56"), QStringLiteral("glib-2.0")};
+    QTest::newRow("package not installed") << packages << QStringList{QStringLiteral("tarnwick-not-installed")} << QStringList{QStringLiteral("tarnwick-not-installed")};
+    QTest::newRow("empty package name") << packages << QStringList{QString()} << QStringList();
     // clang-format on
 }
 
@@ -456,6 +477,45 @@ void TestMainWindowEditors::browseWritesField()
 // needs libm fails to link without "m" and builds and runs once "➕ 系统库"
 // added it. sqrt takes a value known only at run time, so the compiler cannot
 // work it out beforehand.
+// The dialog offers the installed modules but picks none: OK right away
+// must not add the first one.
+void TestMainWindowEditors::untouchedPackageDialogAddsNothing()
+{
+    ListWindow t(QStringLiteral("packages"));
+    ModalDialogs dialogs;
+    dialogs.expect([](QWidget *w) { qobject_cast<QDialog *>(w)->accept(); });
+    t.clickAdd();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(!dialogs.last().items.isEmpty());
+    QCOMPARE(t.model(), QStringList());
+    QCOMPARE(t.widget()->count(), 0);
+    QVERIFY(!T::isModified(t.window));
+}
+
+// Without pkg-config on the search path there is nothing to offer, and the
+// dialog says why; a typed name is still taken.
+void TestMainWindowEditors::packageDialogWithoutPkgConfig()
+{
+    QTemporaryDir noTools;
+    QVERIFY(noTools.isValid());
+    ScopedEnvironment environment;
+    environment.set("PATH", QFile::encodeName(noTools.path()));
+
+    ListWindow t(QStringLiteral("packages"));
+    ModalDialogs dialogs;
+    dialogs.enterText(QStringLiteral("gtk+-3.0"));
+    t.clickAdd();
+    QVERIFY(dialogs.allAnswered());
+    const SeenDialog seen = dialogs.last();
+    QCOMPARE(seen.title, QStringLiteral("添加系统包"));
+    QCOMPARE(seen.label,
+             QStringLiteral("未找到 pkg-config，无法列出已安装的包。\npkg-config 包名："));
+    QCOMPARE(seen.items, QStringList());
+    QVERIFY(seen.editable);
+    QCOMPARE(t.model(), QStringList{QStringLiteral("gtk+-3.0")});
+    QCOMPARE(texts(t.widget()), QStringList{QStringLiteral("gtk+-3.0")});
+}
+
 void TestMainWindowEditors::systemLibraryLinksByName()
 {
     for (const char *tool : {"cmake", "make", "cc"}) {

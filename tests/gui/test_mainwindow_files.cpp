@@ -41,6 +41,7 @@ QJsonObject fullProject()
         {QStringLiteral("libraries"), QJsonArray{QStringLiteral("/p/libm.a")}},
         {QStringLiteral("defines"), QJsonArray{QStringLiteral("DEBUG"), QStringLiteral("V=1")}},
         {QStringLiteral("compilerOptions"), QJsonArray{QStringLiteral("-Wall")}},
+        {QStringLiteral("packages"), QJsonArray{QStringLiteral("zlib"), QStringLiteral("glib-2.0 >= 2.56")}},
     };
     // clang-format on
 }
@@ -221,8 +222,9 @@ void TestMainWindowFiles::newAfterFilledProject()
     QCOMPARE(t.fields(), empty);
     QCOMPARE(t.modelTexts(), empty); // the cleared fields wrote "" into the new model
     QCOMPARE(T::sourceTree(t.window)->topLevelItemCount(), 0);
-    for (QListWidget *list : {T::includeDirList(t.window), T::libraryList(t.window),
-                              T::defineList(t.window), T::compilerOptionList(t.window)})
+    for (QListWidget *list :
+         {T::includeDirList(t.window), T::libraryList(t.window), T::packageList(t.window),
+          T::defineList(t.window), T::compilerOptionList(t.window)})
         QCOMPARE(list->count(), 0);
     QVERIFY(T::config(t.window)->getVirtualDirs().isEmpty());
     QVERIFY(T::currentFilePath(t.window).isEmpty());
@@ -502,6 +504,8 @@ void TestMainWindowFiles::openShowsTheProject()
     QCOMPARE(texts(T::defineList(t.window)),
              (QStringList{QStringLiteral("DEBUG"), QStringLiteral("V=1")}));
     QCOMPARE(texts(T::compilerOptionList(t.window)), QStringList{QStringLiteral("-Wall")});
+    QCOMPARE(texts(T::packageList(t.window)),
+             (QStringList{QStringLiteral("zlib"), QStringLiteral("glib-2.0 >= 2.56")}));
     QCOMPARE(T::currentFilePath(t.window), path);
     QVERIFY(!T::isModified(t.window));
     QVERIFY(!t.window.isWindowModified());

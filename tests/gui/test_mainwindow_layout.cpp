@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <utility>
 using namespace testsupport;
 
 using T = MainWindowTester;
@@ -126,8 +127,8 @@ void TestMainWindowLayout::freshWindow()
     QCOMPARE(tree->headerItem()->text(0), QStringLiteral("📁 源文件 (虚拟目录)"));
     QCOMPARE(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(tree->topLevelItemCount(), 0);
-    for (QListWidget *list :
-         {T::includeDirList(w), T::libraryList(w), T::defineList(w), T::compilerOptionList(w)}) {
+    for (QListWidget *list : {T::includeDirList(w), T::libraryList(w), T::packageList(w),
+                              T::defineList(w), T::compilerOptionList(w)}) {
         QCOMPARE(list->count(), 0);
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     }
@@ -163,6 +164,7 @@ void TestMainWindowLayout::groupsAndRows()
     // The two titles carry U+FE0F after their first symbol.
     const QStringList right = groupTitles(splitter->widget(1)->layout());
     QCOMPARE(right, (QStringList{QStringLiteral("📦 库文件 (.a/.so/.lib)"),
+                                 QStringLiteral("📦 系统包 (pkg-config)"),
                                  QString::fromUtf8("\xf0\x9f\x8f\xb7\xef\xb8\x8f 编译宏定义"),
                                  QString::fromUtf8("\xe2\x9a\x99\xef\xb8\x8f 自定义编译选项")}));
     QCOMPARE(splitter->widget(0)->layout()->contentsMargins(), QMargins());
@@ -175,11 +177,15 @@ void TestMainWindowLayout::groupsAndRows()
                           QStringLiteral("➖ 移除"), QStringLiteral("📂 导入文件夹"),
                           QStringLiteral("|")}));
     QCOMPARE(sourcesLayout->itemAt(1)->widget(), T::sourceTree(w));
-    auto *defines = qobject_cast<QGroupBox *>(splitter->widget(1)->layout()->itemAt(1)->widget());
-    QCOMPARE(
-        rowTexts(defines->layout()->itemAt(0)->layout()),
-        (QStringList{QStringLiteral("➕ 添加"), QStringLiteral("➖ 移除"), QStringLiteral("|")}));
-    QCOMPARE(defines->layout()->itemAt(1)->widget(), T::defineList(w));
+    for (const auto &group :
+         {std::make_pair(1, T::packageList(w)), std::make_pair(2, T::defineList(w))}) {
+        auto *box =
+            qobject_cast<QGroupBox *>(splitter->widget(1)->layout()->itemAt(group.first)->widget());
+        QCOMPARE(
+            rowTexts(box->layout()->itemAt(0)->layout()),
+            (QStringList{QStringLiteral("➕ 添加"), QStringLiteral("➖ 移除"), QStringLiteral("|")}));
+        QCOMPARE(box->layout()->itemAt(1)->widget(), group.second);
+    }
     auto *libraries = qobject_cast<QGroupBox *>(splitter->widget(1)->layout()->itemAt(0)->widget());
     QLayout *libraryRow = libraries->layout()->itemAt(0)->layout();
     QCOMPARE(rowTexts(libraryRow),
@@ -261,6 +267,7 @@ void TestMainWindowLayout::buttonsReachTheirCommands_data()
     QTest::newRow("include") << QStringLiteral("📚 包含目录 (.h)") << add << 0 << QStringLiteral("选择包含目录");
     QTest::newRow("library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << add << 0 << QStringLiteral("选择库文件");
     QTest::newRow("system library") << QStringLiteral("📦 库文件 (.a/.so/.lib)") << QStringLiteral("➕ 系统库") << 0 << QStringLiteral("添加系统库");
+    QTest::newRow("package") << QStringLiteral("📦 系统包 (pkg-config)") << add << 0 << QStringLiteral("添加系统包");
     QTest::newRow("define") << QStringLiteral("🏷️ 编译宏定义") << add << 0 << QStringLiteral("添加编译宏");
     QTest::newRow("option") << QStringLiteral("⚙️ 自定义编译选项") << add << 0 << QStringLiteral("添加编译选项");
     // clang-format on
@@ -316,6 +323,7 @@ void TestMainWindowLayout::slotTable()
                             "removeSourceFile() importSourceFolder() "
                             "addIncludeDir() removeIncludeDir() "
                             "addLibrary() addSystemLibrary() removeLibrary() "
+                            "addPackage() removePackage() "
                             "addDefine() removeDefine() "
                             "addCompilerOption() removeCompilerOption() "
                             "browseCompilerPath() browseAssemblerPath() browseLinkerPath()")
@@ -349,8 +357,8 @@ void TestMainWindowLayout::smallestWindowKeepsTextsAndRows()
     const QString longEntry = QStringLiteral("/opt/toolchains/arm-none-eabi/lib/") +
                               QString(80, QLatin1Char('x')) + QStringLiteral(".a");
     QList<QAbstractItemView *> views;
-    for (QListWidget *list :
-         {T::includeDirList(w), T::libraryList(w), T::defineList(w), T::compilerOptionList(w)}) {
+    for (QListWidget *list : {T::includeDirList(w), T::libraryList(w), T::packageList(w),
+                              T::defineList(w), T::compilerOptionList(w)}) {
         for (int i = 0; i < 6; ++i)
             list->addItem(QStringLiteral("entry %1").arg(i));
         list->addItem(longEntry);
@@ -369,7 +377,7 @@ void TestMainWindowLayout::smallestWindowKeepsTextsAndRows()
              qPrintable(QStringLiteral("%1 × %2").arg(w.minimumWidth()).arg(w.minimumHeight())));
 
     const auto buttons = w.findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 23);
+    QCOMPARE(buttons.size(), 25);
     for (QPushButton *button : buttons) {
         QVERIFY2(button->width() >= button->sizeHint().width() &&
                      button->height() >= button->sizeHint().height(),

@@ -295,6 +295,7 @@ void compareWidgets(MainWindow &window, const ProjectConfig &model)
     } lists[] = {
         {"include directories", MainWindowTester::includeDirList(window), model.getIncludeDirs()},
         {"libraries", MainWindowTester::libraryList(window), model.getLibraries()},
+        {"packages", MainWindowTester::packageList(window), model.getPackages()},
         {"defines", MainWindowTester::defineList(window), model.getDefines()},
         {"compiler options", MainWindowTester::compilerOptionList(window),
          model.getCompilerOptions()},

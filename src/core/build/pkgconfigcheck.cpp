@@ -85,7 +85,8 @@ QStringList installedPackages(const QProcessEnvironment &environment)
         if (!name.isEmpty())
             names << name;
     }
-    names.sort();
+    // As a user looks a name up: gtk+-3.0 beside GStreamer, not after zlib.
+    names.sort(Qt::CaseInsensitive);
     names.removeDuplicates();
     return names;
 }

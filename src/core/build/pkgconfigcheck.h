@@ -16,7 +16,7 @@ constexpr int pkgConfigTimeoutMs = 10000;
 // will do); empty when neither is installed.
 QString pkgConfigProgram(const QProcessEnvironment &environment);
 
-// The names of the installed modules, sorted, as `pkg-config --list-all`
+// The names of the installed modules, sorted regardless of case, as `pkg-config --list-all`
 // lists them; empty when pkg-config is missing or gives no answer.
 QStringList installedPackages(const QProcessEnvironment &environment);
 

@@ -6,10 +6,10 @@
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/platform/filestamp.h"
+#include "gui/formwidgets.h"
 #include "gui/sourcetreeitem.h"
 
 #include <QAbstractItemView>
-#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -25,7 +25,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -34,110 +33,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <initializer_list>
-#include <limits>
-#include <utility>
 
 namespace {
 
 const QString projectFileFilter()
 {
     return QStringLiteral("JSON 配置文件 (*.json);;所有文件 (*)");
-}
-
-// Creates a button, connects it to the window's slot and adds it to the row,
-// in that order, so the button is wired before it can be seen.
-template <typename Slot>
-QPushButton *addButton(QBoxLayout *row, const QString &text, MainWindow *window, Slot slot,
-                       const QString &colour = QString())
-{
-    auto *button = new QPushButton(text);
-    if (!colour.isEmpty()) {
-        button->setMinimumHeight(35);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: ") + colour +
-                              QStringLiteral("; color: white; font-weight: bold; }"));
-    }
-    QObject::connect(button, &QPushButton::clicked, window, slot);
-    row->addWidget(button);
-    return button;
-}
-
-// A window-wide key for a command: an action on the window works wherever the
-// focus is and adds nothing to see.
-template <typename Slot>
-void addShortcut(MainWindow *window, const QList<QKeySequence> &keys, Slot slot)
-{
-    auto *action = new QAction(window);
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(action, &QAction::triggered, window, slot);
-    window->addAction(action);
-}
-
-// The platform's keys for a standard command, or the common one where the
-// platform's scheme has none (a bare X server binds no Save As).
-QList<QKeySequence> standardKeys(QKeySequence::StandardKey command, const QKeySequence &common)
-{
-    const QList<QKeySequence> keys = QKeySequence::keyBindings(command);
-    return keys.isEmpty() ? QList<QKeySequence>{common} : keys;
-}
-
-// Room for three rows even while a long entry brings up the horizontal scroll
-// bar, so that no list is squeezed to nothing on a small screen.
-void keepRowsVisible(QAbstractScrollArea *view, int headerHeight = 0)
-{
-    const int rows = 3;
-    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    view->setMinimumHeight(2 * view->frameWidth() + headerHeight +
-                           rows * view->fontMetrics().height() + scrollBar);
-}
-
-// The layout of a group, close below the title and above the frame: the
-// right column stacks four list groups under the three rows at the top, and
-// the window's smallest height must stay below the height it opens at.
-template <typename Layout> Layout *groupLayout(QGroupBox *group)
-{
-    auto *layout = new Layout(group);
-    const QMargins margins = layout->contentsMargins();
-    layout->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom() / 3);
-    return layout;
-}
-
-using ListButtons = std::initializer_list<std::pair<QString, void (MainWindow::*)()>>;
-
-// A group with a row of buttons above the view it edits.
-QGroupBox *editorGroup(const QString &title, MainWindow *window, ListButtons buttons, QWidget *view)
-{
-    auto *group = new QGroupBox(title);
-    auto *layout = groupLayout<QVBoxLayout>(group);
-    auto *row = new QHBoxLayout;
-    for (const auto &button : buttons)
-        addButton(row, button.first, window, button.second);
-    row->addStretch();
-    layout->addLayout(row);
-    layout->addWidget(view);
-    return group;
-}
-
-QWidget *pane(std::initializer_list<QWidget *> groups)
-{
-    auto *widget = new QWidget;
-    auto *layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2); // the groups' frames keep them apart
-    for (QWidget *group : groups)
-        layout->addWidget(group);
-    return widget;
-}
-
-QLineEdit *lineEdit(const QString &placeholder)
-{
-    auto *edit = new QLineEdit;
-    edit->setPlaceholderText(placeholder);
-    // The default limit of 32767 characters would cut a longer value from a
-    // project file, and the cut text would flow back into the model and be saved.
-    edit->setMaxLength(std::numeric_limits<int>::max());
-    return edit;
 }
 
 // The local file a drag carries, if it may be a project: only the first URL

@@ -4,12 +4,12 @@
 // real development packages, down to the editor that reads the compile
 // commands.
 #include "core/build/pkgconfigcheck.h"
-#include "environment.h"
 #include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
 #include "outputdialogview.h"
 #include "shownwindow.h"
+#include "standintools.h"
 #include "systempackages.h"
 #include "toolrun.h"
 
@@ -222,13 +222,13 @@ void TestSystemPackages::refusedBeforeAnythingIsTouched()
     writeProject(packages, programUsingZlibAndGlib());
     const QString cache = buildDir() + QStringLiteral("/CMakeCache.txt");
     QVERIFY(placeFile(cache, "earlier build\n"));
-    QTemporaryDir noTools;
+    StandInTools noTools;
     QVERIFY(noTools.isValid());
 
     if (command == Command::CliBuild || command == Command::CliGenerate) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!withPkgConfig)
-            environment.insert(QStringLiteral("PATH"), noTools.path());
+        const QProcessEnvironment environment =
+            withPkgConfig ? QProcessEnvironment::systemEnvironment()
+                          : noTools.environment(StandInTools::After::Nothing);
         const QString name =
             command == Command::CliBuild ? QStringLiteral("build") : QStringLiteral("generate");
         const CliRun run = runCli({name, projectFile()}, environment);
@@ -237,9 +237,8 @@ void TestSystemPackages::refusedBeforeAnythingIsTouched()
         QCOMPARE(run.err, text + QLatin1Char('\n'));
         QCOMPARE(run.out, QString());
     } else {
-        ScopedEnvironment environment;
         if (!withPkgConfig)
-            environment.set("PATH", QFile::encodeName(noTools.path()));
+            noTools.putFirstOnPath(StandInTools::After::Nothing);
         ShownWindow window;
         QVERIFY(window.isExposed());
         QVERIFY(openThroughDialog(window, projectFile()));

@@ -1,11 +1,11 @@
 // The list editors, the tool-path browsers and the source tree, driven through
 // the real buttons and dialogs of a shown window.
 #include "core/build/pkgconfigcheck.h"
-#include "environment.h"
 #include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
 #include "shownwindow.h"
+#include "standintools.h"
 #include "toolrun.h"
 
 #include <QJsonArray>
@@ -496,10 +496,9 @@ void TestMainWindowEditors::untouchedPackageDialogAddsNothing()
 // dialog says why; a typed name is still taken.
 void TestMainWindowEditors::packageDialogWithoutPkgConfig()
 {
-    QTemporaryDir noTools;
+    StandInTools noTools;
     QVERIFY(noTools.isValid());
-    ScopedEnvironment environment;
-    environment.set("PATH", QFile::encodeName(noTools.path()));
+    noTools.putFirstOnPath(StandInTools::After::Nothing);
 
     ListWindow t(QStringLiteral("packages"));
     ModalDialogs dialogs;

@@ -1,12 +1,15 @@
 #include "cli/cli.h"
 
+#include "cli/sariflog.h"
 #include "core/build/buildpipeline.h"
 #include "core/build/pkgconfigcheck.h"
+#include "core/build/problemparser.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/platform/qttranslation.h"
+#include "core/platform/safewrite.h"
 #include "core/platform/terminationsignals.h"
 
 #include <QCommandLineOption>
@@ -263,7 +266,29 @@ void failWritesToClosedPipes()
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
-int build(const QString &project, const QString &buildType, Console &console)
+// The problems of the build: the summary line closes its output, and the
+// SARIF log goes where the user asked. False when the log could not be written.
+bool reportProblems(ProblemParser &problems, const BuildPipeline &pipeline,
+                    const QString &sarifPath, Console &console)
+{
+    const bool succeeded = pipeline.result() == BuildPipeline::Result::Succeeded;
+    problems.finish(!succeeded && pipeline.result() != BuildPipeline::Result::Stopped,
+                    pipeline.failureText());
+    console.line(Console::Err, problemCountsText(problems.errorCount(), problems.warningCount()));
+    if (sarifPath.isEmpty())
+        return true;
+    const SafeWriteResult written =
+        writeFileAtomically(sarifPath, sarifLog({QCoreApplication::applicationVersion(), succeeded,
+                                                 problems.problems(), problems.droppedCount()}));
+    if (!written.ok())
+        console.line(Console::Err, QStringLiteral("无法写入 SARIF 文件：") + sarifPath +
+                                       QStringLiteral("（") + written.errorString +
+                                       QStringLiteral("）"));
+    return written.ok();
+}
+
+int build(const QString &project, const QString &buildType, const QString &sarifPath,
+          Console &console)
 {
     ProjectConfig config;
     if (!loadProject(config, project, console))
@@ -313,12 +338,22 @@ int build(const QString &project, const QString &buildType, Console &console)
     if (endingSignal != 0)
         return signalExitCode(endingSignal);
 
+    ProblemParser problems(QFileInfo(project).absolutePath(), pipeline.buildDirectory());
+    QObject::connect(&pipeline, &BuildPipeline::message, &pipeline,
+                     [&problems] { problems.endLine(); });
+    QObject::connect(&pipeline, &BuildPipeline::toolOutput, &pipeline,
+                     [&problems](BuildPipeline::Step, QProcess::ProcessChannel,
+                                 const QString &text) { problems.feed(text); });
+
     QEventLoop loop;
     QObject::connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);
     pipeline.startCompile(buildType);
     if (pipeline.isRunning())
         loop.exec();
 
+    if (!reportProblems(problems, pipeline, sarifPath, console) &&
+        pipeline.result() == BuildPipeline::Result::Succeeded)
+        return ExitFailure;
     switch (pipeline.result()) {
     case BuildPipeline::Result::Succeeded:
         return ExitSuccess;
@@ -358,6 +393,10 @@ int runCommandLine(const QStringList &arguments)
                                         QStringLiteral("build 的编译类型：Debug（默认）或 Release"),
                                         QStringLiteral("type"), QStringLiteral("Debug"));
     parser.addOption(typeOption);
+    const QCommandLineOption sarifOption(QStringLiteral("sarif"),
+                                         QStringLiteral("build 另把问题写成 SARIF 2.1.0 日志"),
+                                         QStringLiteral("file"));
+    parser.addOption(sarifOption);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("generate、check 或 build"),
                                  QStringLiteral("<command>"));
@@ -392,6 +431,10 @@ int runCommandLine(const QStringList &arguments)
     const QString project = positional.at(1);
     if (*command != Command::Build && parser.isSet(typeOption))
         return usageError(console, parser, QStringLiteral("--type 只用于 build"));
+    if (*command != Command::Build && parser.isSet(sarifOption))
+        return usageError(console, parser, QStringLiteral("--sarif 只用于 build"));
+    if (parser.isSet(sarifOption) && parser.value(sarifOption).isEmpty())
+        return usageError(console, parser, QStringLiteral("--sarif 缺少文件名"));
     const std::optional<QString> buildType = buildTypeNamed(parser.value(typeOption));
     if (!buildType)
         return usageError(console, parser,
@@ -404,7 +447,7 @@ int runCommandLine(const QStringList &arguments)
     case Command::Check:
         return check(project, console);
     case Command::Build:
-        return build(project, *buildType, console);
+        return build(project, *buildType, parser.value(sarifOption), console);
     }
     return ExitUsage;
 }

@@ -14,9 +14,13 @@
 #include "generatedtext.h"
 #include "standintools.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 #include <memory>
@@ -27,6 +31,8 @@ using namespace testsupport;
 namespace {
 
 const QString cliProgram = QStringLiteral(TARNWICK_CLI);
+// The SARIF validator that the test command installs from npm.
+const QString sarifValidator = QStringLiteral(TARNWICK_SARIF_MULTITOOL);
 const int runTimeoutMs = 120000;
 
 // clang-format off
@@ -107,6 +113,7 @@ private slots:
     void buildStopsAtAFailedConfigure();
     void buildRefusesAForeignBuildFolder();
     void buildReportsAMissingTool();
+    void buildWritesAValidSarifLog();
     void toolOutputArrivesAsItIsPrinted_data();
     void toolOutputArrivesAsItIsPrinted();
     void signalEndsTheWholeBuild_data();
@@ -131,6 +138,8 @@ private:
                const QProcessEnvironment &environment = noDisplayEnvironment()) const;
     CliRun run(const QStringList &arguments,
                const QProcessEnvironment &environment = noDisplayEnvironment()) const;
+    // What the real SARIF validator finds wrong in a log: its errors.
+    QStringList sarifErrors(const QString &log) const;
     QStringList projectEntries() const
     {
         return QDir(projectDir)
@@ -261,6 +270,15 @@ void TestCli::usageErrors_data()
                                                       QStringLiteral("--type"),
                                                       QStringLiteral("Debug")}
                                        << QStringLiteral("--type 只用于 build");
+    QTest::newRow("sarif for check") << QStringList{QStringLiteral("check"), project,
+                                                    QStringLiteral("--sarif"), QStringLiteral("a.sarif")}
+                                     << QStringLiteral("--sarif 只用于 build");
+    QTest::newRow("sarif without value") << QStringList{QStringLiteral("build"), project,
+                                                        QStringLiteral("--sarif")}
+                                         << QStringLiteral("sarif");
+    QTest::newRow("sarif empty") << QStringList{QStringLiteral("build"), project,
+                                                QStringLiteral("--sarif=")}
+                                 << QStringLiteral("--sarif 缺少文件名");
     // clang-format on
 }
 
@@ -579,6 +597,8 @@ void TestCli::buildWithRealTools()
              qPrintable(built.out));
     QVERIFY2(built.out.contains(QStringLiteral("Built target demo")), qPrintable(built.out));
     QVERIFY2(!built.err.contains(QStringLiteral("❌")), qPrintable(built.err));
+    QVERIFY2(built.err.endsWith(QStringLiteral("问题：0 个错误，0 个警告\n")),
+             qPrintable(built.err));
     QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/stale")));
 
     QProcess program;
@@ -595,8 +615,10 @@ void TestCli::buildExitsWithMakesExitCode()
     const CliRun built = run({QStringLiteral("build"), projectFile()});
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
     QCOMPARE(built.exitCode, 2); // GNU make's for a failed target
-    QVERIFY2(built.err.endsWith(QStringLiteral("\n❌ 编译失败！错误代码：2\n")),
-             qPrintable(built.err));
+    // The summary closes the output.
+    QVERIFY2(
+        built.err.endsWith(QStringLiteral("\n❌ 编译失败！错误代码：2\n问题：1 个错误，0 个警告\n")),
+        qPrintable(built.err));
     // The compiler's complaint, on the stream it wrote it to.
     QVERIFY2(built.err.contains(QStringLiteral("missing")), qPrintable(built.err));
     QVERIFY2(built.out.contains(QStringLiteral("🔨 正在编译 Debug...")), qPrintable(built.out));
@@ -614,7 +636,8 @@ void TestCli::buildStopsAtAFailedConfigure()
     QCOMPARE(built.exitCode, 1);
     QVERIFY2(built.err.contains(QStringLiteral("No SOURCES given to target")),
              qPrintable(built.err));
-    QVERIFY2(built.err.endsWith(QStringLiteral("❌ CMake 配置失败，错误代码：1\n")),
+    QVERIFY2(built.err.endsWith(
+                 QStringLiteral("❌ CMake 配置失败，错误代码：1\n问题：1 个错误，0 个警告\n")),
              qPrintable(built.err));
     QVERIFY2(!built.out.contains(QStringLiteral("🔨 正在编译")), qPrintable(built.out));
 }
@@ -649,10 +672,139 @@ void TestCli::buildReportsAMissingTool()
     QCOMPARE(built.exitCode, 1);
     ToolOutcome notStarted;
     notStarted.status = ToolOutcome::FailedToStart;
-    QCOMPARE(built.err,
-             QStringLiteral("❌ ") + toolFailureText(cmakeTool, notStarted, 0) + QLatin1Char('\n'));
+    // No tool said why, so the build's own reason is the one error.
+    QCOMPARE(built.err, QStringLiteral("❌ ") + toolFailureText(cmakeTool, notStarted, 0) +
+                            QStringLiteral("\n问题：1 个错误，0 个警告\n"));
     QCOMPARE(built.out, QStringLiteral("📋 正在配置 CMake...\n"));
     QVERIFY(!QFileInfo::exists(ran));
+}
+
+QStringList TestCli::sarifErrors(const QString &log) const
+{
+    const QString findings = log + QStringLiteral(".validation");
+    QProcess validator;
+    validator.start(sarifValidator,
+                    {QStringLiteral("validate"), log, QStringLiteral("-o"), findings,
+                     QStringLiteral("--log"), QStringLiteral("ForceOverwrite")});
+    const bool ran = validator.waitForFinished(120000) && validator.exitCode() == 0;
+    if (!ran)
+        validator.kill();
+    const QJsonObject found = readJson(findings);
+    const QJsonArray results = found.value(QStringLiteral("runs"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(QStringLiteral("results"))
+                                   .toArray();
+    QStringList errors;
+    if (!ran || found.isEmpty())
+        errors << QStringLiteral("the validator did not run: ") +
+                      QString::fromUtf8(validator.readAllStandardError());
+    for (const QJsonValue &result : results)
+        if (result.toObject().value(QStringLiteral("level")).toString() == QStringLiteral("error"))
+            errors << result.toObject()
+                          .value(QStringLiteral("message"))
+                          .toObject()
+                          .value(QStringLiteral("text"))
+                          .toString();
+    return errors;
+}
+
+// --sarif: what GitHub code scanning and other dashboards read, checked by
+// reading it back and by the real SARIF validator.
+void TestCli::buildWritesAValidSarifLog()
+{
+    if (!QFileInfo(sarifValidator).isExecutable()) {
+        if (qEnvironmentVariable("CI") == QStringLiteral("true"))
+            QFAIL("the SARIF validator is missing: scripts/test installs it");
+        QSKIP("the SARIF validator is not installed (scripts/test installs it)");
+    }
+    QVERIFY(placeFile(path(QStringLiteral("main.c")),
+                      "int main(void)\n{\n    int unused;\n    return missing;\n}\n"));
+    config->addCompilerOption(QStringLiteral("-Wall"));
+    saveProject();
+    const QString log = root->filePath(QStringLiteral("build.sarif"));
+
+    const CliRun built =
+        run({QStringLiteral("build"), projectFile(), QStringLiteral("--sarif"), log});
+    QVERIFY2(built.finished, qPrintable(built.out + built.err));
+    QCOMPARE(built.exitCode, 2);
+    QVERIFY2(built.err.endsWith(QStringLiteral("问题：1 个错误，1 个警告\n")),
+             qPrintable(built.err));
+
+    const QJsonObject sarif = readJson(log);
+    QCOMPARE(sarif.value(QStringLiteral("version")).toString(), QStringLiteral("2.1.0"));
+    QVERIFY(sarif.value(QStringLiteral("$schema"))
+                .toString()
+                .endsWith(QStringLiteral("sarif-schema-2.1.0.json")));
+    const QJsonArray runs = sarif.value(QStringLiteral("runs")).toArray();
+    QCOMPARE(runs.size(), 1);
+    const QJsonObject sarifRun = runs.at(0).toObject();
+    QCOMPARE(sarifRun.value(QStringLiteral("tool"))
+                 .toObject()
+                 .value(QStringLiteral("driver"))
+                 .toObject()
+                 .value(QStringLiteral("name"))
+                 .toString(),
+             QStringLiteral("tarnwick-cli"));
+    const QJsonArray results = sarifRun.value(QStringLiteral("results")).toArray();
+    QCOMPARE(results.size(), 2);
+    QStringList levels;
+    for (const QJsonValue &result : results)
+        levels << result.toObject().value(QStringLiteral("level")).toString();
+    levels.sort();
+    QCOMPARE(levels, QStringList({"error", "warning"}));
+    for (const QJsonValue &value : results) {
+        const QJsonObject result = value.toObject();
+        if (result.value(QStringLiteral("level")).toString() != QStringLiteral("error"))
+            continue;
+        QCOMPARE(result.value(QStringLiteral("message"))
+                     .toObject()
+                     .value(QStringLiteral("text"))
+                     .toString(),
+                 QStringLiteral("‘missing’ undeclared (first use in this function)"));
+        const QJsonObject place = result.value(QStringLiteral("locations"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject()
+                                      .value(QStringLiteral("physicalLocation"))
+                                      .toObject();
+        // The space of "demo project" encoded: a URI, not a path.
+        QCOMPARE(place.value(QStringLiteral("artifactLocation"))
+                     .toObject()
+                     .value(QStringLiteral("uri"))
+                     .toString(),
+                 QUrl::fromLocalFile(path(QStringLiteral("main.c"))).toString(QUrl::FullyEncoded));
+        QVERIFY(place.value(QStringLiteral("artifactLocation"))
+                    .toObject()
+                    .value(QStringLiteral("uri"))
+                    .toString()
+                    .contains(QStringLiteral("demo%20project")));
+        const QJsonObject region = place.value(QStringLiteral("region")).toObject();
+        QCOMPARE(region.value(QStringLiteral("startLine")).toInt(), 4);
+        QCOMPARE(region.value(QStringLiteral("startColumn")).toInt(), 12);
+        const QJsonArray related = result.value(QStringLiteral("relatedLocations")).toArray();
+        QVERIFY(related.size() >= 1);
+        QString notes;
+        for (const QJsonValue &location : related)
+            notes += location.toObject()
+                         .value(QStringLiteral("message"))
+                         .toObject()
+                         .value(QStringLiteral("text"))
+                         .toString() +
+                     QLatin1Char('\n');
+        QVERIFY2(notes.contains(QStringLiteral("each undeclared identifier is reported only once")),
+                 qPrintable(notes));
+    }
+
+    const QStringList errors = sarifErrors(log);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    // The validator does find a fault: a region that starts at line 0.
+    QByteArray broken = readFile(log);
+    broken.replace("\"startLine\": 4", "\"startLine\": 0");
+    const QString brokenLog = root->filePath(QStringLiteral("broken.sarif"));
+    QVERIFY(writeFile(brokenLog, broken));
+    QVERIFY(!sarifErrors(brokenLog).isEmpty());
 }
 
 void TestCli::toolOutputArrivesAsItIsPrinted_data()
@@ -739,7 +891,8 @@ void TestCli::signalEndsTheWholeBuild()
     for (const pid_t pid : {pids.tool, pids.grandchild})
         QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid), 10000);
     QVERIFY(QString::fromUtf8(cli.readAllStandardError())
-                .endsWith(QStringLiteral("⏹️ 编译已停止\n")));
+                .endsWith(QStringLiteral(
+                    "⏹️ 编译已停止\n问题：0 个错误，0 个警告\n")));
     QCOMPARE(QFileInfo::exists(makeRan), step == QLatin1String("make"));
 }
 

@@ -174,6 +174,7 @@ void ProblemParser::parseLine(const QString &raw)
             excerptTarget = noTarget;
             if (isCMakeFailureLine(line) && !cmakeFailureSeen) {
                 cmakeFailureSeen = true;
+                cmakeFailure.origin = Problem::Origin::CMake;
                 cmakeFailure.message = line;
                 cmakeFailure.outputLine = lines;
             }
@@ -251,6 +252,7 @@ bool ProblemParser::parseCMakeHeader(const QString &line)
     const QStringRef after = line.midRef(int(qstrlen(kind->prefix)));
     Problem problem;
     problem.severity = kind->severity;
+    problem.origin = Problem::Origin::CMake;
     problem.outputLine = lines;
     if (after.startsWith(QLatin1String(": "))) {
         // No place: the message stands on this line.
@@ -315,6 +317,7 @@ bool ProblemParser::parseMakeLine(const QString &line)
     if (rest.startsWith(QLatin1String("*** ")) && !makeFailureSeen &&
         !rest.startsWith(QLatin1String("*** Waiting for unfinished jobs"))) {
         makeFailureSeen = true;
+        makeFailure.origin = Problem::Origin::Make;
         makeFailure.message = line;
         makeFailure.outputLine = lines;
         // "*** [CMakeFiles/x.dir/build.make:76: x] Error 1": the rule that failed.
@@ -521,6 +524,7 @@ void ProblemParser::addLinkerProblem(Problem::Severity severity, const Location 
 {
     Problem problem;
     problem.severity = severity;
+    problem.origin = Problem::Origin::Linker;
     problem.message = message;
     problem.outputLine = lines;
     if (!where.file.isEmpty()) {
@@ -549,6 +553,7 @@ void ProblemParser::addLinkerSummary(const QString &line, const QString &message
         return;
     }
     Problem problem;
+    problem.origin = Problem::Origin::Linker;
     problem.message = message;
     problem.outputLine = lines;
     addProblem(std::move(problem), QString());
@@ -661,7 +666,7 @@ void ProblemParser::finish(bool failed, const QString &failureText)
     else if (cmakeFailureSeen)
         problem = cmakeFailure;
     else
-        problem.message = failureText;
+        problem = {Problem::Severity::Error, Problem::Origin::Build, {}, failureText, {}, {}, -1};
     problem.severity = Problem::Severity::Error;
     lastProblemDropped = false;
     addProblem(std::move(problem), QString());

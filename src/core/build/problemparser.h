@@ -37,7 +37,17 @@ struct Problem
         Warning,
         Note
     };
+    // Which tool said it; the build itself for a failure no tool explained.
+    enum class Origin
+    {
+        Compiler,
+        Linker,
+        CMake,
+        Make,
+        Build
+    };
     Severity severity = Severity::Error;
+    Origin origin = Origin::Compiler;
     ProblemPlace place;
     QString message;
     QVector<ProblemDetail> children;

@@ -69,6 +69,11 @@ Timing measure(int runs, const std::function<void()> &step, const std::function<
         step();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    return summarize(std::move(times));
+}
+
+Timing summarize(std::vector<double> times)
+{
     const double first = times.front();
     std::sort(times.begin(), times.end());
     return {first, times.front(), times[times.size() / 2]};

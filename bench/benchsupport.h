@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // What the window benchmarks share: the large project they open and the
 // figures they take.
@@ -26,6 +27,8 @@ struct Timing
 // Runs prepare (untimed) then step (timed), `runs` times.
 Timing measure(int runs, const std::function<void()> &step,
                const std::function<void()> &prepare = {});
+// The same figures of times taken by the caller, in the order they were taken.
+Timing summarize(std::vector<double> times);
 
 double peakResidentMb();
 // The ratio line every benchmark prints, so the figures read alike.

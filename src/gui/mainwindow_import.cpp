@@ -42,21 +42,37 @@ QStringList unreadableLines(const SourceTreeWalk &walk)
     return lines;
 }
 
+// A list of 100 000 paths would take the box longer to lay out than the
+// import takes, and nobody reads it: each list shows its first entries and
+// how many more there are.
+constexpr int shownPerList = 1000;
+
 // The lists behind the counts, each under its heading; empty ones are left out.
 QString importDetails(const SourceImportPlan &plan, const SourceTreeWalk &walk)
 {
-    const std::pair<const char *, QStringList> sections[] = {
-        {"新增的源文件：", plan.addedFiles()},
-        {"移除的源文件：", plan.removedFiles()},
-        {"新建的虚拟目录：", plan.newDirs},
-        {"新增的包含目录：", plan.newIncludeDirs},
-        {"无法读取的文件夹：", unreadableLines(walk)},
+    struct Section
+    {
+        const char *heading;
+        QStringList shown;
+        int total;
+    };
+    const QStringList unreadable = unreadableLines(walk);
+    const Section sections[] = {
+        {"新增的源文件：", plan.addedFiles(shownPerList), plan.addedCount()},
+        {"移除的源文件：", plan.removedFiles(shownPerList), plan.removedCount()},
+        {"新建的虚拟目录：", plan.newDirs.mid(0, shownPerList), plan.newDirs.size()},
+        {"新增的包含目录：", plan.newIncludeDirs.mid(0, shownPerList), plan.newIncludeDirs.size()},
+        {"无法读取的文件夹：", unreadable.mid(0, shownPerList), unreadable.size()},
     };
     QStringList parts;
-    for (const auto &section : sections) {
-        if (!section.second.isEmpty())
-            parts << QString::fromUtf8(section.first) + QLatin1Char('\n') +
-                         section.second.join(QLatin1Char('\n'));
+    for (const Section &section : sections) {
+        if (section.total == 0)
+            continue;
+        QString part = QString::fromUtf8(section.heading) + QLatin1Char('\n') +
+                       section.shown.join(QLatin1Char('\n'));
+        if (section.total > section.shown.size())
+            part += QStringLiteral("\n……另有 %1 个").arg(section.total - section.shown.size());
+        parts << part;
     }
     return parts.join(QStringLiteral("\n\n"));
 }

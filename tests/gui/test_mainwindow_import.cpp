@@ -63,6 +63,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void importAgainFollowsTheDisk();
+    void longListsShowTheirStartAndHowManyMore();
 };
 
 void TestMainWindowImport::firstImportAsksThenFillsTreeAndLists()
@@ -254,6 +255,35 @@ void TestMainWindowImport::importAgainFollowsTheDisk()
     f.clickImport();
     QCOMPARE(dialogs.last().text, QStringLiteral("新增 0 个源文件，移除 0 个已不存在的源文件。"));
     QCOMPARE(dialogs.last().detailedText, QString());
+}
+
+// The box stays quick to show for a tree of 100 000 files: each list gives
+// its first thousand entries and the count of the rest; the import takes all.
+void TestMainWindowImport::longListsShowTheirStartAndHowManyMore()
+{
+    ImportFixture f;
+    QVERIFY(f.opened);
+    QStringList tree;
+    for (int i = 0; i < 1003; ++i)
+        tree << QStringLiteral("demo/src/f%1.c").arg(i, 4, 10, QLatin1Char('0'));
+    QVERIFY(makeSourceTree(f.dir.path(), tree));
+    ModalDialogs dialogs;
+    dialogs.chooseFile(f.root);
+    dialogs.answerMessageBox(QMessageBox::Yes);
+    f.clickImport();
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(dialogs.last().text,
+             QStringLiteral("将导入 1003 个源文件，1 个虚拟目录，0 个包含目录。"));
+    const QStringList lines = dialogs.last().detailedText.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 1 + 1000 + 1 + 1 + 2);
+    QCOMPARE(lines.at(0), QStringLiteral("新增的源文件："));
+    QCOMPARE(lines.at(1), f.root + QStringLiteral("/src/f0000.c"));
+    QCOMPARE(lines.at(1000), f.root + QStringLiteral("/src/f0999.c"));
+    QCOMPARE(lines.at(1001), QStringLiteral("……另有 3 个"));
+    QCOMPARE(lines.mid(1002), (QStringList{QString(), QStringLiteral("新建的虚拟目录："),
+                                           QStringLiteral("demo/src")}));
+    QCOMPARE(f.children(QStringLiteral("demo/src")).size(), 1003);
+    QCOMPARE(T::statusText(f.window), QStringLiteral("已导入 1003 个源文件"));
 }
 
 QTEST_MAIN(TestMainWindowImport)

@@ -200,6 +200,11 @@ void SourceImportTest::syncFollowsTheDisk_data()
         << with({QStringLiteral("demo[/elsewhere/gone.c,demo/build/gen.c]"),
                  QStringLiteral("demo/src[demo/src/a.c,demo/src/b.c]"),
                  QStringLiteral("demo/src/net[demo/src/net/http.c]")});
+    QTest::newRow("a file that another directory lists appears")
+        << list({"demo/src/gone.c"}) << QStringList() << QStringList() << QStringList()
+        << QStringList()
+        << with({demoDir, QStringLiteral("demo/src[demo/src/a.c,demo/src/b.c]"),
+                 QStringLiteral("demo/src/net[demo/src/net/http.c]")});
     QTest::newRow("a file turned into a FIFO stays listed, is not taken again")
         << list({"fifo demo/src/a.c"}) << list({"demo/src/a.c"}) << QStringList() << QStringList()
         << QStringList()

@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,12 +21,20 @@ int fileCount(const QVector<SourceImportPlan::DirFiles> &dirs)
     return count;
 }
 
-QStringList allFiles(const QVector<SourceImportPlan::DirFiles> &dirs)
+QStringList firstFiles(const QVector<SourceImportPlan::DirFiles> &dirs, int limit)
 {
+    const int count = fileCount(dirs);
+    const int wanted = limit < 0 ? count : std::min(limit, count);
     QStringList files;
-    files.reserve(fileCount(dirs));
-    for (const SourceImportPlan::DirFiles &dir : dirs)
-        files += dir.files;
+    files.reserve(wanted);
+    for (const SourceImportPlan::DirFiles &dir : dirs) {
+        if (files.size() + dir.files.size() <= wanted) {
+            files += dir.files;
+            continue;
+        }
+        files += dir.files.mid(0, wanted - files.size());
+        break;
+    }
     return files;
 }
 
@@ -39,48 +50,83 @@ bool isUnderRoot(const QString &dirKey, const QString &rootKey)
     return dirKey == rootKey || dirKey.startsWith(rootKey + QLatin1Char('/'));
 }
 
-QSet<QString> listedFiles(const QMap<QString, VirtualDir> &dirs)
+// Every file the project lists, in any directory; built only when a file
+// is not in its own directory already, so that a sync with nothing new and
+// an import into an empty project skip it.
+class ListedFiles
 {
-    int total = 0;
-    for (const VirtualDir &dir : dirs)
-        total += dir.files.size();
-    QSet<QString> listed;
-    listed.reserve(total);
-    for (const VirtualDir &dir : dirs) {
-        for (const QString &file : dir.files)
-            listed.insert(file);
-    }
-    return listed;
-}
+public:
+    explicit ListedFiles(const QMap<QString, VirtualDir> &dirs) : dirs(dirs) {}
 
-QSet<QString> walkedFiles(const SourceTreeWalk &walk)
-{
-    QSet<QString> walked;
-    walked.reserve(walk.sourceCount());
-    for (const SourceFolder &folder : walk.folders) {
-        for (const QString &file : folder.sources)
-            walked.insert(file);
+    bool contains(const QString &file)
+    {
+        if (!built) {
+            int total = 0;
+            for (const VirtualDir &dir : dirs)
+                total += dir.files.size();
+            all.reserve(total);
+            for (const VirtualDir &dir : dirs) {
+                for (const QString &listed : dir.files)
+                    all.insert(listed);
+            }
+            built = true;
+        }
+        return all.contains(file);
     }
-    return walked;
+    bool isEmpty() const
+    {
+        for (const VirtualDir &dir : dirs) {
+            if (!dir.files.isEmpty())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const QMap<QString, VirtualDir> &dirs;
+    QSet<QString> all;
+    bool built = false;
+};
+
+// The folder's sources the project does not list yet. A directory that holds
+// exactly what the walk found (the usual sync) costs one comparison.
+QStringList freshSources(const SourceFolder &found, const VirtualDir *own, ListedFiles &listed,
+                         bool nothingListed)
+{
+    if (nothingListed)
+        return found.sources;
+    if (own && own->files == found.sources)
+        return {};
+    const QSet<QString> ownFiles = own ? StringIndex::build(own->files) : QSet<QString>();
+    QStringList fresh;
+    for (const QString &file : found.sources) {
+        if (!ownFiles.contains(file) && !listed.contains(file))
+            fresh.append(file);
+    }
+    return fresh;
 }
 
 // The files of the chosen folder's directories that lie under the folder and
-// are gone from disk. The walk answers for what it found; only the others
-// cost a look at the disk (a file in a skipped folder is still there).
-QVector<SourceImportPlan::DirFiles> vanishedFiles(const QMap<QString, VirtualDir> &dirs,
-                                                  const QString &rootKey, const QString &folder,
-                                                  const SourceTreeWalk &walk)
+// are gone from disk. The walk answers for the files it found in the
+// directory's own folder; only the others cost a look at the disk (a file in
+// a skipped folder, or listed in another directory, is still there).
+QVector<SourceImportPlan::DirFiles>
+vanishedFiles(const QMap<QString, VirtualDir> &dirs, const QString &rootKey, const QString &folder,
+              const QHash<QString, const SourceFolder *> &walkedByKey)
 {
     const QString prefix = folderPrefix(folder);
-    const QSet<QString> walked = walkedFiles(walk);
     QVector<SourceImportPlan::DirFiles> removals;
     for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
         if (!isUnderRoot(it.key(), rootKey))
             continue;
+        const SourceFolder *walked = walkedByKey.value(it.key());
+        if (walked && it->files == walked->sources)
+            continue;
+        const QSet<QString> found = walked ? StringIndex::build(walked->sources) : QSet<QString>();
         QStringList gone;
         QSet<QString> seen; // a loaded file may list a path twice; it goes once
         for (const QString &file : it->files) {
-            if (file.startsWith(prefix) && !walked.contains(file) && !seen.contains(file) &&
+            if (file.startsWith(prefix) && !found.contains(file) && !seen.contains(file) &&
                 !QFileInfo::exists(file)) {
                 gone.append(file);
                 seen.insert(file);
@@ -104,14 +150,14 @@ int SourceImportPlan::removedCount() const
     return fileCount(removals);
 }
 
-QStringList SourceImportPlan::addedFiles() const
+QStringList SourceImportPlan::addedFiles(int limit) const
 {
-    return allFiles(additions);
+    return firstFiles(additions, limit);
 }
 
-QStringList SourceImportPlan::removedFiles() const
+QStringList SourceImportPlan::removedFiles(int limit) const
 {
-    return allFiles(removals);
+    return firstFiles(removals, limit);
 }
 
 QString importRootKey(const QString &folder)
@@ -130,26 +176,30 @@ SourceImportPlan planSourceImport(const ProjectConfig &config, const QString &fo
 
     // A file listed in any directory is not added again: compiled twice, it
     // would break the link.
-    const QSet<QString> listed = listedFiles(dirs);
+    ListedFiles listed(dirs);
+    const bool nothingListed = listed.isEmpty();
     const IndexedStringList includeDirs(config.getIncludeDirs());
+    QHash<QString, const SourceFolder *> walkedByKey;
+    walkedByKey.reserve(walk.folders.size());
     for (const SourceFolder &found : walk.folders) {
         plan.foundSources += found.sources.size();
         if (found.holdsHeaders && !includeDirs.contains(found.absolutePath))
             plan.newIncludeDirs.append(found.absolutePath);
-        QStringList fresh;
-        for (const QString &file : found.sources) {
-            if (!listed.contains(file))
-                fresh.append(file);
-        }
-        if (fresh.isEmpty())
+        if (found.sources.isEmpty())
             continue;
         const QString key = dirKeyOf(rootKey, found.relativePath);
-        if (!dirs.contains(key))
+        walkedByKey.insert(key, &found);
+        const auto own = dirs.constFind(key);
+        const QStringList fresh =
+            freshSources(found, own == dirs.cend() ? nullptr : &*own, listed, nothingListed);
+        if (fresh.isEmpty())
+            continue;
+        if (own == dirs.cend())
             plan.newDirs.append(key);
         plan.additions.append({key, fresh});
     }
     if (plan.importedBefore)
-        plan.removals = vanishedFiles(dirs, rootKey, folder, walk);
+        plan.removals = vanishedFiles(dirs, rootKey, folder, walkedByKey);
     return plan;
 }
 

@@ -33,8 +33,9 @@ struct SourceImportPlan
 
     int addedCount() const;
     int removedCount() const;
-    QStringList addedFiles() const;
-    QStringList removedFiles() const;
+    // In the walk's order; at most limit of them when a limit is given.
+    QStringList addedFiles(int limit = -1) const;
+    QStringList removedFiles(int limit = -1) const;
     // No source on disk and none to take out: there is nothing to ask about.
     bool foundNothing() const { return foundSources == 0 && removals.isEmpty(); }
 };

@@ -1,0 +1,198 @@
+// The project file commands of the window: new, open (also by a drop), save
+// and save as, and the question about unsaved work that each of them asks.
+#include "gui/mainwindow.h"
+
+#include "core/cmake/programname.h"
+#include "core/model/projectconfig.h"
+#include "core/platform/filestamp.h"
+#include "gui/sourcetreeitem.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+const QString projectFileFilter()
+{
+    return QStringLiteral("JSON 配置文件 (*.json);;所有文件 (*)");
+}
+
+// The local file a drag carries, if it may be a project: only the first URL
+// counts, and only its name is judged.
+QString projectFileCandidate(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
+        return QString();
+    const QString path = mime->urls().first().toLocalFile();
+    return path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ? path : QString();
+}
+
+} // namespace
+
+QString MainWindow::dialogDirectory() const
+{
+    return currentFilePath.isEmpty() ? QDir::homePath() : QFileInfo(currentFilePath).absolutePath();
+}
+
+void MainWindow::showProjectDirectory()
+{
+    projectPathLabel->setToolTip(
+        currentFilePath.isEmpty() ? QString() : QFileInfo(currentFilePath).absolutePath());
+}
+
+bool MainWindow::maybeSave()
+{
+    if (!isModified)
+        return true;
+    const auto answer = QMessageBox::warning(
+        this, QStringLiteral("Tarnwick"), QStringLiteral("工程已修改，是否保存？"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::Save)
+        return saveProject();
+    return answer == QMessageBox::Discard;
+}
+
+void MainWindow::newProject()
+{
+    if (!maybeSave())
+        return;
+    // The previous model stays a child of the window until the window goes.
+    config = new ProjectConfig(this);
+    currentFilePath.clear();
+    isModified = false;
+    // Still wired to the fields: every edit that held text writes "" into the
+    // new model, before that model is connected to the modified mark.
+    projectNameEdit->clear();
+    compilerPathEdit->clear();
+    assemblerPathEdit->clear();
+    linkerPathEdit->clear();
+    clearSourceTree(sourceTree);
+    showListsFromModel(); // the new model's lists are empty
+    showProjectDirectory();
+    connectConfig();
+    updateWindowTitle();
+    statusBar()->showMessage(QStringLiteral("已创建新工程"), 3000);
+}
+
+void MainWindow::openProject()
+{
+    if (!maybeSave())
+        return;
+    const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("打开工程"),
+                                                          dialogDirectory(), projectFileFilter());
+    if (!fileName.isEmpty())
+        openProjectFile(fileName);
+}
+
+bool MainWindow::openProjectFile(const QString &path)
+{
+    if (!loadProject(path, false))
+        return false;
+    statusBar()->showMessage(QStringLiteral("工程已加载：") + path, 3000);
+    return true;
+}
+
+bool MainWindow::saveProject()
+{
+    if (currentFilePath.isEmpty())
+        return saveProjectAs();
+    config->setProjectName(projectNameEdit->text());
+    config->setCompilerPath(compilerPathEdit->text());
+    config->setAssemblerPath(assemblerPathEdit->text());
+    config->setLinkerPath(linkerPathEdit->text());
+    if (!confirmOverwriteOfChangedFile())
+        return false;
+    const bool ok = config->saveConfig(currentFilePath);
+    if (ok) {
+        projectFileStamp = FileStamp::of(currentFilePath);
+        isModified = false;
+        updateWindowTitle();
+        showProjectDirectory();
+        statusBar()->showMessage(QStringLiteral("工程已保存：") + currentFilePath, 3000);
+    } else {
+        QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("无法保存工程文件"),
+                              QMessageBox::Ok);
+    }
+    return ok;
+}
+
+// Another program has changed the file since the window read or wrote it:
+// writing would throw that change away, so the user decides.
+bool MainWindow::confirmOverwriteOfChangedFile()
+{
+    const FileStamp now = FileStamp::of(currentFilePath);
+    if (projectFileStamp.path != currentFilePath || !now.exists || now == projectFileStamp)
+        return true;
+    const QMessageBox::StandardButton answer =
+        QMessageBox::warning(this, QStringLiteral("警告"),
+                             QStringLiteral("工程文件已被其他程序修改：") + currentFilePath +
+                                 QStringLiteral("\n是否用当前内容覆盖？"),
+                             QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+bool MainWindow::saveProjectAs()
+{
+    QFileDialog dialog(this, QStringLiteral("保存工程"), dialogDirectory(), projectFileFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QString proposed = config->getProjectName() + QStringLiteral(".json");
+    if (!config->getProjectName().isEmpty() && isUsableProgramName(proposed))
+        dialog.selectFile(proposed);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without a suffix gets ".json", or the open dialog's filter
+    // would hide the file. Qt's own dialog adds the suffix before it asks about
+    // an existing file, so the overwrite question names the file it writes; a
+    // native one asks about the typed name and then writes another.
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    currentFilePath = dialog.selectedFiles().constFirst();
+    return saveProject();
+}
+
+bool MainWindow::loadProject(const QString &path, bool expandTree)
+{
+    if (!config->loadConfig(path)) {
+        QMessageBox::critical(this, QStringLiteral("错误"),
+                              QStringLiteral("无法加载工程文件：") + path, QMessageBox::Ok);
+        return false;
+    }
+    currentFilePath = path;
+    projectFileStamp = FileStamp::of(path);
+    // The load itself emitted configChanged and so marked the window modified.
+    isModified = false;
+    refreshFromModel(expandTree);
+    updateWindowTitle();
+    showProjectDirectory();
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QString candidate = projectFileCandidate(event->mimeData());
+    if (candidate.isEmpty())
+        return;
+    event->acceptProposedAction();
+    statusBar()->showMessage(QStringLiteral("📂 释放鼠标打开工程：") + candidate, 3000);
+}
+
+// The drop is never accepted: the project is opened from the file, nothing is
+// taken from the drag source.
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString candidate = projectFileCandidate(event->mimeData());
+    if (candidate.isEmpty() || !maybeSave())
+        return;
+    if (loadProject(candidate, true))
+        statusBar()->showMessage(QStringLiteral("✅ 工程已加载：") + candidate, 5000);
+}

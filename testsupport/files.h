@@ -67,15 +67,27 @@ inline QStringList touch(const QDir &dir, const QStringList &names)
     return paths;
 }
 
+// One virtual directory as the project file holds it.
+inline QJsonObject dirEntry(const QString &name, const QStringList &files)
+{
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+}
+
+// A project file's object with these virtual directories and nothing else.
+inline QJsonObject dirsProject(const QJsonObject &dirs)
+{
+    return {{QStringLiteral("virtualDirs"), dirs}};
+}
+
 // A project file named name whose one directory "src" holds the sources.
 inline QString writeSourceProject(const QString &path, const QString &name,
                                   const QStringList &sources)
 {
-    const QJsonObject src{{QStringLiteral("name"), QStringLiteral("src")},
-                          {QStringLiteral("files"), QJsonArray::fromStringList(sources)}};
-    return writeJson(path,
-                     {{QStringLiteral("projectName"), name},
-                      {QStringLiteral("virtualDirs"), QJsonObject{{QStringLiteral("src"), src}}}});
+    return writeJson(
+        path, {{QStringLiteral("projectName"), name},
+               {QStringLiteral("virtualDirs"),
+                QJsonObject{{QStringLiteral("src"), dirEntry(QStringLiteral("src"), sources)}}}});
 }
 
 // Files in dir other than the ones named: a failed atomic write must not

@@ -32,6 +32,7 @@ MainWindow::MainWindow(QWidget *parent)
     cmakeGenerator = new CMakeGenerator(this);
     setAcceptDrops(true);
     setupUI();
+    setupInPlaceEditing();
     setupConnections();
     setupShortcuts();
     updateWindowTitle();
@@ -267,7 +268,7 @@ void MainWindow::showSourceTreeFromModel(bool expandTree)
     QList<QTreeWidgetItem *> dirItems;
     dirItems.reserve(dirs.size());
     for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
-        auto *dirItem = new SourceTreeItem(it.key());
+        auto *dirItem = SourceTreeItem::directory(it.key());
         QList<QTreeWidgetItem *> fileItems;
         fileItems.reserve(it->files.size());
         for (const QString &file : it->files)

@@ -85,6 +85,8 @@ private:
     void setupUI();
     void setupConnections();
     void setupShortcuts();
+    // The lists and the directory names are edited in place (mainwindow_editors.cpp).
+    void setupInPlaceEditing();
     void updateWindowTitle();
     bool maybeSave();
 
@@ -107,6 +109,8 @@ private:
     void addListEntries(const ListEditor &editor);
     void addListEntries(const ListEditor &editor, const ListQuestion &question);
     void removeListEntry(const ListEditor &editor);
+    // Moves the current row one place up (-1) or down (1), in model and list.
+    void moveListEntry(const ListEditor &editor, int step);
     // Every list widget shows its model list again.
     void showListsFromModel();
     void browseToolPath(const QString &caption, QLineEdit *field);

@@ -1,5 +1,6 @@
 // The editors of the window: the five lists, the tool paths and the source tree.
-// Each keeps its widget showing exactly what the model holds.
+// Each keeps its widget showing exactly what the model holds; a row edited in
+// place changes the model first and shows the text only once it was taken.
 //
 // Duplicate checks are the model's: an add it refuses emits nothing, so the
 // modified mark stays as it was, and returns false, so the widget gains
@@ -8,8 +9,10 @@
 
 #include "core/build/pkgconfigcheck.h"
 #include "core/model/projectconfig.h"
+#include "gui/inplaceedit.h"
 #include "gui/sourcetreeitem.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -45,7 +48,9 @@ struct MainWindow::ListEditor
     QStringList (ProjectConfig::*entries)() const;
     bool (ProjectConfig::*add)(const QString &);
     void (ProjectConfig::*remove)(const QString &);
-    ListQuestion question; // asked by the group's "➕ 添加"
+    bool (ProjectConfig::*rename)(int, const QString &);
+    bool (ProjectConfig::*move)(int, int); // nullptr: the list's order does not matter
+    ListQuestion question;                 // asked by the group's "➕ 添加"
 
     using Ask = ListQuestion::Ask;
 
@@ -57,14 +62,19 @@ struct MainWindow::ListEditor
 // clang-format off
 const MainWindow::ListEditor MainWindow::ListEditor::table[] = {
     {&MainWindow::includeDirList, &ProjectConfig::getIncludeDirs, &ProjectConfig::addIncludeDir, &ProjectConfig::removeIncludeDir,
+     &ProjectConfig::renameIncludeDir, &ProjectConfig::moveIncludeDir,
      {Ask::Directory, "选择包含目录", nullptr, nullptr}},
     {&MainWindow::libraryList, &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary,
+     &ProjectConfig::renameLibrary, &ProjectConfig::moveLibrary,
      {Ask::Files, "选择库文件", nullptr, "库文件 (*.a *.so *.lib *.dll);;所有文件 (*)"}},
     {&MainWindow::packageList, &ProjectConfig::getPackages, &ProjectConfig::addPackage, &ProjectConfig::removePackage,
+     &ProjectConfig::renamePackage, nullptr,
      {Ask::Package, "添加系统包", "pkg-config 包名：", nullptr}},
     {&MainWindow::defineList, &ProjectConfig::getDefines, &ProjectConfig::addDefine, &ProjectConfig::removeDefine,
+     &ProjectConfig::renameDefine, nullptr,
      {Ask::Text, "添加编译宏", "宏定义 (例如 DEBUG):", nullptr}},
     {&MainWindow::compilerOptionList, &ProjectConfig::getCompilerOptions, &ProjectConfig::addCompilerOption, &ProjectConfig::removeCompilerOption,
+     &ProjectConfig::renameCompilerOption, nullptr,
      {Ask::Text, "添加编译选项", "编译选项 (例如 -Wall):", nullptr}},
 };
 const MainWindow::ListQuestion MainWindow::ListQuestion::systemLibrary{
@@ -78,6 +88,65 @@ const MainWindow::ListEditor &MainWindow::ListEditor::of(QListWidget *MainWindow
             return editor;
     }
     qFatal("no list editor for this widget");
+}
+
+namespace {
+
+// The rows of a list are edited in place, the new ones as those loaded.
+void appendEditableRows(QListWidget *list, const QStringList &entries)
+{
+    const int first = list->count();
+    list->insertItems(first, entries);
+    for (int i = first; i < list->count(); ++i)
+        list->item(i)->setFlags(list->item(i)->flags() | Qt::ItemIsEditable);
+}
+
+// A key that works while the focus is in the view.
+template <typename Handler> void addViewKey(QWidget *view, const QKeySequence &key, Handler handler)
+{
+    auto *action = new QAction(view);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(action, &QAction::triggered, view, handler);
+    view->addAction(action);
+}
+
+} // namespace
+
+void MainWindow::setupInPlaceEditing()
+{
+    for (const ListEditor &editor : ListEditor::table) {
+        QListWidget *list = this->*editor.list;
+        // An empty text is refused as the add refuses it.
+        new InPlaceEdit(list, [this, &editor](const QModelIndex &row, const QString &text) {
+            return !text.isEmpty() && (config->*editor.rename)(row.row(), text);
+        });
+        if (!editor.move) {
+            list->setToolTip(QStringLiteral("双击或按 F2 编辑"));
+            continue;
+        }
+        // Include directories are searched, and libraries linked, in list order.
+        list->setToolTip(QStringLiteral("双击或按 F2 编辑；Alt+↑ / Alt+↓ 调整顺序"));
+        addViewKey(list, QKeySequence(Qt::ALT | Qt::Key_Up),
+                   [this, &editor] { moveListEntry(editor, -1); });
+        addViewKey(list, QKeySequence(Qt::ALT | Qt::Key_Down),
+                   [this, &editor] { moveListEntry(editor, 1); });
+    }
+    // Only directory rows are editable; a file row names a file on disk.
+    new InPlaceEdit(sourceTree, [this](const QModelIndex &row, const QString &text) {
+        return !row.parent().isValid() && !text.isEmpty() &&
+               config->renameVirtualDir(row.data().toString(), text);
+    });
+}
+
+void MainWindow::moveListEntry(const ListEditor &editor, int step)
+{
+    QListWidget *list = this->*editor.list;
+    const int row = list->currentRow();
+    if (row < 0 || !(config->*editor.move)(row, row + step))
+        return;
+    list->insertItem(row + step, list->takeItem(row));
+    list->setCurrentRow(row + step);
 }
 
 void MainWindow::addListEntries(const ListEditor &editor)
@@ -125,11 +194,12 @@ void MainWindow::addListEntries(const ListEditor &editor, const ListQuestion &qu
         break;
     }
     }
-    QListWidget *list = this->*editor.list;
+    QStringList added;
     for (const QString &value : qAsConst(values)) {
         if (!value.isEmpty() && (config->*editor.add)(value))
-            list->addItem(value);
+            added << value;
     }
+    appendEditableRows(this->*editor.list, added);
 }
 
 void MainWindow::removeListEntry(const ListEditor &editor)
@@ -155,7 +225,7 @@ void MainWindow::showListsFromModel()
     for (const ListEditor &editor : ListEditor::table) {
         QListWidget *list = this->*editor.list;
         list->clear();
-        list->insertItems(0, (config->*editor.entries)());
+        appendEditableRows(list, (config->*editor.entries)());
     }
 }
 
@@ -234,7 +304,7 @@ void MainWindow::addVirtualDir()
                               QLineEdit::Normal, QString(), &ok);
     if (!ok || name.isEmpty() || !config->addVirtualDir(name))
         return;
-    sourceTree->addTopLevelItem(new SourceTreeItem(name));
+    sourceTree->addTopLevelItem(SourceTreeItem::directory(name));
     expandDirectories(sourceTree);
 }
 
@@ -272,7 +342,16 @@ void MainWindow::removeSourceFile()
         return;
     QTreeWidgetItem *dirItem = current->parent();
     if (!dirItem) {
-        config->removeVirtualDir(current->text(0));
+        const QString name = current->text(0);
+        const int files = config->getVirtualDirs().value(name).files.size();
+        if (files > 0 &&
+            QMessageBox::warning(
+                this, QStringLiteral("警告"),
+                QStringLiteral("删除虚拟目录 ") + name + QStringLiteral(" 及其中的 ") +
+                    QString::number(files) + QStringLiteral(" 个源文件？"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        config->removeVirtualDir(name);
         delete current; // takes its file items with it
         return;
     }

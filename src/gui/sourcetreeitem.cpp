@@ -13,6 +13,13 @@ bool isTextRole(int column, int role)
 
 SourceTreeItem::SourceTreeItem(const QString &text) : QTreeWidgetItem(UserType), label(text) {}
 
+SourceTreeItem *SourceTreeItem::directory(const QString &name)
+{
+    auto *item = new SourceTreeItem(name);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    return item;
+}
+
 QVariant SourceTreeItem::data(int column, int role) const
 {
     if (isTextRole(column, role))

@@ -13,6 +13,8 @@ class SourceTreeItem : public QTreeWidgetItem
 {
 public:
     explicit SourceTreeItem(const QString &text);
+    // The row of a virtual directory, whose name is edited in place.
+    static SourceTreeItem *directory(const QString &name);
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;

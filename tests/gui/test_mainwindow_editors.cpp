@@ -174,6 +174,8 @@ private slots:
     void removeFile_data();
     void removeFile();
     void removeDirectoryKeepsTheOthers();
+    void removeDirectoryWithFilesAsksFirst_data();
+    void removeDirectoryWithFilesAsksFirst();
 };
 
 void TestMainWindowEditors::addEntry_data()
@@ -230,7 +232,7 @@ void TestMainWindowEditors::addEntry()
 
     QCOMPARE(t.model(), QStringList{value});
     QCOMPARE(texts(t.widget()), QStringList{value});
-    QVERIFY(!t.widget()->item(0)->flags().testFlag(Qt::ItemIsEditable));
+    QVERIFY(t.widget()->item(0)->flags().testFlag(Qt::ItemIsEditable)); // edited in place
     QVERIFY(T::isModified(t.window));
     QCOMPARE(titleOf(t.window), QStringLiteral("Tarnwick - Untitled [*]"));
 
@@ -600,16 +602,6 @@ public:
     ShownWindow window;
 };
 
-QJsonObject dirsProject(const QJsonObject &dirs)
-{
-    return {{QStringLiteral("virtualDirs"), dirs}};
-}
-QJsonObject dirEntry(const QString &name, const QStringList &files)
-{
-    return {{QStringLiteral("name"), name},
-            {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
-}
-
 } // namespace
 
 void TestMainWindowEditors::addDirectories()
@@ -811,7 +803,10 @@ void TestMainWindowEditors::removeDirectoryKeepsTheOthers()
     TreeWindow t;
     QVERIFY(openThroughDialog(t.window, path));
     t.tree()->setCurrentItem(t.dir(QStringLiteral("a")));
+    ModalDialogs dialogs;
+    dialogs.answerMessageBox(QMessageBox::Yes);
     t.remove();
+    QVERIFY(dialogs.allAnswered());
     QCOMPARE(topLevelTexts(t.tree()), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     QCOMPARE(t.modelDirs(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     QVERIFY(T::isModified(t.window));
@@ -822,6 +817,63 @@ void TestMainWindowEditors::removeDirectoryKeepsTheOthers()
     QCOMPARE(dirs.value(QStringLiteral("b")).toObject(),
              dirEntry(QStringLiteral("other"), {QStringLiteral("/b.c")}));
     QCOMPARE(dirs.value(QStringLiteral("c")).toObject(), dirEntry(QStringLiteral("c"), {}));
+}
+
+// A directory that still holds files goes only once the user says so; an
+// empty one goes without a question.
+void TestMainWindowEditors::removeDirectoryWithFilesAsksFirst_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("answer"); // the button pressed; NoButton: no question is asked
+    QTest::addColumn<bool>("removed");
+    const QStringList two{QStringLiteral("/p/a.c"), QStringLiteral("/p/b.S")};
+    // clang-format off
+    QTest::newRow("two files, yes") << QStringLiteral("src") << two << int(QMessageBox::Yes) << true;
+    QTest::newRow("two files, no") << QStringLiteral("src") << two << int(QMessageBox::No) << false;
+    QTest::newRow("one file, Chinese name, yes") << QStringLiteral("驱动 程序") << QStringList{QStringLiteral("/p/d.c")} << int(QMessageBox::Yes) << true;
+    QTest::newRow("empty, no question") << QStringLiteral("empty") << QStringList() << int(QMessageBox::NoButton) << true;
+    // clang-format on
+}
+
+void TestMainWindowEditors::removeDirectoryWithFilesAsksFirst()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, files);
+    QFETCH(int, answer);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString path =
+        writeJson(dir.filePath(QStringLiteral("p.json")),
+                  dirsProject({{name, dirEntry(name, files)},
+                               {QStringLiteral("zz"),
+                                dirEntry(QStringLiteral("zz"), {QStringLiteral("/z.c")})}}));
+    TreeWindow t;
+    QVERIFY(openThroughDialog(t.window, path));
+    t.tree()->setCurrentItem(t.dir(name));
+    ModalDialogs dialogs;
+    if (answer != QMessageBox::NoButton)
+        dialogs.answerMessageBox(QMessageBox::StandardButton(answer));
+    t.remove();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    if (answer != QMessageBox::NoButton) {
+        const SeenDialog box = dialogs.last();
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("警告"));
+        QCOMPARE(box.text, QStringLiteral("删除虚拟目录 ") + name + QStringLiteral(" 及其中的 ") +
+                               QString::number(files.size()) + QStringLiteral(" 个源文件？"));
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.parent, &t.window);
+    }
+    const QStringList all =
+        removed ? QStringList{QStringLiteral("zz")} : QStringList{name, QStringLiteral("zz")};
+    QCOMPARE(t.modelDirs(), all);
+    QCOMPARE(topLevelTexts(t.tree()), all);
+    QCOMPARE(t.modelFiles(name), removed ? QStringList() : files);
+    if (!removed)
+        QCOMPARE(childTexts(t.dir(name)), files);
+    QCOMPARE(T::isModified(t.window), removed);
 }
 
 QTEST_MAIN(TestMainWindowEditors)

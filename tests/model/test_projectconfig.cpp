@@ -159,6 +159,28 @@ void ProjectConfigTest::mutators_data()
     row("removeVirtualDir existing", [](ProjectConfig &c) { c.removeVirtualDir("A"); }, 1, {{"virtualDirs", "{src:src[b.c,a.c]}"}});
     same("removeVirtualDir missing", [](ProjectConfig &c) { c.removeVirtualDir("a"); }, 0);
 
+    row("renameIncludeDir", [](ProjectConfig &c) { QVERIFY(c.renameIncludeDir(0, "include")); }, 1, {{"includeDirs", "[include]"}});
+    row("renameIncludeDir frees the old value", [](ProjectConfig &c) { c.renameIncludeDir(0, "x"); QVERIFY(c.addIncludeDir("inc")); }, 2, {{"includeDirs", "[x,inc]"}});
+    same("renameIncludeDir to its own value", [](ProjectConfig &c) { QVERIFY(!c.renameIncludeDir(0, "inc")); }, 0);
+    same("renameIncludeDir outside the list", [](ProjectConfig &c) { QVERIFY(!c.renameIncludeDir(1, "x")); QVERIFY(!c.renameIncludeDir(-1, "x")); }, 0);
+    row("renameLibrary one of two equal entries", [](ProjectConfig &c) { QVERIFY(c.renameLibrary(0, "dl")); QVERIFY(!c.addLibrary("m")); }, 1, {{"libraries", "[dl,pthread,m]"}});
+    same("renameLibrary to a held value", [](ProjectConfig &c) { QVERIFY(!c.renameLibrary(0, "pthread")); }, 0);
+    row("renameDefine", [](ProjectConfig &c) { QVERIFY(c.renameDefine(0, "NDEBUG")); QVERIFY(!c.addDefine("NDEBUG")); }, 1, {{"defines", "[NDEBUG]"}});
+    row("renameCompilerOption differs in case", [](ProjectConfig &c) { QVERIFY(c.renameCompilerOption(0, "-o2")); }, 1, {{"compilerOptions", "[-o2]"}});
+    row("renamePackage", [](ProjectConfig &c) { QVERIFY(c.renamePackage(1, "glib-2.0>=2.60")); }, 1, {{"packages", "[zlib,glib-2.0>=2.60,zlib]"}});
+    same("renamePackage to a held value", [](ProjectConfig &c) { QVERIFY(!c.renamePackage(1, "zlib")); }, 0);
+
+    row("moveLibrary up", [](ProjectConfig &c) { QVERIFY(c.moveLibrary(1, 0)); }, 1, {{"libraries", "[pthread,m,m]"}});
+    row("moveLibrary down twice", [](ProjectConfig &c) { c.moveLibrary(0, 1); c.moveLibrary(1, 2); }, 2, {{"libraries", "[pthread,m,m]"}});
+    same("moveLibrary outside the list or in place", [](ProjectConfig &c) { QVERIFY(!c.moveLibrary(2, 3)); QVERIFY(!c.moveLibrary(-1, 0)); QVERIFY(!c.moveLibrary(1, 1)); }, 0);
+    same("moveIncludeDir of a single entry", [](ProjectConfig &c) { QVERIFY(!c.moveIncludeDir(0, 1)); }, 0);
+
+    row("renameVirtualDir keeps its files, sorted anew", [](ProjectConfig &c) { QVERIFY(c.renameVirtualDir("src", "0lib")); QVERIFY(!c.addSourceFile("0lib", "a.c")); }, 1, {{"virtualDirs", "{0lib:0lib[b.c,a.c] A:A[]}"}});
+    row("renameVirtualDir after an add, the index follows", [](ProjectConfig &c) { c.addSourceFile("src", "c.c"); c.renameVirtualDir("src", "lib"); QVERIFY(!c.addSourceFile("lib", "c.c")); QVERIFY(c.addSourceFile("src", "c.c") == false); }, 2, {{"virtualDirs", "{A:A[] lib:lib[b.c,a.c,c.c]}"}});
+    row("renameVirtualDir differs in case", [](ProjectConfig &c) { QVERIFY(c.renameVirtualDir("A", "a")); }, 1, {{"virtualDirs", "{a:a[] src:src[b.c,a.c]}"}});
+    same("renameVirtualDir to a held key", [](ProjectConfig &c) { QVERIFY(!c.renameVirtualDir("A", "src")); QVERIFY(!c.renameVirtualDir("A", "A")); }, 0);
+    same("renameVirtualDir of a missing key", [](ProjectConfig &c) { QVERIFY(!c.renameVirtualDir("lib", "x")); }, 0);
+
     row("fromJson empty object", [](ProjectConfig &c) { c.fromJson(QJsonObject()); }, 1, {{"projectName", ""}, {"projectPath", ""}, {"compilerPath", ""}, {"assemblerPath", ""}, {"linkerPath", ""}, {"outputDir", ""}, {"virtualDirs", "{}"}, {"includeDirs", "[]"}, {"libraries", "[]"}, {"defines", "[]"}, {"compilerOptions", "[]"}, {"packages", "[]"}});
     // clang-format on
 }

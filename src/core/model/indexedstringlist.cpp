@@ -1,5 +1,7 @@
 #include "core/model/indexedstringlist.h"
 
+#include <utility>
+
 namespace StringIndex {
 
 bool appendIfAbsent(QStringList &list, QSet<QString> &index, const QString &value)
@@ -63,6 +65,26 @@ int IndexedStringList::removeAll(const QString &value)
     if (!indexed)
         return entries.removeAll(value);
     return StringIndex::removeAll(entries, index, value);
+}
+
+bool IndexedStringList::replaceAt(int at, const QString &value)
+{
+    if (at < 0 || at >= entries.size() || contains(value))
+        return false;
+    const QString old = std::exchange(entries[at], value);
+    index.insert(value);
+    // A file may hold the old value more than once; the others stay.
+    if (!entries.contains(old))
+        index.remove(old);
+    return true;
+}
+
+bool IndexedStringList::move(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= entries.size() || to >= entries.size() || from == to)
+        return false;
+    entries.move(from, to);
+    return true;
 }
 
 void IndexedStringList::clear()

@@ -32,6 +32,12 @@ public:
     void assign(const QStringList &entries);
     bool appendIfAbsent(const QString &value);
     int removeAll(const QString &value);
+    // The entry at index becomes value, unless the list holds value already;
+    // whether it did (false too for an index outside the list).
+    bool replaceAt(int index, const QString &value);
+    // The entry at from goes to the place to; false when either is outside
+    // the list or they are the same.
+    bool move(int from, int to);
     void clear();
 
     bool contains(const QString &value) const { return ensureIndex().contains(value); }

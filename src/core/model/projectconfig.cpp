@@ -42,6 +42,22 @@ void ProjectConfig::clearList(IndexedStringList &list)
     emit configChanged();
 }
 
+bool ProjectConfig::replaceEntry(IndexedStringList &list, int index, const QString &value)
+{
+    if (!list.replaceAt(index, value))
+        return false;
+    emit configChanged();
+    return true;
+}
+
+bool ProjectConfig::moveEntry(IndexedStringList &list, int from, int to)
+{
+    if (!list.move(from, to))
+        return false;
+    emit configChanged();
+    return true;
+}
+
 void ProjectConfig::setProjectName(const QString &value)
 {
     setText(projectName, value);
@@ -79,6 +95,14 @@ void ProjectConfig::clearIncludeDirs()
 {
     clearList(includeDirs);
 }
+bool ProjectConfig::renameIncludeDir(int index, const QString &dir)
+{
+    return replaceEntry(includeDirs, index, dir);
+}
+bool ProjectConfig::moveIncludeDir(int from, int to)
+{
+    return moveEntry(includeDirs, from, to);
+}
 
 bool ProjectConfig::addLibrary(const QString &library)
 {
@@ -91,6 +115,14 @@ void ProjectConfig::removeLibrary(const QString &library)
 void ProjectConfig::clearLibraries()
 {
     clearList(libraries);
+}
+bool ProjectConfig::renameLibrary(int index, const QString &library)
+{
+    return replaceEntry(libraries, index, library);
+}
+bool ProjectConfig::moveLibrary(int from, int to)
+{
+    return moveEntry(libraries, from, to);
 }
 
 bool ProjectConfig::addDefine(const QString &define)
@@ -105,6 +137,10 @@ void ProjectConfig::clearDefines()
 {
     clearList(defines);
 }
+bool ProjectConfig::renameDefine(int index, const QString &define)
+{
+    return replaceEntry(defines, index, define);
+}
 
 bool ProjectConfig::addCompilerOption(const QString &option)
 {
@@ -118,6 +154,10 @@ void ProjectConfig::clearCompilerOptions()
 {
     clearList(compilerOptions);
 }
+bool ProjectConfig::renameCompilerOption(int index, const QString &option)
+{
+    return replaceEntry(compilerOptions, index, option);
+}
 
 bool ProjectConfig::addPackage(const QString &package)
 {
@@ -130,6 +170,10 @@ void ProjectConfig::removePackage(const QString &package)
 void ProjectConfig::clearPackages()
 {
     clearList(packages);
+}
+bool ProjectConfig::renamePackage(int index, const QString &package)
+{
+    return replaceEntry(packages, index, package);
 }
 
 bool ProjectConfig::addVirtualDir(const QString &name)
@@ -155,6 +199,25 @@ void ProjectConfig::removeVirtualDir(const QString &key)
         return;
     fileIndex.remove(key);
     emit configChanged();
+}
+
+bool ProjectConfig::renameVirtualDir(const QString &key, const QString &newKey)
+{
+    const auto it = virtualDirs.find(key);
+    if (it == virtualDirs.end() || virtualDirs.contains(newKey))
+        return false;
+    VirtualDir dir = std::move(*it);
+    virtualDirs.erase(it);
+    dir.name = newKey;
+    virtualDirs.insert(newKey, std::move(dir));
+    const auto index = fileIndex.find(key);
+    if (index != fileIndex.end()) {
+        QSet<QString> files = std::move(*index);
+        fileIndex.erase(index);
+        fileIndex.insert(newKey, std::move(files));
+    }
+    emit configChanged();
+    return true;
 }
 
 bool ProjectConfig::addSourceFile(const QString &dirKey, const QString &path)

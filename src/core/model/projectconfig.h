@@ -45,6 +45,11 @@ struct ProjectContent
 // contract (refused adds and equal setter values stay silent, removes and
 // clears always emit). The add functions also return whether they added, so
 // that a caller learns of a refused duplicate without a copy of the index.
+//
+// The in-place edits follow the adds: a rename gives the entry at index the
+// new value unless the list holds that value already (the entry's own value
+// included), and a move takes the entry at from to the place to; each returns
+// whether it changed the list, and emits exactly then.
 class ProjectConfig : public QObject
 {
     Q_OBJECT
@@ -70,21 +75,27 @@ public:
     bool addIncludeDir(const QString &dir);
     void removeIncludeDir(const QString &dir);
     void clearIncludeDirs();
+    bool renameIncludeDir(int index, const QString &dir);
+    bool moveIncludeDir(int from, int to);
     QStringList getIncludeDirs() const { return includeDirs.list(); }
 
     bool addLibrary(const QString &library);
     void removeLibrary(const QString &library);
     void clearLibraries();
+    bool renameLibrary(int index, const QString &library);
+    bool moveLibrary(int from, int to);
     QStringList getLibraries() const { return libraries.list(); }
 
     bool addDefine(const QString &define);
     void removeDefine(const QString &define);
     void clearDefines();
+    bool renameDefine(int index, const QString &define);
     QStringList getDefines() const { return defines.list(); }
 
     bool addCompilerOption(const QString &option);
     void removeCompilerOption(const QString &option);
     void clearCompilerOptions();
+    bool renameCompilerOption(int index, const QString &option);
     QStringList getCompilerOptions() const { return compilerOptions.list(); }
 
     // pkg-config modules, each optionally with a version condition
@@ -92,12 +103,16 @@ public:
     bool addPackage(const QString &package);
     void removePackage(const QString &package);
     void clearPackages();
+    bool renamePackage(int index, const QString &package);
     QStringList getPackages() const { return packages.list(); }
 
     bool addVirtualDir(const QString &name);
     // Removes exactly the directory under this key; the others, their names
     // included, stay as they are.
     void removeVirtualDir(const QString &key);
+    // The directory under key, its files unchanged, goes under newKey and
+    // takes it as its name; refused when key is missing or newKey is taken.
+    bool renameVirtualDir(const QString &key, const QString &newKey);
     bool addSourceFile(const QString &dirKey, const QString &path);
     // Appends those of the paths the directory does not hold yet, in their
     // order, and emits once when any was added: an import of 100 000 files
@@ -128,6 +143,8 @@ private:
     bool addUnique(IndexedStringList &list, const QString &value);
     void removeAll(IndexedStringList &list, const QString &value);
     void clearList(IndexedStringList &list);
+    bool replaceEntry(IndexedStringList &list, int index, const QString &value);
+    bool moveEntry(IndexedStringList &list, int from, int to);
 
     QString projectName;
     QString projectPath;

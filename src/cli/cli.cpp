@@ -2,6 +2,7 @@
 
 #include "cli/sariflog.h"
 #include "core/build/buildpipeline.h"
+#include "core/build/buildverdict.h"
 #include "core/build/pkgconfigcheck.h"
 #include "core/build/problemparser.h"
 #include "core/cmake/cmakegenerator.h"
@@ -122,8 +123,6 @@ const CommandName commandNames[] = {
     {"build", Command::Build},
 };
 
-const char *const buildTypes[] = {"Debug", "Release"};
-
 // The placeholders are ASCII: Qt lines up the help's columns by characters,
 // and a Chinese character takes two columns of a terminal.
 // clang-format off
@@ -142,16 +141,6 @@ std::optional<Command> commandNamed(const QString &name)
     for (const CommandName &entry : commandNames)
         if (name == QLatin1String(entry.name))
             return entry.command;
-    return std::nullopt;
-}
-
-// The build type in its own spelling, whatever the letter case typed
-// ("release" is "Release"), or nothing for an unknown one.
-std::optional<QString> buildTypeNamed(const QString &typed)
-{
-    for (const char *known : buildTypes)
-        if (typed.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(known);
     return std::nullopt;
 }
 
@@ -268,12 +257,11 @@ void failWritesToClosedPipes()
 
 // The problems of the build: the summary line closes its output, and the
 // SARIF log goes where the user asked. False when the log could not be written.
-bool reportProblems(ProblemParser &problems, const BuildPipeline &pipeline,
-                    const QString &sarifPath, Console &console)
+bool reportProblems(ProblemParser &problems, const BuildVerdict &verdict, const QString &sarifPath,
+                    Console &console)
 {
-    const bool succeeded = pipeline.result() == BuildPipeline::Result::Succeeded;
-    problems.finish(!succeeded && pipeline.result() != BuildPipeline::Result::Stopped,
-                    pipeline.failureText());
+    const bool succeeded = verdict.kind == BuildVerdict::Succeeded;
+    problems.finish(verdict.kind == BuildVerdict::Failed, verdict.failure);
     console.line(Console::Err, problemCountsText(problems.errorCount(), problems.warningCount()));
     if (sarifPath.isEmpty())
         return true;
@@ -287,14 +275,12 @@ bool reportProblems(ProblemParser &problems, const BuildPipeline &pipeline,
     return written.ok();
 }
 
-int build(const QString &project, const QString &buildType, const QString &sarifPath,
-          Console &console)
+int build(const QString &project, BuildMode mode, const QString &sarifPath, Console &console)
 {
     ProjectConfig config;
     if (!loadProject(config, project, console))
         return ExitFailure;
     CMakeGenerator generator;
-    reportGeneratorErrors(generator, console);
     BuildPipeline pipeline(&config, &generator);
 
     // Ends the build and everything it started; the program exits once the
@@ -323,14 +309,9 @@ int build(const QString &project, const QString &buildType, const QString &sarif
                              end(SIGPIPE);
                      });
 
-    switch (pipeline.prepare(QFileInfo(project).absolutePath())) {
-    case BuildPipeline::Preparation::Refused:
-        console.line(Console::Err, pipeline.refusalText());
+    if (pipeline.prepare(QFileInfo(project).absolutePath()) != BuildPipeline::Preparation::Ready) {
+        console.line(Console::Err, pipeline.preparationFailure());
         return ExitFailure;
-    case BuildPipeline::Preparation::GenerationFailed:
-        return ExitFailure; // the generator has said why
-    case BuildPipeline::Preparation::Ready:
-        break;
     }
     // A signal that came while the folder was prepared waits in the queue: no
     // tool is started for a build already given up.
@@ -347,25 +328,17 @@ int build(const QString &project, const QString &buildType, const QString &sarif
 
     QEventLoop loop;
     QObject::connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);
-    pipeline.startCompile(buildType);
+    pipeline.start(mode);
     if (pipeline.isRunning())
         loop.exec();
 
-    if (!reportProblems(problems, pipeline, sarifPath, console) &&
-        pipeline.result() == BuildPipeline::Result::Succeeded)
+    const BuildVerdict verdict = verdictOf(pipeline);
+    if (!reportProblems(problems, verdict, sarifPath, console) &&
+        verdict.kind == BuildVerdict::Succeeded)
         return ExitFailure;
-    switch (pipeline.result()) {
-    case BuildPipeline::Result::Succeeded:
-        return ExitSuccess;
-    case BuildPipeline::Result::MakeFailed:
-        return pipeline.exitCode();
-    case BuildPipeline::Result::Stopped:
-        return endingSignal != 0 ? signalExitCode(endingSignal) : ExitFailure;
-    case BuildPipeline::Result::ToolFailed:
-    case BuildPipeline::Result::ConfigureFailed:
-        break;
-    }
-    return ExitFailure;
+    if (verdict.kind == BuildVerdict::Stopped && endingSignal != 0)
+        return signalExitCode(endingSignal);
+    return verdict.exitCode;
 }
 
 int usageError(Console &console, const QCommandLineParser &parser, const QString &reason)
@@ -435,8 +408,8 @@ int runCommandLine(const QStringList &arguments)
         return usageError(console, parser, QStringLiteral("--sarif 只用于 build"));
     if (parser.isSet(sarifOption) && parser.value(sarifOption).isEmpty())
         return usageError(console, parser, QStringLiteral("--sarif 缺少文件名"));
-    const std::optional<QString> buildType = buildTypeNamed(parser.value(typeOption));
-    if (!buildType)
+    const std::optional<BuildMode> mode = compileModeNamed(parser.value(typeOption));
+    if (!mode)
         return usageError(console, parser,
                           QStringLiteral("编译类型只能是 Debug 或 Release：") +
                               parser.value(typeOption));
@@ -447,7 +420,7 @@ int runCommandLine(const QStringList &arguments)
     case Command::Check:
         return check(project, console);
     case Command::Build:
-        return build(project, *buildType, parser.value(sarifOption), console);
+        return build(project, *mode, parser.value(sarifOption), console);
     }
     return ExitUsage;
 }

@@ -43,18 +43,41 @@ QString lastLines(const QString &text, int lines)
 
 } // namespace
 
-BuildOutputDialog::BuildOutputDialog(const QString &buildType, const QString &projectDirectory,
-                                     const QString &buildDirectory, QWidget *parent)
-    : QDialog(parent), buildType(buildType), problems(projectDirectory, buildDirectory)
+BuildOutputDialog *BuildOutputDialog::forCompile(const QString &buildType,
+                                                 const QString &projectDirectory,
+                                                 const QString &buildDirectory, QWidget *parent)
 {
-    setWindowTitle(QStringLiteral("编译 ") + buildType);
+    const QString compile = QStringLiteral("编译 ") + buildType;
+    return new BuildOutputDialog({compile,
+                                  QStringLiteral("🔨 ") + compile + QStringLiteral(" 中..."),
+                                  QStringLiteral("✅ ") + compile + QStringLiteral(" 成功！"),
+                                  QStringLiteral("❌ ") + compile + QStringLiteral(" 失败！"),
+                                  QStringLiteral("⏹️ ") + compile + QStringLiteral(" 已停止")},
+                                 projectDirectory, buildDirectory, parent);
+}
+
+BuildOutputDialog *BuildOutputDialog::forConfigure(const QString &projectDirectory,
+                                                   const QString &buildDirectory, QWidget *parent)
+{
+    return new BuildOutputDialog({QStringLiteral("CMake 配置"), QStringLiteral("🔨 CMake 配置中..."),
+                                  QStringLiteral("✅ CMake 配置成功！"),
+                                  QStringLiteral("❌ CMake 配置失败！"),
+                                  QStringLiteral("⏹️ CMake 配置已停止")},
+                                 projectDirectory, buildDirectory, parent);
+}
+
+BuildOutputDialog::BuildOutputDialog(const Subject &subject, const QString &projectDirectory,
+                                     const QString &buildDirectory, QWidget *parent)
+    : QDialog(parent), subject(subject), problems(projectDirectory, buildDirectory)
+{
+    setWindowTitle(subject.title);
     // Room for the output and the problems under it, on any screen.
     QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     resize(screen ? QSize(1000, 700).boundedTo(screen->availableGeometry().size())
                   : QSize(1000, 700));
     auto *layout = new QVBoxLayout(this);
 
-    statusLabel = new QLabel(QStringLiteral("🔨 编译 ") + buildType + QStringLiteral(" 中..."));
+    statusLabel = new QLabel(subject.running);
     statusLabel->setStyleSheet(labelStyle("#333"));
     layout->addWidget(statusLabel);
 
@@ -231,26 +254,22 @@ void BuildOutputDialog::scrollToEnd()
     bar->setValue(bar->maximum());
 }
 
-void BuildOutputDialog::showResult(const QString &text, const char *colour)
+void BuildOutputDialog::showVerdict(const BuildVerdict &verdict)
 {
-    statusLabel->setText(text);
-    statusLabel->setStyleSheet(labelStyle(colour));
-}
-
-void BuildOutputDialog::showSucceeded()
-{
-    showResult(QStringLiteral("✅ 编译 ") + buildType + QStringLiteral(" 成功！"), "#4CAF50");
-}
-
-void BuildOutputDialog::showFailed()
-{
-    showResult(QStringLiteral("❌ 编译 ") + buildType + QStringLiteral(" 失败！"), failureColour);
-}
-
-void BuildOutputDialog::showStopped()
-{
-    showResult(QStringLiteral("⏹️ 编译 ") + buildType + QStringLiteral(" 已停止"),
-               failureColour);
+    finishProblems(verdict.kind == BuildVerdict::Failed, verdict.failure);
+    switch (verdict.kind) {
+    case BuildVerdict::Succeeded:
+        statusLabel->setText(subject.succeeded);
+        statusLabel->setStyleSheet(labelStyle("#4CAF50"));
+        return;
+    case BuildVerdict::Failed:
+        statusLabel->setText(subject.failed);
+        break;
+    case BuildVerdict::Stopped:
+        statusLabel->setText(subject.stopped);
+        break;
+    }
+    statusLabel->setStyleSheet(labelStyle(failureColour));
 }
 
 void BuildOutputDialog::allowClosing()

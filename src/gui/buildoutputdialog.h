@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build/buildverdict.h"
 #include "core/build/problemparser.h"
 #include "core/build/terminalcodes.h"
 
@@ -14,18 +15,21 @@ class QPushButton;
 class QStatusBar;
 class QTextEdit;
 
-// The modeless window of one compile: a status line, the tools' output over
-// the problems found in it, and one button, which stops the compile while it
+// The modeless window of one build: a status line, the tools' output over
+// the problems found in it, and one button, which stops the build while it
 // runs and then closes the window.
 class BuildOutputDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // The problems' paths resolve against the two folders and are shown
-    // relative to the project directory.
-    BuildOutputDialog(const QString &buildType, const QString &projectDirectory,
-                      const QString &buildDirectory, QWidget *parent);
+    // A compile of the build type ("编译 Debug"), or the generate command's
+    // configure ("CMake 配置"). The problems' paths resolve against the two
+    // folders and are shown relative to the project directory.
+    static BuildOutputDialog *forCompile(const QString &buildType, const QString &projectDirectory,
+                                         const QString &buildDirectory, QWidget *parent);
+    static BuildOutputDialog *forConfigure(const QString &projectDirectory,
+                                           const QString &buildDirectory, QWidget *parent);
 
     // Adds text as a new paragraph. Tool output is shown exactly as written,
     // never read as HTML, even when a line starts with something tag-like.
@@ -41,9 +45,8 @@ public:
     // recognised (failureText as the last resort).
     void finishProblems(bool failed, const QString &failureText);
 
-    void showSucceeded();
-    void showFailed();
-    void showStopped();
+    // The status line tells the verdict; the problems list is complete.
+    void showVerdict(const BuildVerdict &verdict);
     // The compile is over: from now on the button reads "close" and hides the
     // dialog.
     void allowClosing();
@@ -60,13 +63,24 @@ public slots:
     void reject() override;
 
 private:
+    // What the status line says of the build: running, then its verdict.
+    struct Subject
+    {
+        QString title;
+        QString running;
+        QString succeeded;
+        QString failed;
+        QString stopped;
+    };
+    BuildOutputDialog(const Subject &subject, const QString &projectDirectory,
+                      const QString &buildDirectory, QWidget *parent);
+
     void showLine(qint64 outputLine);
     void insertAtEnd(const QString &text, bool newParagraph);
     void dropOldLines();
     void scrollToEnd();
-    void showResult(const QString &text, const char *colour);
 
-    QString buildType;
+    Subject subject;
     QLabel *statusLabel;
     QTextEdit *outputView;
     FindBar *findBar;

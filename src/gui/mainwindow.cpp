@@ -161,33 +161,40 @@ void MainWindow::setupConnections()
     connectConfig();
 
     // Both handlers run inside CMakeGenerator::generate, so their boxes delay
-    // its return until the user has closed them.
+    // its return until the user has closed them. The build commands do not
+    // come here: their pipeline tells them how the generation went.
     connect(
         cmakeGenerator, &CMakeGenerator::cmakeGenerated, cmakeGenerator,
         [this](const QString &path) {
-            if (showGenerateDialog) {
-                statusBar()->showMessage(QStringLiteral("CMake 生成成功：") + path, 3000);
-                // clang-format off
-                QMessageBox::information(this, QStringLiteral("✅ CMake 生成成功"),
-                    QStringLiteral("CMakeLists.txt 已生成！\n\n📁 位置：") + path +
-                    QStringLiteral("\n\n🔨 编译方式：\n"
-                                   "  cd build\n"
-                                   "  make debug      # 编译 Debug 版本\n"
-                                   "  make release    # 编译 Release 版本"),
-                    QMessageBox::Ok, QMessageBox::NoButton);
-                // clang-format on
-            }
+            if (showGenerateDialog)
+                announceGeneration(path);
             showGenerateDialog = true;
         },
         Qt::DirectConnection);
     connect(
         cmakeGenerator, &CMakeGenerator::errorOccurred, cmakeGenerator,
-        [this](const QString &error) {
-            statusBar()->showMessage(QStringLiteral("错误：") + error, 5000);
-            QMessageBox::critical(this, QStringLiteral("错误"), error, QMessageBox::Ok,
-                                  QMessageBox::NoButton);
-        },
-        Qt::DirectConnection);
+        [this](const QString &error) { showGenerationError(error); }, Qt::DirectConnection);
+}
+
+void MainWindow::announceGeneration(const QString &path)
+{
+    statusBar()->showMessage(QStringLiteral("CMake 生成成功：") + path, 3000);
+    // clang-format off
+    QMessageBox::information(this, QStringLiteral("✅ CMake 生成成功"),
+        QStringLiteral("CMakeLists.txt 已生成！\n\n📁 位置：") + path +
+        QStringLiteral("\n\n🔨 编译方式：\n"
+                       "  cd build\n"
+                       "  make debug      # 编译 Debug 版本\n"
+                       "  make release    # 编译 Release 版本"),
+        QMessageBox::Ok, QMessageBox::NoButton);
+    // clang-format on
+}
+
+void MainWindow::showGenerationError(const QString &error)
+{
+    statusBar()->showMessage(QStringLiteral("错误：") + error, 5000);
+    QMessageBox::critical(this, QStringLiteral("错误"), error, QMessageBox::Ok,
+                          QMessageBox::NoButton);
 }
 
 // The keys that two button texts promise, and the standard ones a user tries

@@ -125,12 +125,17 @@ private:
     // Saves what is unsaved; an unchanged project is not written again but
     // read again when another program has changed its file.
     bool saveBeforeBuild();
-    // Runs the guards and the generation, telling the user of a refusal;
-    // savedElsewhere tells that the user then saved the project elsewhere.
-    BuildPipeline::Preparation prepareBuild(BuildPipeline &pipeline, bool &savedElsewhere);
+    // Runs the guards and the generation; false, after telling the user why,
+    // when the build cannot go on. savedElsewhere tells that the user then
+    // saved the project elsewhere.
+    bool prepareBuild(BuildPipeline &pipeline, bool &savedElsewhere);
     // Shows why the build was refused; true when the user took the box's way
     // out and the project is now saved in another folder.
     bool showRefusal(const BuildPipeline &pipeline);
+    // What the window shows of a written CMakeLists.txt and of a failed
+    // generation, whoever reports it.
+    void announceGeneration(const QString &path);
+    void showGenerationError(const QString &error);
     // Waits for the started pipeline while the window keeps painting; input
     // goes only to responsive (the build's dialog, if any) and is otherwise
     // discarded.

@@ -2,6 +2,7 @@
 #include "gui/mainwindow.h"
 
 #include "core/build/buildpipeline.h"
+#include "core/build/buildverdict.h"
 #include "core/cmake/cmakegenerator.h"
 #include "gui/buildoutputdialog.h"
 
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace {
-
-// The most of cmake's complaint that a warning box shows.
-const int boxLines = 40;
 
 // While a tool runs the window keeps painting, but what the user does to it
 // is thrown away rather than queued: a click on a build button during a build
@@ -84,6 +82,25 @@ private:
     QWidget *responsive;
 };
 
+// Everything the build says goes into the dialog as it comes, cmake's
+// complaints under a heading of their own; the dialog's stop ends the build.
+void showOutputIn(BuildPipeline &pipeline, BuildOutputDialog *dialog)
+{
+    QObject::connect(&pipeline, &BuildPipeline::message, dialog, &BuildOutputDialog::appendPiece);
+    QObject::connect(&pipeline, &BuildPipeline::toolOutput, dialog,
+                     [dialog, headed = false](BuildPipeline::Step step,
+                                              QProcess::ProcessChannel channel,
+                                              const QString &text) mutable {
+                         if (step == BuildPipeline::Step::Configure &&
+                             channel == QProcess::StandardError && !headed) {
+                             headed = true;
+                             dialog->appendPiece(QStringLiteral("⚠️ CMake 警告/错误:"));
+                         }
+                         dialog->appendStreamed(text);
+                     });
+    QObject::connect(dialog, &BuildOutputDialog::stopRequested, &pipeline, &BuildPipeline::stop);
+}
+
 } // namespace
 
 bool MainWindow::isBuilding() const
@@ -142,15 +159,22 @@ bool MainWindow::saveBeforeBuild()
     return true;
 }
 
-BuildPipeline::Preparation MainWindow::prepareBuild(BuildPipeline &pipeline, bool &savedElsewhere)
+bool MainWindow::prepareBuild(BuildPipeline &pipeline, bool &savedElsewhere)
 {
     savedElsewhere = false;
     pipeline.setTimeouts(buildTimeouts);
     const QString projectDirectory = QFileInfo(currentFilePath).absolutePath();
-    const BuildPipeline::Preparation prepared = pipeline.prepare(projectDirectory);
-    if (prepared == BuildPipeline::Preparation::Refused)
+    switch (pipeline.prepare(projectDirectory)) {
+    case BuildPipeline::Preparation::Ready:
+        return true;
+    case BuildPipeline::Preparation::Refused:
         savedElsewhere = showRefusal(pipeline);
-    return prepared;
+        return false;
+    case BuildPipeline::Preparation::GenerationFailed:
+        showGenerationError(pipeline.preparationFailure());
+        return false;
+    }
+    return false;
 }
 
 // A source tree that ships its own CMakeLists.txt or build folder cannot hold
@@ -160,13 +184,13 @@ bool MainWindow::showRefusal(const BuildPipeline &pipeline)
     const BuildPipeline::Refusal reason = pipeline.refusalReason();
     if (reason != BuildPipeline::Refusal::UsersCMakeFile &&
         reason != BuildPipeline::Refusal::UsersBuildFolder) {
-        QMessageBox::critical(this, QStringLiteral("错误"), pipeline.refusalText(),
+        QMessageBox::critical(this, QStringLiteral("错误"), pipeline.preparationFailure(),
                               QMessageBox::Ok);
         return false;
     }
     QMessageBox box(
         QMessageBox::Critical, QStringLiteral("错误"),
-        pipeline.refusalText() +
+        pipeline.preparationFailure() +
             QStringLiteral("\n\n请用“另存为”把工程文件保存到单独的文件夹（例如源码目录下的 "
                            "tarnwick/），CMakeLists.txt 和 build 目录会生成在那里。"),
         QMessageBox::Ok, this);
@@ -184,109 +208,61 @@ void MainWindow::generateCMake()
     connect(&pipeline, &BuildPipeline::buildFolderReplaced, this,
             [this] { statusBar()->showMessage(QStringLiteral("已删除旧 build 目录"), 2000); });
     bool savedElsewhere = false;
-    if (prepareBuild(pipeline, savedElsewhere) != BuildPipeline::Preparation::Ready) {
+    if (!prepareBuild(pipeline, savedElsewhere)) {
         // The refused command runs again where the project now is.
         if (savedElsewhere)
             generateCMake();
         return;
     }
+    announceGeneration(pipeline.cmakeFilePath());
     statusBar()->showMessage(QStringLiteral("CMake 已生成，正在编译..."), 2000);
 
-    pipeline.startConfigure();
+    pipeline.start(BuildMode::Configure);
     runBuild(pipeline, nullptr);
-    switch (pipeline.result()) {
-    case BuildPipeline::Result::Succeeded:
+    const BuildVerdict verdict = verdictOf(pipeline);
+    switch (verdict.kind) {
+    case BuildVerdict::Succeeded:
         statusBar()->showMessage(QStringLiteral("CMake 配置成功！"), 3000);
         return;
-    case BuildPipeline::Result::Stopped:
+    case BuildVerdict::Stopped:
         return;
-    case BuildPipeline::Result::ConfigureFailed:
-    case BuildPipeline::Result::ToolFailed:
-    case BuildPipeline::Result::MakeFailed:
+    case BuildVerdict::Failed:
         break;
     }
     statusBar()->showMessage(QStringLiteral("CMake 配置失败"), 3000);
-    QString reason = pipeline.failureText();
-    if (pipeline.result() == BuildPipeline::Result::ConfigureFailed) {
-        // A box taller than the screen could not be closed: the end of what
-        // cmake said is where its error stands.
-        BoundedText errors(boxLines);
-        errors.append(pipeline.configureStandardError());
-        reason = QStringLiteral("CMake 配置完成但有警告：\n") + errors.text();
-    }
-    QMessageBox::warning(this, QStringLiteral("警告"), reason, QMessageBox::Ok);
+    QMessageBox::warning(this, QStringLiteral("警告"), verdict.report, QMessageBox::Ok);
 }
 
 void MainWindow::compileDebug()
 {
-    compileProject(QStringLiteral("Debug"));
+    compileProject(buildTypeName(BuildMode::Debug));
 }
 
 void MainWindow::compileRelease()
 {
-    compileProject(QStringLiteral("Release"));
+    compileProject(buildTypeName(BuildMode::Release));
 }
 
 void MainWindow::compileProject(const QString &buildType)
 {
-    if (isBuilding())
+    const std::optional<BuildMode> mode = compileModeNamed(buildType);
+    if (!mode || isBuilding() || !saveBeforeBuild())
         return;
-    showGenerateDialog = false;
-    // Only a successful generation re-arms the announcement; a compile that
-    // stops before it must not swallow the next generate's notice.
-    if (!saveBeforeBuild()) {
-        showGenerateDialog = true;
-        return;
-    }
     BuildPipeline pipeline(config, cmakeGenerator);
     bool savedElsewhere = false;
-    const BuildPipeline::Preparation prepared = prepareBuild(pipeline, savedElsewhere);
-    if (prepared != BuildPipeline::Preparation::Ready) {
-        showGenerateDialog = true;
-        if (prepared == BuildPipeline::Preparation::GenerationFailed)
-            QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("生成 CMake 失败！"),
-                                  QMessageBox::Ok);
+    if (!prepareBuild(pipeline, savedElsewhere)) {
         if (savedElsewhere)
             compileProject(buildType);
         return;
     }
 
-    auto *dialog = new BuildOutputDialog(buildType, QFileInfo(currentFilePath).absolutePath(),
-                                         pipeline.buildDirectory(), this);
-    connect(&pipeline, &BuildPipeline::message, dialog, &BuildOutputDialog::appendPiece);
-    connect(&pipeline, &BuildPipeline::configureEnded, dialog, [dialog, &pipeline] {
-        dialog->appendToolPiece(pipeline.configureStandardOutput());
-        const QString errors = pipeline.configureStandardError();
-        if (!errors.isEmpty()) {
-            dialog->appendPiece(QStringLiteral("⚠️ CMake 警告/错误:"));
-            dialog->appendToolPiece(errors);
-        }
-    });
-    connect(&pipeline, &BuildPipeline::toolOutput, dialog,
-            [dialog](BuildPipeline::Step step, QProcess::ProcessChannel, const QString &text) {
-                if (step == BuildPipeline::Step::Make)
-                    dialog->appendStreamed(text);
-            });
-    connect(dialog, &BuildOutputDialog::stopRequested, &pipeline, &BuildPipeline::stop);
+    auto *dialog = BuildOutputDialog::forCompile(buildTypeName(*mode), pipeline.projectDirectory(),
+                                                 pipeline.buildDirectory(), this);
+    showOutputIn(pipeline, dialog);
     dialog->show();
 
-    pipeline.startCompile(buildType);
+    pipeline.start(*mode);
     runBuild(pipeline, dialog);
-    switch (pipeline.result()) {
-    case BuildPipeline::Result::Succeeded:
-        dialog->showSucceeded();
-        dialog->finishProblems(false, QString());
-        break;
-    case BuildPipeline::Result::Stopped:
-        dialog->showStopped();
-        dialog->finishProblems(false, QString());
-        break;
-    case BuildPipeline::Result::ToolFailed:
-    case BuildPipeline::Result::ConfigureFailed:
-    case BuildPipeline::Result::MakeFailed:
-        dialog->showFailed();
-        dialog->finishProblems(true, pipeline.failureText());
-        break;
-    }
+    dialog->showVerdict(verdictOf(pipeline));
     dialog->allowClosing();
 }

@@ -24,7 +24,9 @@
 #include <QTextEdit>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace testsupport;
 
@@ -94,6 +96,8 @@ private slots:
     void refusalOffersSaveAsAndRunsAgain();
     void generatedFileIsReplaced_data();
     void generatedFileIsReplaced();
+    void failedWriteIsToldOnce_data();
+    void failedWriteIsToldOnce();
 
 private:
     // A window on a saved project in a fresh folder whose path has a space.
@@ -355,10 +359,10 @@ void TestBuildCommands::compilePipelineTextAndArguments_data()
     // Output that looks like HTML is still shown as the tool wrote it.
     QTest::newRow("both channels")
         << QByteArray("printf '<b>cmake</b> %s %s\\n' \"$1\" \"$2\"\nprintf 'careful\\n' >&2\n")
-        << QStringLiteral("<b>cmake</b> -DCMAKE_BUILD_TYPE=MinSizeRel ..\n\n"
+        << QStringLiteral("<b>cmake</b> -DCMAKE_BUILD_TYPE=Release ..\n\n"
                           "⚠️ CMake 警告/错误:\ncareful\n\n");
-    // Empty standard output is still a paragraph; no error block without errors.
-    QTest::newRow("silent") << QByteArray("exit 0\n") << QStringLiteral("\n");
+    // Nothing printed, nothing shown; no error block without errors.
+    QTest::newRow("silent") << QByteArray("exit 0\n") << QString();
 }
 
 void TestBuildCommands::compilePipelineTextAndArguments()
@@ -372,9 +376,7 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     QVERIFY(tools->write(QStringLiteral("make"),
                          "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
                          "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
-    // As the two compile buttons do before they call it.
-    MainWindowTester::showGenerateDialog(*window) = false;
-    MainWindowTester::compileProject(*window, QStringLiteral("MinSizeRel"));
+    MainWindowTester::compileProject(*window, QStringLiteral("Release"));
 
     const OutputDialogView out = lastOutputDialog(*window);
     QVERIFY(out.dialog);
@@ -382,13 +384,13 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     // clang-format off
     const QString expected = QStringLiteral("📋 正在配置 CMake...\n\n")
         + cmakePieces
-        + QStringLiteral("\n🔨 正在编译 MinSizeRel...\n\n")
-        + QStringLiteral("make minsizerel in ") + where + QStringLiteral(" with ")
+        + QStringLiteral("\n🔨 正在编译 Release...\n\n")
+        + QStringLiteral("make release in ") + where + QStringLiteral(" with ")
             + QString::number(QThread::idealThreadCount()) + QStringLiteral("\n\n")
         + QStringLiteral("\n✅ 编译成功！");
     // clang-format on
     QCOMPARE(out.text(), expected);
-    QCOMPARE(out.label->text(), QStringLiteral("✅ 编译 MinSizeRel 成功！"));
+    QCOMPARE(out.label->text(), QStringLiteral("✅ 编译 Release 成功！"));
 }
 
 void TestBuildCommands::userParallelLevelIsKept()
@@ -743,6 +745,56 @@ void TestBuildCommands::generatedFileIsReplaced()
     MainWindowTester::compileDebug(*window);
     QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
     QVERIFY(readFile(cmakeFile).contains("project(hello"));
+}
+
+void TestBuildCommands::failedWriteIsToldOnce_data()
+{
+    QTest::addColumn<bool>("compile");
+    QTest::newRow("generate") << false;
+    QTest::newRow("compile") << true;
+}
+
+// The write fails past every guard: a file size limit that the project file
+// stays under and the generated text does not.
+void TestBuildCommands::failedWriteIsToldOnce()
+{
+    QFETCH(bool, compile);
+    openProject();
+    ProjectConfig *config = MainWindowTester::config(*window);
+    for (int i = 0; i < 400; ++i)
+        config->addSourceFile(
+            QStringLiteral("src"),
+            projectFile(QStringLiteral("src/module_%1.c").arg(i, 4, 10, QLatin1Char('0'))));
+    QVERIFY(MainWindowTester::saveProject(*window));
+    const qint64 projectBytes = QFileInfo(projectFile(QStringLiteral("hello.json"))).size();
+    const QString ran = projectFile(QStringLiteral("tool-ran"));
+    useMarkingStandInTools(ran);
+
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = rlim_t(projectBytes + 1024);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    dialogs->answerMessageBox(QMessageBox::Ok);
+    if (compile)
+        MainWindowTester::compileDebug(*window);
+    else
+        MainWindowTester::generateCMake(*window);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, savedSignal);
+
+    QVERIFY(dialogs->allAnswered());
+    QCOMPARE(dialogs->seen().size(), 1);
+    const SeenDialog box = dialogs->seen().at(0);
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.startsWith(QStringLiteral("无法写入 CMakeLists.txt: ")),
+             qPrintable(box.text));
+    QVERIFY(statusMessages.contains(QStringLiteral("错误：") + box.text));
+    QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
+    QVERIFY(!QFileInfo::exists(ran));
+    QVERIFY(outputDialogs(*window).isEmpty());
 }
 
 QTEST_MAIN(TestBuildCommands)

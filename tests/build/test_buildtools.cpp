@@ -39,6 +39,7 @@ struct ToolRun
 } // namespace
 
 Q_DECLARE_METATYPE(ToolOutcome::Status)
+Q_DECLARE_METATYPE(BuildMode)
 
 class TestBuildTools : public QObject
 {
@@ -66,6 +67,8 @@ private slots:
 
     void toolArguments_data();
     void toolArguments();
+    void buildModeNames_data();
+    void buildModeNames();
     void toolEnvironments_data();
     void toolEnvironments();
     void ccacheFoundOnTheEnvironmentsPath();
@@ -346,33 +349,55 @@ void TestBuildTools::failureTexts()
 
 void TestBuildTools::toolArguments_data()
 {
-    QTest::addColumn<QString>("buildType");
+    QTest::addColumn<BuildMode>("mode");
     QTest::addColumn<QStringList>("cmake");
     QTest::addColumn<QStringList>("make");
     QTest::newRow("generate command")
-        << QString() << QStringList{QStringLiteral("..")} << QStringList{QString()};
-    QTest::newRow("Debug") << QStringLiteral("Debug")
+        << BuildMode::Configure << QStringList{QStringLiteral("..")} << QStringList{QString()};
+    QTest::newRow("Debug") << BuildMode::Debug
                            << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Debug"),
                                           QStringLiteral("..")}
                            << QStringList{QStringLiteral("debug")};
-    QTest::newRow("Release") << QStringLiteral("Release")
+    QTest::newRow("Release") << BuildMode::Release
                              << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
                                             QStringLiteral("..")}
                              << QStringList{QStringLiteral("release")};
-    QTest::newRow("other type") << QStringLiteral("MinSizeRel")
-                                << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=MinSizeRel"),
-                                               QStringLiteral("..")}
-                                << QStringList{QStringLiteral("minsizerel")};
 }
 
 void TestBuildTools::toolArguments()
 {
-    QFETCH(QString, buildType);
+    QFETCH(BuildMode, mode);
     QFETCH(QStringList, cmake);
     QFETCH(QStringList, make);
-    QCOMPARE(cmakeArguments(buildType), cmake);
-    if (!buildType.isEmpty())
-        QCOMPARE(makeArguments(buildType), make);
+    QCOMPARE(cmakeArguments(mode), cmake);
+    if (mode != BuildMode::Configure)
+        QCOMPARE(makeArguments(mode), make);
+}
+
+void TestBuildTools::buildModeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<BuildMode>("mode");
+    QTest::newRow("Debug") << QStringLiteral("Debug") << true << BuildMode::Debug;
+    QTest::newRow("Release") << QStringLiteral("Release") << true << BuildMode::Release;
+    QTest::newRow("any letter case") << QStringLiteral("rELEASE") << true << BuildMode::Release;
+    // The generated file has targets for these two alone.
+    QTest::newRow("MinSizeRel") << QStringLiteral("MinSizeRel") << false << BuildMode::Debug;
+    QTest::newRow("empty") << QString() << false << BuildMode::Debug;
+}
+
+void TestBuildTools::buildModeNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, known);
+    QFETCH(BuildMode, mode);
+    const std::optional<BuildMode> found = compileModeNamed(name);
+    QCOMPARE(found.has_value(), known);
+    if (known) {
+        QCOMPARE(*found, mode);
+        QCOMPARE(buildTypeName(mode).toLower(), name.toLower());
+    }
 }
 
 void TestBuildTools::toolEnvironments_data()

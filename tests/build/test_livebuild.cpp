@@ -55,6 +55,7 @@ private slots:
     void cleanup();
 
     void makeOutputIsShownWhileMakeRuns();
+    void cmakeOutputIsShownWhileCmakeRuns();
     void generateKeepsTheWindowPainting();
     void streamedOutputKeepsTheNewestLineInView();
     void outputIsOneContinuousText_data();
@@ -133,6 +134,34 @@ void TestLiveBuild::makeOutputIsShownWhileMakeRuns()
     QCOMPARE(out.button->text(), QStringLiteral("❌ 关闭"));
     QTest::mouseClick(out.button, Qt::LeftButton);
     QVERIFY(!out.dialog->isVisible());
+}
+
+void TestLiveBuild::cmakeOutputIsShownWhileCmakeRuns()
+{
+    tool("cmake", "echo 'cmake-started'\nsleep 0.3\necho 'cmake-warned' >&2\n" +
+                      waitForFileScript(go()) + "echo 'cmake-done'\n");
+    tool("make", "exit 0\n");
+    QString whileRunning_;
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || !out.text().contains(QStringLiteral("cmake-warned")))
+            return false;
+        whileRunning_ = out.text();
+        return placeFile(go(), "");
+    });
+    MainWindowTester::compileDebug(*window);
+
+    QCOMPARE(whileRunning_, QStringLiteral("📋 正在配置 CMake...\n\ncmake-started\n\n"
+                                           "⚠️ CMake 警告/错误:\ncmake-warned\n"));
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    // Shown once, as it came: nothing is added again when cmake ends.
+    QCOMPARE(out.text().count(QStringLiteral("cmake-started")), 1);
+    QCOMPARE(out.text().count(QStringLiteral("cmake-warned")), 1);
+    QCOMPARE(out.text().count(QStringLiteral("⚠️ CMake 警告/错误:")), 1);
+    QVERIFY2(out.text().contains(QStringLiteral("cmake-warned\ncmake-done\n")),
+             qPrintable(out.text()));
+    QCOMPARE(out.lastLine(), QStringLiteral("✅ 编译成功！"));
 }
 
 void TestLiveBuild::generateKeepsTheWindowPainting()

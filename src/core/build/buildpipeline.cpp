@@ -3,8 +3,6 @@
 #include "core/build/buildfolder.h"
 #include "core/build/pkgconfigcheck.h"
 #include "core/cmake/cmakegenerator.h"
-#include "core/cmake/generatedfile.h"
-#include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 
 #include <QThread>
@@ -38,51 +36,48 @@ BuildPipeline::~BuildPipeline() = default;
 BuildPipeline::Preparation BuildPipeline::prepare(const QString &projectDirectory)
 {
     directory = projectDirectory;
-    refusal.clear();
+    preparationText.clear();
     refusalKind = Refusal::None;
-    const QString name = config->getProjectName();
-    if (!isUsableProgramName(name)) {
-        refusalKind = Refusal::ProgramName;
-        refusal = unusableProgramNameMessage(name);
-    } else if (inspectCMakeFile(cmakeFilePath()) == CMakeFileState::Foreign) {
-        refusalKind = Refusal::UsersCMakeFile;
-        refusal = foreignCMakeFileMessage(cmakeFilePath());
-    } else {
-        // A module that pkg-config cannot find would stop cmake anyway, after
-        // the old build was gone; asked first, it costs nothing.
-        refusal = packageCheckFailureText(checkPackages(config->getPackages(), userEnvironment));
-        if (!refusal.isEmpty())
-            refusalKind = Refusal::SystemPackages;
-    }
-    if (!refusal.isEmpty())
+    const CMakeGenerator::Refusal refused = CMakeGenerator::refusal(*config, cmakeFilePath());
+    if (refused.reason != CMakeGenerator::Refusal::None) {
+        refusalKind = refused.reason == CMakeGenerator::Refusal::UsersFile ? Refusal::UsersCMakeFile
+                                                                           : Refusal::ProgramName;
+        preparationText = refused.text;
         return Preparation::Refused;
+    }
+    // A module that pkg-config cannot find would stop cmake anyway, after the
+    // old build was gone; asked first, it costs nothing.
+    preparationText =
+        packageCheckFailureText(checkPackages(config->getPackages(), userEnvironment));
+    if (!preparationText.isEmpty()) {
+        refusalKind = Refusal::SystemPackages;
+        return Preparation::Refused;
+    }
     const BuildFolderReset reset = resetBuildFolder(buildDirectory());
-    refusal = buildFolderFailureText(reset, buildDirectory());
-    if (!refusal.isEmpty()) {
+    preparationText = buildFolderFailureText(reset, buildDirectory());
+    if (!preparationText.isEmpty()) {
         refusalKind = reset == BuildFolderReset::Refused ? Refusal::UsersBuildFolder
                                                          : Refusal::BuildFolderNotRemoved;
         return Preparation::Refused;
     }
     if (reset == BuildFolderReset::Replaced)
         emit buildFolderReplaced();
-    if (!generator->generate(config, cmakeFilePath()))
+    // The generator's refusal was asked above: it writes without asking again.
+    if (!generator->write(config, cmakeFilePath(), preparationText))
         return Preparation::GenerationFailed;
     return Preparation::Ready;
 }
 
-void BuildPipeline::startConfigure()
+void BuildPipeline::start(BuildMode mode)
 {
-    buildType.clear();
+    buildMode = mode;
     running = true;
-    runTool(Step::Configure, cmakeTool, cmakeArguments(buildType), timeouts.generateCmakeMs);
-}
-
-void BuildPipeline::startCompile(const QString &type)
-{
-    buildType = type;
-    running = true;
+    if (mode == BuildMode::Configure) {
+        runTool(Step::Configure, cmakeTool, cmakeArguments(mode), timeouts.generateCmakeMs);
+        return;
+    }
     emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
-    runTool(Step::Configure, cmakeTool, cmakeArguments(buildType), timeouts.compileCmakeMs);
+    runTool(Step::Configure, cmakeTool, cmakeArguments(mode), timeouts.compileCmakeMs);
 }
 
 void BuildPipeline::stop()
@@ -135,8 +130,9 @@ void BuildPipeline::readTool(QProcess::ProcessChannel channel)
     const QString text = decoder.decode(bytes);
     if (text.isEmpty())
         return;
-    if (step == Step::Configure)
-        (channel == QProcess::StandardOutput ? cmakeOutput : cmakeErrors).append(text);
+    // The generate command's report quotes the end of cmake's complaint.
+    if (step == Step::Configure && channel == QProcess::StandardError)
+        cmakeErrors.append(text);
     // Consecutive reads of one channel become one piece, so a flood costs one
     // append to a view per turn of the event loop instead of one per read.
     if (!pending.isEmpty() && pending.last().channel == channel)
@@ -175,7 +171,6 @@ void BuildPipeline::onConfigureEnded()
         finish(Result::ToolFailed, failureLine(failure));
         return;
     }
-    emit configureEnded();
     if (configured.status == ToolOutcome::Stopped || stopRequested) {
         finish(Result::Stopped);
         return;
@@ -194,7 +189,7 @@ void BuildPipeline::onConfigureEnded()
         finish(Result::ConfigureFailed, failureLine(failure));
         return;
     }
-    if (buildType.isEmpty()) {
+    if (buildMode == BuildMode::Configure) {
         failure = toolFailure;
         finish(toolFailure.isEmpty() ? Result::Succeeded : Result::ToolFailed);
         return;
@@ -208,8 +203,10 @@ void BuildPipeline::onConfigureEnded()
 
 void BuildPipeline::startMake()
 {
-    emit message(QStringLiteral("\n🔨 正在编译 ") + buildType + QStringLiteral("...\n"), false);
-    runTool(Step::Make, makeTool, makeArguments(buildType), timeouts.makeMs);
+    emit message(QStringLiteral("\n🔨 正在编译 ") + buildTypeName(buildMode) +
+                     QStringLiteral("...\n"),
+                 false);
+    runTool(Step::Make, makeTool, makeArguments(buildMode), timeouts.makeMs);
 }
 
 void BuildPipeline::onMakeEnded()
@@ -239,7 +236,7 @@ void BuildPipeline::finish(Result result, const QString &lastLine)
     if (result == Result::Stopped) {
         failure = QStringLiteral("编译已停止");
         emit message(QStringLiteral("⏹️ 编译已停止"), true);
-    } else if (!lastLine.isEmpty() && !buildType.isEmpty()) {
+    } else if (!lastLine.isEmpty() && buildMode != BuildMode::Configure) {
         emit message(lastLine, result != Result::Succeeded);
     }
     running = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build/buildmode.h"
 #include "core/build/toolinvocation.h"
 #include "core/build/tooloutput.h"
 #include "core/build/toolprocess.h"
@@ -17,9 +18,10 @@ class ProjectConfig;
 
 // One build of a project: a fresh build folder and CMakeLists.txt, then cmake
 // and, for a compile, make. The steps before the tools run synchronously in
-// prepare(); the tools run asynchronously on the caller's thread, report what
-// they print as it arrives and can be stopped at any time. The window and the
-// command line drive the same object.
+// prepare(), which alone makes the checks; the tools run asynchronously on the
+// caller's thread, report what they print once, as it arrives, and can be
+// stopped at any time. The window and the command line drive the same object
+// and learn every outcome from it, never from the generator.
 class BuildPipeline : public QObject
 {
     Q_OBJECT
@@ -28,8 +30,8 @@ public:
     enum class Preparation
     {
         Ready,
-        Refused,         // a guard stopped it; refusalText() says why
-        GenerationFailed // the generator has reported why through its own signal
+        Refused,         // a guard stopped it before anything was touched
+        GenerationFailed // CMakeLists.txt could not be written
     };
     // Why a guard stopped the preparation.
     enum class Refusal
@@ -68,27 +70,29 @@ public:
     // environment), empties the build folder and writes CMakeLists.txt, in
     // that order; a refusal touches nothing.
     Preparation prepare(const QString &projectDirectory);
-    QString refusalText() const { return refusal; }
+    // Why prepare() did not get ready, in the user's words: a guard's refusal
+    // or the generator's error.
+    QString preparationFailure() const { return preparationText; }
     Refusal refusalReason() const { return refusalKind; }
 
-    // The generate command's configure: cmake with ".." alone, its own wait,
-    // and none of the compile's messages.
-    void startConfigure();
-    // A compile: cmake for the build type, then make with its target.
-    void startCompile(const QString &buildType);
+    // Runs the tools of the mode: cmake alone for the configure, with its
+    // own wait and none of the compile's messages; cmake for the build type,
+    // then make with its target, for a compile.
+    void start(BuildMode mode);
     // Ends whatever tool runs, with everything it started; no step follows.
     void stop();
 
+    BuildMode mode() const { return buildMode; }
     bool isRunning() const { return running; }
     Result result() const { return outcome; }
     // The failed tool's exit code for ConfigureFailed and MakeFailed.
     int exitCode() const { return failedExitCode; }
     // What went wrong in the user's words, for a result other than success.
     QString failureText() const { return failure; }
-    // cmake's output, its last lines at most; complete once cmake has ended.
-    QString configureStandardOutput() const { return cmakeOutput.text(); }
-    QString configureStandardError() const { return cmakeErrors.text(); }
+    // What cmake printed on its standard error, its last lines at most.
+    QString configureErrors() const { return cmakeErrors.text(); }
 
+    QString projectDirectory() const { return directory; }
     QString buildDirectory() const { return directory + QStringLiteral("/build"); }
     QString cmakeFilePath() const { return directory + QStringLiteral("/CMakeLists.txt"); }
 
@@ -98,11 +102,10 @@ signals:
     // The pipeline's own lines, each one piece of its own, in order; a failure
     // line tells why the build did not succeed.
     void message(const QString &text, bool isFailure);
-    // Tool output as it arrives, gathered once per turn of the event loop.
+    // Tool output as it arrives, gathered once per turn of the event loop;
+    // the one delivery of everything the tools print.
     void toolOutput(BuildPipeline::Step step, QProcess::ProcessChannel channel,
                     const QString &text);
-    // cmake has ended; configureStandardOutput/Error hold what it printed.
-    void configureEnded();
     void finished();
 
 private:
@@ -121,10 +124,10 @@ private:
     BuildTimeouts timeouts;
     QProcessEnvironment userEnvironment;
     QString directory;
-    QString refusal;
+    QString preparationText;
     Refusal refusalKind = Refusal::None;
 
-    QString buildType; // empty for the generate command's configure
+    BuildMode buildMode = BuildMode::Configure;
     Step step = Step::Configure;
     int stepTimeoutMs = 0;
     QPointer<ToolProcess> tool;
@@ -137,7 +140,6 @@ private:
     };
     QList<Pending> pending;
     QTimer flushTimer;
-    BoundedText cmakeOutput;
     BoundedText cmakeErrors;
 
     bool running = false;

@@ -15,16 +15,16 @@ QString secondsText(int milliseconds)
 
 } // namespace
 
-QStringList cmakeArguments(const QString &buildType)
+QStringList cmakeArguments(BuildMode mode)
 {
-    if (buildType.isEmpty())
+    if (mode == BuildMode::Configure)
         return {QStringLiteral("..")};
-    return {QStringLiteral("-DCMAKE_BUILD_TYPE=") + buildType, QStringLiteral("..")};
+    return {QStringLiteral("-DCMAKE_BUILD_TYPE=") + buildTypeName(mode), QStringLiteral("..")};
 }
 
-QStringList makeArguments(const QString &buildType)
+QStringList makeArguments(BuildMode mode)
 {
-    return {buildType.toLower()};
+    return {buildTypeName(mode).toLower()};
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/build/buildmode.h"
 #include "core/build/toolprocess.h"
 
 #include <QProcessEnvironment>
@@ -27,10 +28,10 @@ struct BuildTimeouts
 };
 
 // The tools' arguments: cmake configures the project in the parent folder for
-// the build type (none for the generate command's configure, an empty type);
-// make builds the generated target named after the build type.
-QStringList cmakeArguments(const QString &buildType);
-QStringList makeArguments(const QString &buildType);
+// the build type (none for the generate command's configure); make builds the
+// generated target named after the build type.
+QStringList cmakeArguments(BuildMode mode);
+QStringList makeArguments(BuildMode mode);
 
 // The environments the tools run in, from the user's own: what a user has set,
 // even to an empty value, is kept.

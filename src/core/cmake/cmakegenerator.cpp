@@ -216,38 +216,49 @@ bool CMakeGenerator::generate(const ProjectConfig *config, const QString &path)
         emit errorOccurred(QStringLiteral("配置对象为空"));
         return false;
     }
-    if (inspectCMakeFile(path) == CMakeFileState::Foreign) {
-        emit errorOccurred(foreignCMakeFileMessage(path));
+    QString error = refusal(*config, path).text;
+    if (!error.isEmpty() || !write(config, path, error)) {
+        emit errorOccurred(error);
         return false;
     }
-    if (!isUsableProgramName(config->getProjectName())) {
-        emit errorOccurred(unusableProgramNameMessage(config->getProjectName()));
-        return false;
-    }
+    emit cmakeGenerated(path);
+    return true;
+}
+
+CMakeGenerator::Refusal CMakeGenerator::refusal(const ProjectConfig &config, const QString &path)
+{
+    if (inspectCMakeFile(path) == CMakeFileState::Foreign)
+        return {Refusal::UsersFile, foreignCMakeFileMessage(path)};
+    if (!isUsableProgramName(config.getProjectName()))
+        return {Refusal::ProgramName, unusableProgramNameMessage(config.getProjectName())};
+    return {};
+}
+
+bool CMakeGenerator::write(const ProjectConfig *config, const QString &path, QString &error)
+{
     const QByteArray bytes = generateContent(config).toUtf8();
 
     // A failure to create the directory shows up as a failed open below.
     QDir().mkpath(QFileInfo(path).absolutePath());
 
     // Judged again on the file the write replaces: anything may have been put
-    // at the path since the check above.
+    // at the path since the caller asked for the refusal.
     const auto mayReplace = [](int existing) {
         return existing < 0 || inspectOpenCMakeFile(existing) != CMakeFileState::Foreign;
     };
     const SafeWriteResult result = writeFileAtomically(path, bytes, mayReplace);
     if (result.status == SafeWriteResult::Refused) {
-        emit errorOccurred(foreignCMakeFileMessage(path));
+        error = foreignCMakeFileMessage(path);
         return false;
     }
     if (!result.ok()) {
         const QString prefix = result.status == SafeWriteResult::OpenFailed
                                    ? QStringLiteral("无法创建 CMakeLists.txt: ")
                                    : QStringLiteral("无法写入 CMakeLists.txt: ");
-        emit errorOccurred(prefix + result.errorString);
+        error = prefix + result.errorString;
         return false;
     }
     lastGeneratedPath = path;
-    emit cmakeGenerated(path);
     return true;
 }
 

@@ -21,6 +21,23 @@ public:
     // foreign file at the path, and a project whose name cannot name its
     // program, are refused before anything is touched.
     bool generate(const ProjectConfig *config, const QString &path);
+    // Why generate() refuses to write this project at this path.
+    struct Refusal
+    {
+        enum Reason
+        {
+            None,
+            UsersFile,  // what stands at the path is the user's
+            ProgramName // the project's name cannot name its program
+        };
+        Reason reason = None;
+        QString text; // in the user's words
+    };
+    static Refusal refusal(const ProjectConfig &config, const QString &path);
+    // Writes the file as generate() does, for a caller that has asked for the
+    // refusal itself, and tells the outcome to that caller alone: no signal,
+    // and on failure the error text that generate() would have emitted.
+    bool write(const ProjectConfig *config, const QString &path, QString &error);
     QString generateContent(const ProjectConfig *config);
     QString getLastGeneratedPath() const { return lastGeneratedPath; }
 

@@ -1,0 +1,41 @@
+#include "core/build/buildverdict.h"
+
+#include "core/build/buildpipeline.h"
+#include "core/build/tooloutput.h"
+
+namespace {
+
+// The most of cmake's complaint that a report quotes: a box taller than the
+// screen could not be closed.
+const int reportLines = 40;
+
+} // namespace
+
+BuildVerdict verdictOf(const BuildPipeline &pipeline)
+{
+    BuildVerdict verdict;
+    switch (pipeline.result()) {
+    case BuildPipeline::Result::Succeeded:
+        return verdict;
+    case BuildPipeline::Result::Stopped:
+        verdict.kind = BuildVerdict::Stopped;
+        verdict.exitCode = 1;
+        return verdict;
+    case BuildPipeline::Result::MakeFailed:
+        verdict.exitCode = pipeline.exitCode();
+        break;
+    case BuildPipeline::Result::ConfigureFailed:
+    case BuildPipeline::Result::ToolFailed:
+        verdict.exitCode = 1;
+        break;
+    }
+    verdict.kind = BuildVerdict::Failed;
+    verdict.failure = pipeline.failureText();
+    verdict.report = verdict.failure;
+    if (pipeline.result() == BuildPipeline::Result::ConfigureFailed) {
+        BoundedText errors(reportLines);
+        errors.append(pipeline.configureErrors());
+        verdict.report = QStringLiteral("CMake 配置完成但有警告：\n") + errors.text();
+    }
+    return verdict;
+}

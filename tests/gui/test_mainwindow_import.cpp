@@ -9,8 +9,12 @@
 #include "sourcetrees.h"
 #include "widgetviews.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using T = MainWindowTester;
@@ -64,6 +68,8 @@ private slots:
     void outcomes();
     void importAgainFollowsTheDisk();
     void longListsShowTheirStartAndHowManyMore();
+    void foldersThatCannotBeReadAreNamed_data();
+    void foldersThatCannotBeReadAreNamed();
 };
 
 void TestMainWindowImport::firstImportAsksThenFillsTreeAndLists()
@@ -284,6 +290,92 @@ void TestMainWindowImport::longListsShowTheirStartAndHowManyMore()
                                            QStringLiteral("demo/src")}));
     QCOMPARE(f.children(QStringLiteral("demo/src")).size(), 1003);
     QCOMPARE(T::statusText(f.window), QStringLiteral("已导入 1003 个源文件"));
+}
+
+// The walk cannot read what was chosen: the folder went away after the
+// dialog accepted it, or the program runs out of file descriptors some levels
+// down. Either way the user learns which folder and why, and nothing is
+// imported from what was not read.
+void TestMainWindowImport::foldersThatCannotBeReadAreNamed_data()
+{
+    QTest::addColumn<bool>("folderGone");
+    QTest::newRow("the folder itself, removed meanwhile") << true;
+    QTest::newRow("a folder below, out of descriptors") << false;
+}
+
+void TestMainWindowImport::foldersThatCannotBeReadAreNamed()
+{
+    QFETCH(bool, folderGone);
+    ImportFixture f;
+    QVERIFY(f.opened);
+    QStringList chain{QStringLiteral("demo")};
+    for (int level = 1; level <= 40; ++level)
+        chain << chain.last() + QStringLiteral("/%1").arg(level);
+    QStringList tree;
+    for (const QString &folder : qAsConst(chain))
+        tree << folder + QStringLiteral("/x.c");
+    QVERIFY(makeSourceTree(f.dir.path(), tree));
+    const QString before = describe(*T::config(f.window));
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto restore = [saved] { setrlimit(RLIMIT_NOFILE, &saved); };
+    ModalDialogs dialogs;
+    // Both happen as the folder dialog is accepted, so only the walk meets them.
+    dialogs.expect([&f, folderGone, saved](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QLineEdit *name =
+            dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) {
+            static_cast<QDialog *>(w)->reject();
+            return;
+        }
+        name->setText(f.root);
+        if (folderGone) {
+            static_cast<QDialog *>(dialog)->accept();
+            QDir(f.root).removeRecursively();
+            return;
+        }
+        // Every descriptor below the lowest free one is taken; the dialog's
+        // teardown frees a few more, which the deep tree outlasts.
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(lowestFree + 2);
+        setrlimit(RLIMIT_NOFILE, &tight);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    dialogs.expect([restore](QWidget *w) {
+        restore();
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (box && box->button(QMessageBox::No))
+            box->button(QMessageBox::No)->click();
+        else if (box)
+            box->button(QMessageBox::Ok)->click();
+    });
+    f.clickImport();
+    restore();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    const SeenDialog box = dialogs.last();
+    if (folderGone) {
+        QCOMPARE(box.title, QStringLiteral("错误"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.text, QStringLiteral("无法读取文件夹：") + f.root +
+                               QStringLiteral("\nNo such file or directory"));
+    } else {
+        QCOMPARE(box.title, QStringLiteral("导入文件夹"));
+        QVERIFY2(box.text.endsWith(QStringLiteral("\n有 1 个文件夹无法读取，其中的文件未被查找。")),
+                 qPrintable(box.text));
+        const QString unreadable =
+            box.detailedText.section(QStringLiteral("无法读取的文件夹：\n"), 1);
+        QVERIFY2(unreadable.startsWith(f.root + QLatin1Char('/')) &&
+                     unreadable.endsWith(QStringLiteral("：Too many open files")) &&
+                     !unreadable.contains(QLatin1Char('\n')),
+                 qPrintable(box.detailedText));
+    }
+    QCOMPARE(describe(*T::config(f.window)), before);
+    QVERIFY(!T::isModified(f.window));
 }
 
 QTEST_MAIN(TestMainWindowImport)

@@ -58,7 +58,8 @@ private:
 void PkgConfigCheckTest::initTestCase()
 {
     QVERIFY(scratch.isValid());
-    REQUIRE_PKG_MODULES(QStringLiteral("zlib"), QStringLiteral("glib-2.0"));
+    REQUIRE_PKG_MODULES(QStringLiteral("zlib"), QStringLiteral("glib-2.0"),
+                        QStringLiteral("sqlite3"));
 }
 
 void PkgConfigCheckTest::checksEachPackage_data()
@@ -71,6 +72,8 @@ void PkgConfigCheckTest::checksEachPackage_data()
     QTest::newRow("none") << QStringList() << found << QStringList();
     QTest::newRow("two installed") << QStringList{"zlib", "glib-2.0"} << found << QStringList();
     QTest::newRow("version met") << QStringList{"glib-2.0 >= 2.56"} << found << QStringList();
+    QTest::newRow("three, each with its own condition")
+        << QStringList{"sqlite3 >= 3.0", "zlib > 1", "glib-2.0 != 1.0"} << found << QStringList();
     QTest::newRow("version met, written as CMake does")
         << QStringList{"glib-2.0>=2.56"} << found << QStringList();
     QTest::newRow("version not met")

@@ -74,4 +74,22 @@ inline QStringList demoSourceTree()
     };
 }
 
+// demo, demo/1, demo/1/2, ... down to the given depth, parent first.
+inline QStringList nestedFolders(int depth)
+{
+    QStringList folders{QStringLiteral("demo")};
+    for (int level = 1; level <= depth; ++level)
+        folders << folders.last() + QStringLiteral("/%1").arg(level);
+    return folders;
+}
+
+// One source in each folder, so a walk that stops early shows where.
+inline QStringList nestedSourceTree(const QStringList &folders)
+{
+    QStringList tree;
+    for (const QString &folder : folders)
+        tree << folder + QStringLiteral("/x.c");
+    return tree;
+}
+
 } // namespace testsupport

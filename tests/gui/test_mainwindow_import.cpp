@@ -308,13 +308,8 @@ void TestMainWindowImport::foldersThatCannotBeReadAreNamed()
     QFETCH(bool, folderGone);
     ImportFixture f;
     QVERIFY(f.opened);
-    QStringList chain{QStringLiteral("demo")};
-    for (int level = 1; level <= 40; ++level)
-        chain << chain.last() + QStringLiteral("/%1").arg(level);
-    QStringList tree;
-    for (const QString &folder : qAsConst(chain))
-        tree << folder + QStringLiteral("/x.c");
-    QVERIFY(makeSourceTree(f.dir.path(), tree));
+    const QStringList chain = nestedFolders(40);
+    QVERIFY(makeSourceTree(f.dir.path(), nestedSourceTree(chain)));
     const QString before = describe(*T::config(f.window));
 
     rlimit saved{};

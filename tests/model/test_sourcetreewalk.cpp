@@ -145,13 +145,8 @@ void SourceTreeWalkTest::rootThatCannotBeRead()
 void SourceTreeWalkTest::folderThatCannotBeOpenedIsReported()
 {
     QTemporaryDir dir;
-    QStringList chain{QStringLiteral("demo")};
-    for (int level = 1; level <= 8; ++level)
-        chain << chain.last() + QStringLiteral("/%1").arg(level);
-    QStringList tree;
-    for (const QString &folder : qAsConst(chain))
-        tree << folder + QStringLiteral("/x.c");
-    QVERIFY(makeSourceTree(dir.path(), tree));
+    const QStringList chain = nestedFolders(8);
+    QVERIFY(makeSourceTree(dir.path(), nestedSourceTree(chain)));
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit tight = saved;

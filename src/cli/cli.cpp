@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/console.h"
 #include "cli/sariflog.h"
 #include "core/build/buildpipeline.h"
 #include "core/build/buildverdict.h"
@@ -20,10 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <csignal>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,67 +40,6 @@ int signalExitCode(int signalNumber)
 {
     return 128 + signalNumber;
 }
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written >= 0) {
-            data += written;
-            left -= size_t(written);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // An output that whoever opened it left non-blocking.
-            pollfd ready{fd, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
-        } else if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Standard output and standard error, written through at once: a build's
-// output has to reach a terminal or a CI log as it happens, not when a buffer
-// fills. A write that fails means nobody reads the stream any more.
-class Console
-{
-public:
-    enum Stream
-    {
-        Out,
-        Err
-    };
-
-    bool write(Stream stream, const QString &text)
-    {
-        if (text.isEmpty())
-            return true;
-        streams[stream].atLineStart = text.endsWith(QLatin1Char('\n'));
-        return writeAll(streams[stream].fd, text.toUtf8());
-    }
-
-    // One of the program's own pieces, on lines of its own as in the window's
-    // output dialog, also after a tool's unfinished line.
-    bool line(Stream stream, const QString &text)
-    {
-        QString piece = text;
-        if (!streams[stream].atLineStart)
-            piece.prepend(QLatin1Char('\n'));
-        if (!piece.endsWith(QLatin1Char('\n')))
-            piece += QLatin1Char('\n');
-        return write(stream, piece);
-    }
-
-private:
-    struct State
-    {
-        int fd;
-        bool atLineStart;
-    };
-    State streams[2] = {{STDOUT_FILENO, true}, {STDERR_FILENO, true}};
-};
 
 enum class Command
 {

@@ -5,82 +5,19 @@
 #include "core/build/buildverdict.h"
 #include "core/cmake/cmakegenerator.h"
 #include "gui/buildoutputdialog.h"
+#include "gui/inputdiscarder.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QWindow>
 
 #include <vector>
 
 namespace {
-
-// While a tool runs the window keeps painting, but what the user does to it
-// is thrown away rather than queued: a click on a build button during a build
-// must start nothing, then or later. Only the build's own dialog (stop,
-// scroll, select) listens.
-class InputDiscarder : public QObject
-{
-public:
-    explicit InputDiscarder(QWidget *responsive) : responsive(responsive)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~InputDiscarder() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        return isInput(event->type()) && !belongsToResponsive(receiver);
-    }
-
-private:
-    static bool isInput(QEvent::Type type)
-    {
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::InputMethod:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    // A shortcut's event goes to the shortcut object itself: it belongs to
-    // the window of the widget it hangs on.
-    bool belongsToResponsive(QObject *receiver) const
-    {
-        if (!responsive)
-            return false;
-        if (auto *window = qobject_cast<QWindow *>(receiver))
-            return window == responsive->windowHandle();
-        for (QObject *owner = receiver; owner; owner = owner->parent())
-            if (auto *widget = qobject_cast<QWidget *>(owner))
-                return widget->window() == responsive;
-        return false;
-    }
-
-    QWidget *responsive;
-};
 
 // Everything the build says goes into the dialog as it comes, cmake's
 // complaints under a heading of their own; the dialog's stop ends the build.

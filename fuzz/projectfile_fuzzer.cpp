@@ -14,9 +14,9 @@
 // without coverage tracing.
 
 #include "core/cmake/cmakegenerator.h"
-#include "generatedcheck.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectfile.h"
+#include "generatedcheck.h"
 
 #include <QDir>
 #include <QFile>

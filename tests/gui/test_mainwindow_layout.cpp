@@ -172,10 +172,10 @@ void TestMainWindowLayout::groupsAndRows()
     // Each list group: a button row ending in a stretch, then its view.
     auto *sources = qobject_cast<QGroupBox *>(splitter->widget(0)->layout()->itemAt(0)->widget());
     QLayout *sourcesLayout = sources->layout();
-    QCOMPARE(rowTexts(sourcesLayout->itemAt(0)->layout()),
-             (QStringList{QStringLiteral("➕ 目录"), QStringLiteral("➕ 文件"),
-                          QStringLiteral("➖ 移除"), QStringLiteral("📂 导入文件夹"),
-                          QStringLiteral("|")}));
+    QCOMPARE(
+        rowTexts(sourcesLayout->itemAt(0)->layout()),
+        (QStringList{QStringLiteral("➕ 目录"), QStringLiteral("➕ 文件"), QStringLiteral("➖ 移除"),
+                     QStringLiteral("📂 导入文件夹"), QStringLiteral("|")}));
     QCOMPARE(sourcesLayout->itemAt(1)->widget(), T::sourceTree(w));
     for (const auto &group :
          {std::make_pair(1, T::packageList(w)), std::make_pair(2, T::defineList(w))}) {

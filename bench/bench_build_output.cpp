@@ -60,6 +60,7 @@ struct Compile
 {
     double ms = 0;
     QString lastLine;
+    QString problemCounts;
 };
 
 Compile windowCompile(const QString &folder)
@@ -75,8 +76,11 @@ Compile windowCompile(const QString &folder)
     Compile result;
     result.ms = double(clock.elapsed());
     const auto dialogs = window.findChildren<BuildOutputDialog *>();
-    if (!dialogs.isEmpty())
+    if (!dialogs.isEmpty()) {
         result.lastLine = dialogs.last()->findChild<QTextEdit *>()->document()->lastBlock().text();
+        result.problemCounts =
+            dialogs.last()->findChild<QLabel *>(QStringLiteral("problemCounts"))->text();
+    }
     return result;
 }
 
@@ -112,6 +116,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the compile failed: %s\n", qPrintable(compile.lastLine));
         return 1;
     }
+    // Parsing was on: every warning line was found and counted.
+    std::printf("%s\n", qPrintable(compile.problemCounts));
+    if (compile.problemCounts != problemCountsText(0, warningLines))
+        return 1;
     Bench::printRatio("16 MB of make output through the window", compile.ms,
                       "a bare shown QTextEdit", floorMs, 1.5);
 

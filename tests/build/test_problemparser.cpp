@@ -99,6 +99,7 @@ private slots:
     void notProblems_data();
     void notProblems();
     void relativePathsFollowMake();
+    void lineZeroIsStillAPlace();
     void cmakePathsResolveAgainstTheProject();
     void notesFindTheirProblemAcrossParallelCompiles();
     void failedBuildNeverListsNoError_data();
@@ -286,6 +287,15 @@ void TestProblemParser::relativePathsFollowMake()
         files << problem.place.file;
     QCOMPARE(files, QStringList({"/p/build/a.c", "/p/sub/a.c", "/p/sub/b.c", "/p/sub/a.c",
                                  "/abs/c.c", "/p/build/a.c"}));
+}
+
+// Generated code can put a diagnostic on line 0; it is still a diagnostic.
+void TestProblemParser::lineZeroIsStillAPlace()
+{
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p"));
+    parser.feed(QStringLiteral("gen.c:0:5: warning: from a generator\n"));
+    QCOMPARE(parser.warningCount(), qint64(1));
+    QCOMPARE(parser.problems().value(0).place, (ProblemPlace{"/p/gen.c", 0, 5}));
 }
 
 void TestProblemParser::cmakePathsResolveAgainstTheProject()

@@ -325,7 +325,7 @@ bool ProblemParser::parseMakeLine(const QString &line)
         const int end = rule.indexOf(QLatin1String(": "));
         if (rule.startsWith(QLatin1Char('[')) && end > 1) {
             const Location where = splitLocation(rule.mid(1, end - 1));
-            if (where.line > 0)
+            if (where.hasLine)
                 makeFailure.place = place(where, false);
         }
     }
@@ -351,7 +351,7 @@ bool ProblemParser::parseIncludeLine(const QString &line)
     if (where.endsWith(QLatin1Char(',')) || where.endsWith(QLatin1Char(':')))
         where.chop(1);
     const Location location = splitLocation(where);
-    if (location.line == 0)
+    if (!location.hasLine)
         return false;
     if (pendingChain.size() < maxChildren)
         pendingChain.append(
@@ -372,7 +372,7 @@ bool ProblemParser::parseLldReference(const QString &line)
         if (problem.place.file.isEmpty() && line.contains(QLatin1String("referenced by ")) &&
             open > 0 && line.endsWith(QLatin1Char(')'))) {
             const Location where = splitLocation(line.midRef(open + 1, line.size() - open - 2));
-            if (where.line > 0)
+            if (where.hasLine)
                 problem.place = place(where, false);
         }
     }
@@ -396,7 +396,7 @@ bool ProblemParser::parseLocated(const QString &line)
     const Location where = splitLocation(head);
     if (where.file.isEmpty())
         return false;
-    const bool placeless = where.line == 0 && !where.section;
+    const bool placeless = !where.hasLine && !where.section;
     if (placeless && !where.file.contains(QLatin1Char(' ')) && parseToolLine(where.file, rest))
         return true;
 
@@ -437,7 +437,7 @@ bool ProblemParser::parseLocated(const QString &line)
         return true;
     }
     // "FILE:LINE:COL:   required from here": template context before its error.
-    if (where.line > 0 && rest.startsWith(QLatin1Char(' '))) {
+    if (where.hasLine && rest.startsWith(QLatin1Char(' '))) {
         if (pendingChain.size() < maxChildren)
             pendingChain.append({place(where, false), rest.trimmed().toString(), lines});
         excerptTarget = noTarget;
@@ -445,7 +445,7 @@ bool ProblemParser::parseLocated(const QString &line)
     }
     // The linker's own places: "app.c:(.text+0xa): undefined reference to
     // `g'", or with debug information "/p/src/app.c:6: undefined reference".
-    if (where.section || (where.line > 0 && where.column == 0 && isLinkerMessage(rest))) {
+    if (where.section || (where.hasLine && where.column == 0 && isLinkerMessage(rest))) {
         addLinkerProblem(Problem::Severity::Error, where, rest.toString());
         return true;
     }
@@ -502,7 +502,7 @@ bool ProblemParser::parseLinkerLine(const QStringRef &rest)
         return true;
     }
     const Location where = colon > 0 ? splitLocation(head) : Location();
-    if (where.line > 0 || where.section) {
+    if (where.hasLine || where.section) {
         addLinkerProblem(Problem::Severity::Error, where, message.toString());
         return true;
     }
@@ -694,6 +694,7 @@ ProblemParser::Location ProblemParser::splitLocation(const QStringRef &head)
         rest = rest.left(colon);
     }
     where.file = rest;
+    where.hasLine = found > 0;
     if (found == 2) {
         where.line = numbers[1];
         where.column = numbers[0];

@@ -101,6 +101,7 @@ private:
         QStringRef file;
         int line = 0;
         int column = 0;
+        bool hasLine = false; // a line was given, even 0
         bool section = false; // the linker's "(.text+0x1c)" in place of a line
     };
 

@@ -69,7 +69,6 @@ Compile windowCompile(const QString &folder)
     window.show();
     MainWindowTester::projectNameEdit(window)->setText(QStringLiteral("bench"));
     MainWindowTester::currentFilePath(window) = folder + QStringLiteral("/bench.json");
-    MainWindowTester::buildTimeouts(window).makeMs = 600000;
     QElapsedTimer clock;
     clock.start();
     MainWindowTester::compileDebug(window);

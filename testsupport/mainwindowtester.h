@@ -40,7 +40,6 @@ public:
     static QString &currentFilePath(MainWindow &w) { return w.currentFilePath; }
     static bool &isModified(MainWindow &w) { return w.isModified; }
     static bool &showGenerateDialog(MainWindow &w) { return w.showGenerateDialog; }
-    static BuildTimeouts &buildTimeouts(MainWindow &w) { return w.buildTimeouts; }
 
     // Private functions that are not slots
     static bool maybeSave(MainWindow &w) { return w.maybeSave(); }

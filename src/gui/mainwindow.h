@@ -159,7 +159,6 @@ private:
     QString currentFilePath;
     bool isModified;
     bool showGenerateDialog;
-    BuildTimeouts buildTimeouts;
     BuildPipeline *runningBuild = nullptr;
     FileStamp projectFileStamp; // the project file as last read or written
 };

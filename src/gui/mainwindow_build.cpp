@@ -99,7 +99,6 @@ bool MainWindow::saveBeforeBuild()
 bool MainWindow::prepareBuild(BuildPipeline &pipeline, bool &savedElsewhere)
 {
     savedElsewhere = false;
-    pipeline.setTimeouts(buildTimeouts);
     const QString projectDirectory = QFileInfo(currentFilePath).absolutePath();
     switch (pipeline.prepare(projectDirectory)) {
     case BuildPipeline::Preparation::Ready:

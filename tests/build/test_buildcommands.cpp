@@ -414,8 +414,6 @@ void TestBuildCommands::generateReportsToolFailures_data()
     QTest::newRow("not on PATH") << QByteArray()
                                  << QStringLiteral(
                                         "无法启动 cmake，请确认已安装 CMake 并且 cmake 在 PATH 中");
-    QTest::newRow("hangs") << QByteArray("exec /bin/sleep 30\n")
-                           << QStringLiteral("cmake 运行超时（0.5 秒），已终止");
     QTest::newRow("kills itself") << QByteArray("kill -SEGV $$\n")
                                   << QStringLiteral("cmake 异常退出");
     QTest::newRow("exit 1") << QByteArray("echo 'CMake Error: bad' >&2\nexit 1\n")
@@ -441,7 +439,6 @@ void TestBuildCommands::generateReportsToolFailures()
     tools->putFirstOnPath(StandInTools::After::Nothing);
     if (!cmakeScript.isEmpty())
         QVERIFY(tools->write(QStringLiteral("cmake"), cmakeScript));
-    MainWindowTester::buildTimeouts(*window).generateCmakeMs = 500;
     dialogs->answerMessageBox(QMessageBox::Ok);
     dialogs->answerMessageBox(QMessageBox::Ok);
     MainWindowTester::generateCMake(*window);
@@ -467,14 +464,10 @@ void TestBuildCommands::compileReportsToolFailures_data()
                               << QStringLiteral(
                                      "❌ 无法启动 cmake，请确认已安装 CMake 并且 cmake 在 PATH 中")
                               << false;
-    QTest::newRow("cmake hangs") << QByteArray("exec /bin/sleep 30\n") << (mark + fine)
-                                 << QStringLiteral("❌ cmake 运行超时（0.5 秒），已终止") << false;
     QTest::newRow("no make") << fine << QByteArray()
                              << QStringLiteral(
                                     "❌ 无法启动 make，请确认已安装 make 并且 make 在 PATH 中")
                              << false;
-    QTest::newRow("make hangs") << fine << (mark + "exec /bin/sleep 30\n")
-                                << QStringLiteral("❌ make 运行超时（0.5 秒），已终止") << true;
     QTest::newRow("make kills itself")
         << fine << (mark + "kill -SEGV $$\n") << QStringLiteral("❌ make 异常退出") << true;
     // A crashed cmake has no exit code to judge by: make runs and decides.
@@ -498,8 +491,6 @@ void TestBuildCommands::compileReportsToolFailures()
         QVERIFY(tools->write(QStringLiteral("cmake"), cmakeScript));
     if (!makeScript.isEmpty())
         QVERIFY(tools->write(QStringLiteral("make"), makeScript));
-    MainWindowTester::buildTimeouts(*window).compileCmakeMs = 500;
-    MainWindowTester::buildTimeouts(*window).makeMs = 500;
     MainWindowTester::compileDebug(*window);
 
     const OutputDialogView out = lastOutputDialog(*window);

@@ -89,7 +89,7 @@ private slots:
 
 private:
     ToolRun run(const QString &program, const QStringList &arguments,
-                const QString &workingDirectory, int timeoutMs = 10000,
+                const QString &workingDirectory, int waitMs = 10000,
                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
     StandInTools tools;
@@ -172,7 +172,7 @@ void TestBuildTools::boundedTextKeepsTheLastLines()
 }
 
 ToolRun TestBuildTools::run(const QString &program, const QStringList &arguments,
-                            const QString &workingDirectory, int timeoutMs,
+                            const QString &workingDirectory, int waitMs,
                             const QProcessEnvironment &environment)
 {
     ToolRun result;
@@ -182,8 +182,8 @@ ToolRun TestBuildTools::run(const QString &program, const QStringList &arguments
     connect(&tool, &QProcess::readyReadStandardError, &tool,
             [&] { result.err += QString::fromUtf8(tool.readAllStandardError()); });
     QSignalSpy ended(&tool, &ToolProcess::ended);
-    tool.startTool(program, arguments, workingDirectory, environment, timeoutMs, 1000);
-    result.ended = ended.wait(timeoutMs + 20000);
+    tool.startTool(program, arguments, workingDirectory, environment);
+    result.ended = ended.wait(waitMs + 20000);
     result.out += QString::fromUtf8(tool.readAllStandardOutput());
     result.err += QString::fromUtf8(tool.readAllStandardError());
     result.endedOnce = ended.count() == 1;
@@ -195,35 +195,30 @@ void TestBuildTools::outcomeOfARun_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<ToolOutcome::Status>("status");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("succeeded");
 
     const QString exitTool = QStringLiteral("tw-exit");
-    QTest::newRow("exit 0") << exitTool << QStringList{QStringLiteral("0")} << 10000
-                            << ToolOutcome::Finished << 0 << true;
-    QTest::newRow("exit 2") << exitTool << QStringList{QStringLiteral("2")} << 10000
-                            << ToolOutcome::Finished << 2 << false;
-    QTest::newRow("not on PATH") << QStringLiteral("tw-no-such-tool") << QStringList() << 10000
+    QTest::newRow("exit 0") << exitTool << QStringList{QStringLiteral("0")} << ToolOutcome::Finished
+                            << 0 << true;
+    QTest::newRow("exit 2") << exitTool << QStringList{QStringLiteral("2")} << ToolOutcome::Finished
+                            << 2 << false;
+    QTest::newRow("not on PATH") << QStringLiteral("tw-no-such-tool") << QStringList()
                                  << ToolOutcome::FailedToStart << 0 << false;
-    QTest::newRow("kills itself") << QStringLiteral("tw-selfkill") << QStringList() << 10000
+    QTest::newRow("kills itself") << QStringLiteral("tw-selfkill") << QStringList()
                                   << ToolOutcome::Crashed << 0 << false;
-    QTest::newRow("outlives its wait")
-        << QStringLiteral("tw-hang") << QStringList{QStringLiteral("/dev/null")} << 300
-        << ToolOutcome::TimedOut << 0 << false;
 }
 
 void TestBuildTools::outcomeOfARun()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
-    QFETCH(int, timeoutMs);
     QFETCH(ToolOutcome::Status, status);
     QFETCH(int, exitCode);
     QFETCH(bool, succeeded);
 
-    const ToolRun result = run(program, arguments, tools.path(), timeoutMs);
+    const ToolRun result = run(program, arguments, tools.path());
     QVERIFY(result.ended);
     QVERIFY(result.endedOnce);
     QCOMPARE(result.outcome.status, status);
@@ -272,7 +267,6 @@ void TestBuildTools::endingReachesTheWholeTree_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<ToolOutcome::Status>("status");
-    QTest::newRow("timeout") << QStringLiteral("timeout") << ToolOutcome::TimedOut;
     QTest::newRow("stop") << QStringLiteral("stop") << ToolOutcome::Stopped;
     QTest::newRow("stop, SIGTERM ignored") << QStringLiteral("stubborn") << ToolOutcome::Stopped;
     QTest::newRow("destroyed while running") << QStringLiteral("destroy") << ToolOutcome::Finished;
@@ -286,12 +280,9 @@ void TestBuildTools::endingReachesTheWholeTree()
     QFile::remove(pidFile);
     const QString program = how == QLatin1String("stubborn") ? QStringLiteral("tw-stubborn")
                                                              : QStringLiteral("tw-tree");
-    const int timeoutMs = how == QLatin1String("timeout") ? 1500 : 60000;
-
     auto tool = std::make_unique<ToolProcess>();
     QSignalSpy ended(tool.get(), &ToolProcess::ended);
-    tool->startTool(program, {pidFile}, tools.path(), QProcessEnvironment::systemEnvironment(),
-                    timeoutMs, 500);
+    tool->startTool(program, {pidFile}, tools.path(), QProcessEnvironment::systemEnvironment());
     // The grandchild is running once its id is written.
     QTRY_VERIFY_WITH_TIMEOUT(readProcessTree(pidFile).isWritten(), 10000);
     const pid_t grandchild = readProcessTree(pidFile).grandchild;
@@ -301,8 +292,7 @@ void TestBuildTools::endingReachesTheWholeTree()
     if (how == QLatin1String("destroy")) {
         tool.reset();
     } else {
-        if (how != QLatin1String("timeout"))
-            tool->stop();
+        tool->stop();
         QVERIFY(ended.wait(20000));
         QCOMPARE(tool->outcome().status, status);
     }

@@ -360,7 +360,7 @@ void TestFasterBuilds::compilesRunOnADistccFarm()
         port = freeLoopbackPort();
         QVERIFY(port != 0);
         auto started = std::make_unique<ToolProcess>();
-        // The wait bounds the daemon's life should the test never stop it.
+        // The daemon ends with its process object, whatever the test does.
         started->startTool(
             QStringLiteral("distccd"),
             {QStringLiteral("--daemon"), QStringLiteral("--no-detach"), QStringLiteral("--allow"),
@@ -368,7 +368,7 @@ void TestFasterBuilds::compilesRunOnADistccFarm()
              QStringLiteral("--port"), QString::number(port), QStringLiteral("--jobs"),
              QStringLiteral("4"), QStringLiteral("--log-level"), QStringLiteral("info"),
              QStringLiteral("--log-file"), logFile},
-            scratch->path(), QProcessEnvironment::systemEnvironment(), 600000, 3000);
+            scratch->path(), QProcessEnvironment::systemEnvironment());
         QVERIFY2(started->waitForStarted(10000), qPrintable(started->errorString()));
         const QByteArray listening = "listening on 127.0.0.1:" + QByteArray::number(port);
         QTRY_VERIFY_WITH_TIMEOUT(readFile(logFile).contains(listening) ||

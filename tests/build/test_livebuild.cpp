@@ -63,13 +63,12 @@ private slots:
 
     void stopEndsTheWholeBuild_data();
     void stopEndsTheWholeBuild();
-    void timeoutEndsTheWholeTree();
     void inputDuringABuildIsDiscarded();
     void windowDoesNotCloseDuringABuild();
     void nothingDeliveredDuringABuildStartsACommand();
     void quittingStopsTheBuildFirst();
 
-    void floodingToolStillTimesOut();
+    void floodingToolStillStops();
     void hugeConfigureOutputIsCut();
 
 private:
@@ -295,23 +294,6 @@ void TestLiveBuild::stopEndsTheWholeBuild()
     QVERIFY(!out.dialog->isVisible());
 }
 
-void TestLiveBuild::timeoutEndsTheWholeTree()
-{
-    const QString pidFile = path(QStringLiteral("grandchild.pid"));
-    tool("make", processTreeScript(shellQuoted(pidFile)));
-    MainWindowTester::buildTimeouts(*window).makeMs = 1000;
-    MainWindowTester::buildTimeouts(*window).stopGraceMs = 500;
-    MainWindowTester::compileDebug(*window);
-
-    const OutputDialogView out = lastOutputDialog(*window);
-    QVERIFY(out.dialog);
-    QCOMPARE(out.lastLine(), QStringLiteral("❌ make 运行超时（1 秒），已终止"));
-    QCOMPARE(out.label->text(), QStringLiteral("❌ 编译 Debug 失败！"));
-    const pid_t grandchild = readProcessTree(pidFile).grandchild;
-    QVERIFY(grandchild > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(grandchild), 10000);
-}
-
 void TestLiveBuild::inputDuringABuildIsDiscarded()
 {
     const QString makeLog = path(QStringLiteral("make.log"));
@@ -430,23 +412,28 @@ void TestLiveBuild::quittingStopsTheBuildFirst()
     QCOMPARE(ready.count(), 2);
 }
 
-void TestLiveBuild::floodingToolStillTimesOut()
+void TestLiveBuild::floodingToolStillStops()
 {
     // A make that prints as fast as it can and never ends.
     tool("make", "exec yes 'warning: a line of flood output that never ends'\n");
-    MainWindowTester::buildTimeouts(*window).makeMs = 1500;
-    MainWindowTester::buildTimeouts(*window).stopGraceMs = 500;
     QElapsedTimer clock;
-    clock.start();
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || !out.text().contains(QStringLiteral("flood output")))
+            return false;
+        clock.start();
+        QTest::mouseClick(out.button, Qt::LeftButton);
+        return true;
+    });
     MainWindowTester::compileDebug(*window);
-    const qint64 elapsed = clock.elapsed();
+    const qint64 elapsed = clock.isValid() ? clock.elapsed() : -1;
 
     const OutputDialogView out = lastOutputDialog(*window);
     QVERIFY(out.dialog);
-    QCOMPARE(out.lastLine(), QStringLiteral("❌ make 运行超时（1.5 秒），已终止"));
-    // Bounded, not timed: a wait that is not enforced under a flood runs on
+    QCOMPARE(out.lastLine(), QStringLiteral("⏹️ 编译已停止"));
+    // Bounded, not timed: a stop that is not heard under a flood runs on
     // until the test's own limit.
-    QVERIFY2(elapsed < 60000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 0 && elapsed < 60000, qPrintable(QString::number(elapsed)));
     const int blocks = out.view->document()->blockCount();
     QVERIFY2(blocks <= BuildOutputDialog::maxLines + BuildOutputDialog::maxLines / 10 + 20,
              qPrintable(QString::number(blocks)));

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -119,6 +120,7 @@ private slots:
     void signalEndsTheWholeBuild_data();
     void signalEndsTheWholeBuild();
     void closedOutputEndsTheWholeBuild();
+    void noTimeLimitEndsTheTools();
 
 private:
     QString path(const QString &name) const { return projectDir + QLatin1Char('/') + name; }
@@ -921,6 +923,40 @@ void TestCli::closedOutputEndsTheWholeBuild()
     QVERIFY(pids.isWritten());
     for (const pid_t pid : {pids.tool, pids.grandchild})
         QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid), 10000);
+}
+
+// The tools sleep on a clock that faketime runs sixty times as fast for the
+// program and everything it starts: a configure of 40 s and a make of six
+// minutes, past every limit the build ever had, pass in about seven seconds.
+// A limit in the program would end them on the same fast clock.
+void TestCli::noTimeLimitEndsTheTools()
+{
+    const QString faketime = QStandardPaths::findExecutable(QStringLiteral("faketime"));
+    if (faketime.isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("faketime must be installed for this test");
+        QSKIP("faketime is not installed");
+    }
+    tool("cmake", "sleep 40\necho configure-done\n");
+    tool("make", "sleep 360\nmkdir -p ../bin && : > ../bin/demo\necho make-done\n");
+
+    QProcess process;
+    process.setProcessEnvironment(standInEnvironment());
+    process.setWorkingDirectory(root->path());
+    process.start(faketime, {QStringLiteral("-f"), QStringLiteral("+0 x60"), cliProgram,
+                             QStringLiteral("build"), projectFile()});
+    QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
+    const bool finished = process.waitForFinished(runTimeoutMs);
+    if (!finished)
+        process.kill();
+    process.waitForFinished(5000);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(finished, qPrintable(out + err));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(out.contains(QStringLiteral("configure-done\n")), qPrintable(out + err));
+    QVERIFY2(out.contains(QStringLiteral("make-done\n")), qPrintable(out + err));
+    QVERIFY2(out.contains(QStringLiteral("✅ 编译成功！")), qPrintable(out + err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -72,12 +72,9 @@ void BuildPipeline::start(BuildMode mode)
 {
     buildMode = mode;
     running = true;
-    if (mode == BuildMode::Configure) {
-        runTool(Step::Configure, cmakeTool, cmakeArguments(mode), timeouts.generateCmakeMs);
-        return;
-    }
-    emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
-    runTool(Step::Configure, cmakeTool, cmakeArguments(mode), timeouts.compileCmakeMs);
+    if (mode != BuildMode::Configure)
+        emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
+    runTool(Step::Configure, cmakeTool, cmakeArguments(mode));
 }
 
 void BuildPipeline::stop()
@@ -98,11 +95,9 @@ QProcessEnvironment BuildPipeline::toolEnvironment(Step forStep) const
     return makeEnvironment(userEnvironment, compiler, ccache, QThread::idealThreadCount());
 }
 
-void BuildPipeline::runTool(Step forStep, const BuildTool &which, const QStringList &arguments,
-                            int timeoutMs)
+void BuildPipeline::runTool(Step forStep, const BuildTool &which, const QStringList &arguments)
 {
     step = forStep;
-    stepTimeoutMs = timeoutMs;
     outputDecoder.reset();
     errorDecoder.reset();
     auto *process = new ToolProcess(this);
@@ -115,7 +110,7 @@ void BuildPipeline::runTool(Step forStep, const BuildTool &which, const QStringL
             step == Step::Configure ? &BuildPipeline::onConfigureEnded
                                     : &BuildPipeline::onMakeEnded);
     process->startTool(QLatin1String(which.program), arguments, buildDirectory(),
-                       toolEnvironment(forStep), timeoutMs, timeouts.stopGraceMs);
+                       toolEnvironment(forStep));
 }
 
 void BuildPipeline::readTool(QProcess::ProcessChannel channel)
@@ -167,7 +162,7 @@ void BuildPipeline::onConfigureEnded()
     const ToolOutcome configured = takeEndedTool();
     // A cmake that never started printed nothing worth showing.
     if (configured.status == ToolOutcome::FailedToStart) {
-        failure = toolFailureText(cmakeTool, configured, stepTimeoutMs);
+        failure = toolFailureText(cmakeTool, configured);
         finish(Result::ToolFailed, failureLine(failure));
         return;
     }
@@ -175,14 +170,7 @@ void BuildPipeline::onConfigureEnded()
         finish(Result::Stopped);
         return;
     }
-    const QString toolFailure = toolFailureText(cmakeTool, configured, stepTimeoutMs);
-    // A cmake ended for its time was cut off mid-way: what it left is no
-    // tree to build, so make does not run.
-    if (configured.status == ToolOutcome::TimedOut) {
-        failure = toolFailure;
-        finish(Result::ToolFailed, failureLine(failure));
-        return;
-    }
+    const QString toolFailure = toolFailureText(cmakeTool, configured);
     if (configured.status == ToolOutcome::Finished && configured.exitCode != 0) {
         failedExitCode = configured.exitCode;
         failure = QStringLiteral("CMake 配置失败，错误代码：") + QString::number(failedExitCode);
@@ -206,7 +194,7 @@ void BuildPipeline::startMake()
     emit message(QStringLiteral("\n🔨 正在编译 ") + buildTypeName(buildMode) +
                      QStringLiteral("...\n"),
                  false);
-    runTool(Step::Make, makeTool, makeArguments(buildMode), timeouts.makeMs);
+    runTool(Step::Make, makeTool, makeArguments(buildMode));
 }
 
 void BuildPipeline::onMakeEnded()
@@ -217,7 +205,7 @@ void BuildPipeline::onMakeEnded()
         return;
     }
     if (built.status != ToolOutcome::Finished) {
-        failure = toolFailureText(makeTool, built, stepTimeoutMs);
+        failure = toolFailureText(makeTool, built);
         finish(Result::ToolFailed, failureLine(failure));
         return;
     }

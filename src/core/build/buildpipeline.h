@@ -51,7 +51,7 @@ public:
     enum class Result
     {
         Succeeded,
-        ToolFailed,      // a tool could not start, timed out or crashed
+        ToolFailed,      // a tool could not start or crashed
         ConfigureFailed, // cmake ended with a non-zero exit code
         MakeFailed,      // make ended with a non-zero exit code
         Stopped
@@ -61,7 +61,6 @@ public:
                   QObject *parent = nullptr);
     ~BuildPipeline() override;
 
-    void setTimeouts(const BuildTimeouts &timeouts) { this->timeouts = timeouts; }
     // The user's environment, on top of which the tools' own settings go.
     void setEnvironment(const QProcessEnvironment &environment) { userEnvironment = environment; }
 
@@ -75,9 +74,10 @@ public:
     QString preparationFailure() const { return preparationText; }
     Refusal refusalReason() const { return refusalKind; }
 
-    // Runs the tools of the mode: cmake alone for the configure, with its
-    // own wait and none of the compile's messages; cmake for the build type,
-    // then make with its target, for a compile.
+    // Runs the tools of the mode: cmake alone for the configure, with none of
+    // the compile's messages; cmake for the build type, then make with its
+    // target, for a compile. Each tool runs as long as it takes: only stop()
+    // ends it.
     void start(BuildMode mode);
     // Ends whatever tool runs, with everything it started; no step follows.
     void stop();
@@ -109,7 +109,7 @@ signals:
     void finished();
 
 private:
-    void runTool(Step step, const BuildTool &tool, const QStringList &arguments, int timeoutMs);
+    void runTool(Step step, const BuildTool &tool, const QStringList &arguments);
     void readTool(QProcess::ProcessChannel channel);
     void flushOutput();
     ToolOutcome takeEndedTool();
@@ -121,7 +121,6 @@ private:
 
     const ProjectConfig *config;
     CMakeGenerator *generator;
-    BuildTimeouts timeouts;
     QProcessEnvironment userEnvironment;
     QString directory;
     QString preparationText;
@@ -129,7 +128,6 @@ private:
 
     BuildMode buildMode = BuildMode::Configure;
     Step step = Step::Configure;
-    int stepTimeoutMs = 0;
     QPointer<ToolProcess> tool;
     ToolTextDecoder outputDecoder;
     ToolTextDecoder errorDecoder;

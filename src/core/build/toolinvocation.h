@@ -17,16 +17,6 @@ struct BuildTool
 extern const BuildTool cmakeTool;
 extern const BuildTool makeTool;
 
-// How long the build commands wait for their tools before ending them, and how
-// long an ended tool may take to go after SIGTERM before it gets SIGKILL.
-struct BuildTimeouts
-{
-    int generateCmakeMs = 10000;
-    int compileCmakeMs = 30000;
-    int makeMs = 300000;
-    int stopGraceMs = 3000;
-};
-
 // The tools' arguments: cmake configures the project in the parent folder for
 // the build type (none for the generate command's configure); make builds the
 // generated target named after the build type.
@@ -50,5 +40,6 @@ QProcessEnvironment makeEnvironment(QProcessEnvironment environment, const QStri
 bool ccacheInstalled(const QProcessEnvironment &environment);
 
 // Why a run gave no usable result, in the user's words ("cmake 异常退出");
-// empty for a tool that finished, whatever its exit code.
-QString toolFailureText(const BuildTool &tool, const ToolOutcome &outcome, int timeoutMs);
+// empty for a tool that finished, whatever its exit code. timeoutMs is the
+// caller's own wait, for a TimedOut outcome.
+QString toolFailureText(const BuildTool &tool, const ToolOutcome &outcome, int timeoutMs = 0);

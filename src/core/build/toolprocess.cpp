@@ -11,9 +11,8 @@
 
 ToolProcess::ToolProcess(QObject *parent) : QProcess(parent)
 {
-    deadline.setSingleShot(true);
     grace.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, this, [this] { endGroup(ToolOutcome::TimedOut); });
+    grace.setInterval(stopGraceMs);
     connect(&grace, &QTimer::timeout, this, [this] { signalGroup(SIGKILL); });
     sweep.setInterval(10);
     connect(&sweep, &QTimer::timeout, this, &ToolProcess::onSweep);
@@ -26,7 +25,6 @@ ToolProcess::ToolProcess(QObject *parent) : QProcess(parent)
     connect(this, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        deadline.stop();
         result.status = ToolOutcome::FailedToStart;
         // Queued: a caller that has only just asked for the start must not
         // hear of its end from inside that call.
@@ -41,7 +39,7 @@ ToolProcess::~ToolProcess()
     if (state() == QProcess::NotRunning)
         return;
     signalGroup(SIGTERM);
-    if (!waitForFinished(grace.interval() > 0 ? grace.interval() : 3000)) {
+    if (!waitForFinished(stopGraceMs)) {
         signalGroup(SIGKILL);
         waitForFinished(-1);
     }
@@ -53,16 +51,12 @@ ToolProcess::~ToolProcess()
 }
 
 void ToolProcess::startTool(const QString &program, const QStringList &arguments,
-                            const QString &workingDirectory, const QProcessEnvironment &environment,
-                            int timeout, int stopGraceMs)
+                            const QString &workingDirectory, const QProcessEnvironment &environment)
 {
-    timeoutMs = timeout;
-    grace.setInterval(stopGraceMs);
     setProgram(program);
     setArguments(arguments);
     setWorkingDirectory(workingDirectory);
     setProcessEnvironment(environment);
-    deadline.start(timeoutMs);
     // Read-write, as the build commands have always started their tools: the
     // tool's standard input is a pipe from this program, never the terminal
     // the program was started from. Nothing is ever written to it; closing it
@@ -87,7 +81,6 @@ void ToolProcess::endGroup(ToolOutcome::Status reason)
     if (state() == QProcess::NotRunning || endReason != ToolOutcome::Finished)
         return;
     endReason = reason;
-    deadline.stop();
     signalGroup(SIGTERM);
     grace.start();
 }
@@ -100,7 +93,6 @@ void ToolProcess::signalGroup(int signalNumber) const
 
 void ToolProcess::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    deadline.stop();
     grace.stop();
     if (endReason != ToolOutcome::Finished) {
         result.status = endReason;

@@ -9,7 +9,9 @@
 
 // How a run of an external tool ended. A tool that never started, or that was
 // ended because it outlived its wait or was stopped, has no exit code worth
-// reading: Qt reports 0 for it, which must not pass for success.
+// reading: Qt reports 0 for it, which must not pass for success. Only a
+// caller's own bounded wait ends a tool for its time (TimedOut): a ToolProcess
+// runs until it ends or is stopped.
 struct ToolOutcome
 {
     enum Status
@@ -29,7 +31,9 @@ struct ToolOutcome
 // One run of a command-line tool, started by name through the search path in
 // a process group of its own, so that ending it ends everything it started:
 // make's compilers and the inner cmake --build of the debug target included.
-// Runs asynchronously: ended() follows every start exactly once.
+// Runs asynchronously, for as long as the tool takes: no time limit ends it,
+// only stop() and the end of its object. ended() follows every start exactly
+// once.
 class ToolProcess : public QProcess
 {
     Q_OBJECT
@@ -40,8 +44,7 @@ public:
     ~ToolProcess() override;
 
     void startTool(const QString &program, const QStringList &arguments,
-                   const QString &workingDirectory, const QProcessEnvironment &environment,
-                   int timeoutMs, int stopGraceMs);
+                   const QString &workingDirectory, const QProcessEnvironment &environment);
     // Ends the tool's whole group: SIGTERM, then SIGKILL after the grace.
     void stop();
     ToolOutcome outcome() const { return result; }
@@ -59,15 +62,16 @@ private:
     void onSweep();
     bool groupIsAlive() const;
 
+    // How long a stopped tool's group may take to go after SIGTERM before it
+    // gets SIGKILL.
+    static constexpr int stopGraceMs = 3000;
     // How long an ended tool's group may take to go after SIGKILL before its
     // end is told anyway (a process stuck in the kernel cannot be waited for).
     static constexpr int sweepLimitMs = 5000;
-    QTimer deadline;
     QTimer grace;
     QTimer sweep;
     QElapsedTimer sweepClock;
     qint64 group = 0;
-    int timeoutMs = 0;
     ToolOutcome::Status endReason = ToolOutcome::Finished;
     ToolOutcome result;
 };

@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/sariflog.h"
+
 #include "core/build/buildpipeline.h"
 #include "core/build/buildverdict.h"
 #include "core/build/pkgconfigcheck.h"
@@ -10,6 +11,7 @@
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/platform/filehandle.h"
 #include "core/platform/qttranslation.h"
 #include "core/platform/safewrite.h"
 #include "core/platform/terminationsignals.h"
@@ -101,10 +103,24 @@ void reportGeneratorErrors(CMakeGenerator &generator, Console &console)
                      [&console](const QString &error) { console.line(Console::Err, error); });
 }
 
+// A project whose name no program can carry is refused as generate and build
+// refuse it; the name is shown with its control characters, line feeds
+// included, as escapes: they are often the very reason.
+bool refuseUnusableName(const ProjectConfig &config, Console &console)
+{
+    const QString name = config.getProjectName();
+    if (isUsableProgramName(name))
+        return false;
+    console.line(Console::Err, unusableProgramNameMessage(visibleControlCharacters(name)));
+    return true;
+}
+
 int generate(const QString &project, Console &console)
 {
     ProjectConfig config;
     if (!loadProject(config, project, console))
+        return ExitFailure;
+    if (refuseUnusableName(config, console))
         return ExitFailure;
     // A file whose packages cannot be found would only fail in cmake.
     const QString missingPackages = packageCheckFailureText(
@@ -118,17 +134,25 @@ int generate(const QString &project, Console &console)
     const QString path = cmakeFileBeside(project);
     if (!generator.generate(&config, path))
         return ExitFailure;
-    console.line(Console::Out, path);
+    // A script that reads the path must not take silence for success.
+    if (!console.line(Console::Out, path) || !console.drain()) {
+        console.line(Console::Err,
+                     QStringLiteral("无法写入标准输出：") + console.errorText(Console::Out));
+        return ExitFailure;
+    }
     return ExitSuccess;
 }
 
+// A line of the file or of the text as the user can tell it apart: its
+// carriage return and any other control character as an escape.
 QString shownLine(const std::optional<QByteArray> &line)
 {
     if (!line)
         return QStringLiteral("（文件结束）");
     if (!line->endsWith('\n'))
-        return QString::fromUtf8(*line) + QStringLiteral("（行尾没有换行符）");
-    return QString::fromUtf8(line->left(line->size() - 1));
+        return visibleControlCharacters(QString::fromUtf8(*line)) +
+               QStringLiteral("（行尾没有换行符）");
+    return visibleControlCharacters(QString::fromUtf8(line->left(line->size() - 1)));
 }
 
 int check(const QString &project, Console &console)
@@ -137,30 +161,34 @@ int check(const QString &project, Console &console)
     if (!loadProject(config, project, console))
         return ExitTrouble;
     // What generate would write is nothing at all.
-    const QString name = config.getProjectName();
-    if (!isUsableProgramName(name)) {
-        console.line(Console::Err, unusableProgramNameMessage(name));
+    if (refuseUnusableName(config, console))
         return ExitTrouble;
-    }
     const QByteArray expected = CMakeGenerator().generateContent(&config).toUtf8();
 
+    // The guard of generate and build, so that what passes here also builds:
+    // a link, even to an identical file, a folder or a FIFO is refused alike.
     const QString path = cmakeFileBeside(project);
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    FileHandle opened;
+    switch (inspectCMakeFile(path, &opened)) {
+    case CMakeFileState::Absent:
         console.line(Console::Out, QStringLiteral("没有 CMakeLists.txt：") + path);
         return ExitFailure;
-    }
-    QFile file(path);
-    // Checked first: opening a FIFO would wait for a writer.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        console.line(Console::Err, QStringLiteral("无法读取 CMakeLists.txt：") + path);
+    case CMakeFileState::Foreign:
+        console.line(Console::Err, foreignCMakeFileMessage(path));
         return ExitTrouble;
+    case CMakeFileState::Empty:
+    case CMakeFileState::Generated:
+        break;
     }
+    // The very file that was judged is read.
+    QFile file;
     // A file longer than the text already differs by the line after it; the
     // rest of a huge file need not be in memory to say so.
     const int shownLineBytes = 64 * 1024;
-    const QByteArray found = file.read(qint64(expected.size()) + shownLineBytes);
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray found;
+    if (file.open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        found = file.read(qint64(expected.size()) + shownLineBytes);
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         console.line(Console::Err, QStringLiteral("无法读取 CMakeLists.txt：") + path);
         return ExitTrouble;
     }
@@ -215,7 +243,7 @@ bool reportProblems(ProblemParser &problems, const BuildVerdict &verdict, const 
 int build(const QString &project, BuildMode mode, const QString &sarifPath, Console &console)
 {
     ProjectConfig config;
-    if (!loadProject(config, project, console))
+    if (!loadProject(config, project, console) || refuseUnusableName(config, console))
         return ExitFailure;
     CMakeGenerator generator;
     BuildPipeline pipeline(&config, &generator);
@@ -245,6 +273,13 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
                          if (!console.write(stream, text))
                              end(SIGPIPE);
                      });
+    QObject::connect(&console, &Console::failed, &pipeline, [end] { end(SIGPIPE); });
+    // After a stop signal the reader gets what it takes within the grace a
+    // tool gets; the rest is not waited for.
+    const auto letOutputGo = [&console, &endingSignal] {
+        if (endingSignal != 0 && !console.drain(BuildTimeouts().stopGraceMs))
+            console.discard();
+    };
 
     if (pipeline.prepare(QFileInfo(project).absolutePath()) != BuildPipeline::Preparation::Ready) {
         console.line(Console::Err, pipeline.preparationFailure());
@@ -253,8 +288,10 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
     // A signal that came while the folder was prepared waits in the queue: no
     // tool is started for a build already given up.
     QCoreApplication::processEvents();
-    if (endingSignal != 0)
+    if (endingSignal != 0) {
+        letOutputGo();
         return signalExitCode(endingSignal);
+    }
 
     ProblemParser problems(QFileInfo(project).absolutePath(), pipeline.buildDirectory());
     QObject::connect(&pipeline, &BuildPipeline::message, &pipeline,
@@ -270,8 +307,9 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
         loop.exec();
 
     const BuildVerdict verdict = verdictOf(pipeline);
-    if (!reportProblems(problems, verdict, sarifPath, console) &&
-        verdict.kind == BuildVerdict::Succeeded)
+    const bool reported = reportProblems(problems, verdict, sarifPath, console);
+    letOutputGo();
+    if (!reported && verdict.kind == BuildVerdict::Succeeded)
         return ExitFailure;
     if (verdict.kind == BuildVerdict::Stopped && endingSignal != 0)
         return signalExitCode(endingSignal);
@@ -286,14 +324,8 @@ int usageError(Console &console, const QCommandLineParser &parser, const QString
     return ExitUsage;
 }
 
-} // namespace
-
-int runCommandLine(const QStringList &arguments)
+int runCommand(const QStringList &arguments, Console &console)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("tarnwick-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
-    loadQtTranslation();
-    Console console;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(description));
@@ -360,4 +392,19 @@ int runCommandLine(const QStringList &arguments)
         return build(project, *mode, parser.value(sarifOption), console);
     }
     return ExitUsage;
+}
+
+} // namespace
+
+int runCommandLine(const QStringList &arguments)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tarnwick-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
+    loadQtTranslation();
+    Console console;
+    const int exitCode = runCommand(arguments, console);
+    // What a slow reader has not taken yet is still the command's result.
+    if (!console.drain() && exitCode == ExitSuccess)
+        return ExitFailure;
+    return exitCode;
 }

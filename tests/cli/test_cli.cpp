@@ -23,9 +23,14 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -107,6 +112,10 @@ private slots:
     void checkOfAMissingFile();
     void checkTroubleExitsTwo_data();
     void checkTroubleExitsTwo();
+    void checkShowsACarriageReturn();
+    void controlCharactersAreShownAsEscapes_data();
+    void controlCharactersAreShownAsEscapes();
+    void generateFailsWhenItCannotPrintThePath();
 
     void buildWithRealTools_data();
     void buildWithRealTools();
@@ -121,6 +130,9 @@ private slots:
     void signalEndsTheWholeBuild();
     void closedOutputEndsTheWholeBuild();
     void noTimeLimitEndsTheTools();
+    void signalEndsABuildWhoseReaderDoesNotRead_data();
+    void signalEndsABuildWhoseReaderDoesNotRead();
+    void slowReaderGetsTheEndOfAFlood();
 
 private:
     QString path(const QString &name) const { return projectDir + QLatin1Char('/') + name; }
@@ -142,6 +154,10 @@ private:
                const QProcessEnvironment &environment = noDisplayEnvironment()) const;
     // What the real SARIF validator finds wrong in a log: its errors.
     QStringList sarifErrors(const QString &log) const;
+    // `tarnwick-cli build PROJECT | reader` in a shell, with the stand-in
+    // tools: the program's exit status (-1 when the shell did not end), and
+    // what the reader printed.
+    int pipedBuild(const QString &reader, QByteArray *readerOutput = nullptr) const;
     QStringList projectEntries() const
     {
         return QDir(projectDir)
@@ -211,6 +227,27 @@ CliRun TestCli::run(const QStringList &arguments, const QProcessEnvironment &env
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+int TestCli::pipedBuild(const QString &reader, QByteArray *readerOutput) const
+{
+    QProcess shell;
+    shell.setProcessEnvironment(standInEnvironment());
+    shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"),
+                                              QStringLiteral("\"$0\" build \"$1\" | ") + reader +
+                                                  QStringLiteral("; echo \"${PIPESTATUS[0]}\" >&2"),
+                                              cliProgram, projectFile()});
+    if (!shell.waitForFinished(runTimeoutMs)) {
+        shell.kill();
+        shell.waitForFinished(5000);
+        return -1;
+    }
+    if (readerOutput)
+        *readerOutput = shell.readAllStandardOutput();
+    const QByteArray err = shell.readAllStandardError().trimmed();
+    bool isNumber = false;
+    const int status = err.mid(err.lastIndexOf('\n') + 1).toInt(&isNumber);
+    return isNumber ? status : -1;
 }
 
 void TestCli::helpNamesTheCommands()
@@ -534,16 +571,26 @@ void TestCli::checkTroubleExitsTwo_data()
 {
     QTest::addColumn<QString>("problem");
     QTest::newRow("CMakeLists.txt is a folder") << QStringLiteral("folder");
+    QTest::newRow("CMakeLists.txt links to an identical file") << QStringLiteral("link");
+    QTest::newRow("CMakeLists.txt is a dangling link") << QStringLiteral("dangling");
     QTest::newRow("name that generate refuses") << QStringLiteral("name");
 }
 
+// check refuses what generate and build refuse, in the same words, so that a
+// CI that runs check before build cannot pass the one and fail the other.
 void TestCli::checkTroubleExitsTwo()
 {
     QFETCH(QString, problem);
-    QString expectedError;
+    QString expectedError = foreignCMakeFileMessage(cmakeFile());
+    const QString elsewhere = root->filePath(QStringLiteral("elsewhere.txt"));
     if (problem == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(cmakeFile()));
-        expectedError = QStringLiteral("无法读取 CMakeLists.txt：") + cmakeFile();
+    } else if (problem == QLatin1String("link")) {
+        QCOMPARE(run({QStringLiteral("generate"), projectFile()}).exitCode, 0);
+        QVERIFY(QFile::rename(cmakeFile(), elsewhere));
+        QVERIFY(QFile::link(elsewhere, cmakeFile()));
+    } else if (problem == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(elsewhere, cmakeFile()));
     } else {
         config->setProjectName(QStringLiteral(".."));
         saveProject();
@@ -555,6 +602,93 @@ void TestCli::checkTroubleExitsTwo()
     QCOMPARE(checked.exitCode, 2);
     QCOMPARE(checked.err, expectedError + QLatin1Char('\n'));
     QCOMPARE(checked.out, QString());
+    const CliRun generated = run({QStringLiteral("generate"), projectFile()});
+    QCOMPARE(generated.exitCode, 1);
+    QCOMPARE(generated.err, checked.err);
+}
+
+void TestCli::checkShowsACarriageReturn()
+{
+    QCOMPARE(run({QStringLiteral("generate"), projectFile()}).exitCode, 0);
+    // As a checkout with CR LF line ends leaves the file.
+    QByteArray text = readFile(cmakeFile());
+    text.replace("\n", "\r\n");
+    QVERIFY(writeFile(cmakeFile(), text));
+
+    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    QVERIFY(checked.finished);
+    QCOMPARE(checked.exitCode, 1);
+    const QString separator = QStringLiteral("# ========================================");
+    QCOMPARE(checked.out, cmakeFile() +
+                              QStringLiteral(":1: CMakeLists.txt 与工程不一致\n"
+                                             "  应为：") +
+                              separator + QStringLiteral("\n  实为：") + separator +
+                              QStringLiteral("\\r\n"));
+}
+
+void TestCli::controlCharactersAreShownAsEscapes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("inTheName"); // else in a line of CMakeLists.txt
+    QTest::newRow("a name generate refuses") << QStringLiteral("generate") << 1 << true;
+    QTest::newRow("a name build refuses") << QStringLiteral("build") << 1 << true;
+    QTest::newRow("a name check refuses") << QStringLiteral("check") << 2 << true;
+    QTest::newRow("a line check shows") << QStringLiteral("check") << 1 << false;
+}
+
+// A clipboard write (OSC 52), a new window title (OSC 0), a cleared screen
+// (CSI 2J) and a carriage return never reach the terminal as they are.
+void TestCli::controlCharactersAreShownAsEscapes()
+{
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    QFETCH(bool, inTheName);
+    const QString hostile =
+        QStringLiteral("\x1b]52;c;ZWNobyBoaQ==\x07\x1b]0;owned\x07\x1b[2J\rx\ny");
+    const QString shown =
+        QStringLiteral("\\x1b]52;c;ZWNobyBoaQ==\\x07\\x1b]0;owned\\x07\\x1b[2J\\rx\\ny");
+    QString expected;
+    if (inTheName) {
+        config->setProjectName(hostile);
+        saveProject();
+    } else {
+        QCOMPARE(run({QStringLiteral("generate"), projectFile()}).exitCode, 0);
+        QByteArray text = readFile(cmakeFile());
+        const int third = text.indexOf("# 工程名称：");
+        QVERIFY(third > 0);
+        text.insert(third + int(qstrlen("# 工程名称：")), hostile.toUtf8().replace('\n', ' '));
+        QVERIFY(writeFile(cmakeFile(), text));
+    }
+
+    const CliRun ran = run({command, projectFile()}, standInEnvironment());
+    QVERIFY(ran.finished);
+    QCOMPARE(ran.exitCode, exitCode);
+    const QString printed = ran.out + ran.err;
+    QVERIFY2(!printed.contains(QLatin1Char('\x1b')) && !printed.contains(QLatin1Char('\r')) &&
+                 !printed.contains(QLatin1Char('\x07')),
+             qPrintable(printed));
+    if (inTheName)
+        QCOMPARE(ran.err, unusableProgramNameMessage(shown) + QLatin1Char('\n'));
+    else
+        QVERIFY2(
+            ran.out.contains(QStringLiteral("  实为：# 工程名称：") +
+                             QString(shown).replace(QStringLiteral("\\n"), QStringLiteral(" ")) +
+                             QStringLiteral("demo\n")),
+            qPrintable(ran.out));
+}
+
+void TestCli::generateFailsWhenItCannotPrintThePath()
+{
+    QProcess cli;
+    cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+    start(cli, {QStringLiteral("generate"), projectFile()});
+    QVERIFY(cli.waitForFinished(runTimeoutMs));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+             QStringLiteral("无法写入标准输出：") + QString::fromLocal8Bit(strerror(ENOSPC)) +
+                 QLatin1Char('\n'));
 }
 
 void TestCli::buildWithRealTools_data()
@@ -909,16 +1043,7 @@ void TestCli::closedOutputEndsTheWholeBuild()
 
     // As in `tarnwick-cli build PROJECT | head`: the reader goes after the
     // first line of make's output.
-    QProcess shell;
-    shell.setProcessEnvironment(standInEnvironment());
-    shell.start(QStringLiteral("/bin/bash"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("\"$0\" build \"$1\" | head -n 5 >/dev/null; "
-                                "echo \"status ${PIPESTATUS[0]}\""),
-                 cliProgram, projectFile()});
-    QVERIFY(shell.waitForFinished(15000));
-    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
-             QStringLiteral("status %1\n").arg(128 + SIGPIPE));
+    QCOMPARE(pipedBuild(QStringLiteral("head -n 5 >/dev/null")), 128 + SIGPIPE);
     const ProcessTree pids = readProcessTree(pidFile);
     QVERIFY(pids.isWritten());
     for (const pid_t pid : {pids.tool, pids.grandchild})
@@ -957,6 +1082,69 @@ void TestCli::noTimeLimitEndsTheTools()
     QVERIFY2(out.contains(QStringLiteral("configure-done\n")), qPrintable(out + err));
     QVERIFY2(out.contains(QStringLiteral("make-done\n")), qPrintable(out + err));
     QVERIFY2(out.contains(QStringLiteral("✅ 编译成功！")), qPrintable(out + err));
+}
+
+void TestCli::signalEndsABuildWhoseReaderDoesNotRead_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// As in `tarnwick-cli build PROJECT | slow-reader` whose reader has stopped:
+// the output pipe is full and make floods on, yet a stop signal ends the build,
+// its tools and the program within the tools' grace.
+void TestCli::signalEndsABuildWhoseReaderDoesNotRead()
+{
+    QFETCH(int, signalNumber);
+    const QString pidFile = path(QStringLiteral("pids"));
+    tool("cmake", "echo configured\n");
+    tool("make", "sleep 300 &\necho \"$$ $!\" > '" + QFile::encodeName(pidFile) +
+                     "'\nwhile :; do echo 'flood flood flood flood flood flood flood'; done\n");
+    // The reader holds the pipe open and never reads from it.
+    const QString fifo = root->filePath(QStringLiteral("output"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+
+    QProcess cli;
+    cli.setStandardOutputFile(fifo);
+    start(cli, {QStringLiteral("build"), projectFile()}, standInEnvironment());
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(pidFile).endsWith('\n'), 20000);
+    const QList<QByteArray> pids = readFile(pidFile).trimmed().split(' ');
+    QCOMPARE(pids.size(), 2);
+    // Time for the pipe to fill and the flood to pile up behind it.
+    QTest::qWait(500);
+    QVERIFY(::kill(pid_t(cli.processId()), signalNumber) == 0);
+
+    const bool ended = cli.waitForFinished(10000);
+    ::close(reader);
+    QVERIFY2(ended, "the program did not act on the signal");
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 128 + signalNumber);
+    for (const QByteArray &pid : pids)
+        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid_t(pid.toInt())), 10000);
+}
+
+// A reader that takes nothing for a while, then everything: the oldest of the
+// flood gives way to one line that counts it, and the end of the build, its
+// last output and the result line, arrives whole.
+void TestCli::slowReaderGetsTheEndOfAFlood()
+{
+    tool("cmake", "echo configured\n");
+    // About 21 MB, far more than the queue keeps.
+    tool("make", "i=0; while [ $i -lt 150 ]; do seq 100000 120000; i=$((i+1)); done; "
+                 "echo last-line\nmkdir -p ../bin && : > ../bin/demo\n");
+    QByteArray out;
+    QCOMPARE(pipedBuild(QStringLiteral("{ sleep 3; cat; }"), &out), 0);
+    QVERIFY2(out.endsWith("last-line\n\n✅ 编译成功！\n"), out.right(200).constData());
+    QVERIFY(out.size() < 20 * 1000 * 1000);
+    const int notice = out.indexOf("⚠️ 输出过长，已省略前面的 ");
+    QVERIFY2(notice >= 0, "no line says what was left out");
+    // The notice stands on a line of its own, and what follows it is whole lines.
+    QVERIFY(notice == 0 || out.at(notice - 1) == '\n');
+    const int afterNotice = out.indexOf('\n', notice) + 1;
+    QVERIFY(out.mid(afterNotice, 6).toInt() >= 100000);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,5 +1,7 @@
 #include "core/cmake/generatedfile.h"
 
+#include "core/platform/filehandle.h"
+
 #include <QFile>
 #include <QList>
 #include <QRegularExpression>
@@ -73,16 +75,17 @@ std::optional<LineDifference> firstDifference(const QByteArray &expected, const 
     }
 }
 
-CMakeFileState inspectCMakeFile(const QString &path)
+CMakeFileState inspectCMakeFile(const QString &path, FileHandle *opened)
 {
     // Neither a link nor a FIFO is followed or waited on.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    FileHandle file(::open(QFile::encodeName(path).constData(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen())
         return errno == ENOENT || errno == ENOTDIR ? CMakeFileState::Absent
                                                    : CMakeFileState::Foreign;
-    const CMakeFileState state = inspectOpenCMakeFile(fd);
-    ::close(fd);
+    const CMakeFileState state = inspectOpenCMakeFile(file.get());
+    if (opened)
+        *opened = std::move(file);
     return state;
 }
 

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class FileHandle;
+
 // The generated CMakeLists.txt as a file: the lines that mark it as this
 // program's, the one line in which two generations of a project differ, and
 // what may be replaced at its path.
@@ -46,7 +48,9 @@ enum class CMakeFileState
     Generated,
     Foreign
 };
-CMakeFileState inspectCMakeFile(const QString &path);
+// opened, when given, receives the file as it was judged, for a reader that
+// must read what was judged and nothing swapped in since.
+CMakeFileState inspectCMakeFile(const QString &path, FileHandle *opened = nullptr);
 // The same judgement of a file already opened (without following a link):
 // what the writer checks once more on the very file it is about to replace.
 CMakeFileState inspectOpenCMakeFile(int fd);

@@ -274,10 +274,11 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
                              end(SIGPIPE);
                      });
     QObject::connect(&console, &Console::failed, &pipeline, [end] { end(SIGPIPE); });
-    // After a stop signal the reader gets what it takes within the grace a
-    // tool gets; the rest is not waited for.
+    // After a stop signal the reader gets what it takes within a grace as
+    // long as a stopped tool's; the rest is not waited for.
     const auto letOutputGo = [&console, &endingSignal] {
-        if (endingSignal != 0 && !console.drain(BuildTimeouts().stopGraceMs))
+        const int outputGraceMs = 3000;
+        if (endingSignal != 0 && !console.drain(outputGraceMs))
             console.discard();
     };
 

@@ -14,10 +14,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <vector>
 
 namespace {
+
+// How long the generate command's configure runs before its output is shown.
+const int configureDialogDelayMs = 1000;
 
 // Everything the build says goes into the dialog as it comes, cmake's
 // complaints under a heading of their own; the dialog's stop ends the build.
@@ -153,9 +157,26 @@ void MainWindow::generateCMake()
     announceGeneration(pipeline.cmakeFilePath());
     statusBar()->showMessage(QStringLiteral("CMake 已生成，正在编译..."), 2000);
 
+    // A configure that takes its time shows what cmake says and can be
+    // stopped; one that is over sooner shows its outcome alone.
+    auto *dialog = BuildOutputDialog::forConfigure(pipeline.projectDirectory(),
+                                                   pipeline.buildDirectory(), this);
+    showOutputIn(pipeline, dialog);
+    QTimer showLater;
+    showLater.setSingleShot(true);
+    connect(&showLater, &QTimer::timeout, dialog, &QWidget::show);
+    showLater.start(configureDialogDelayMs);
+
     pipeline.start(BuildMode::Configure);
-    runBuild(pipeline, nullptr);
+    runBuild(pipeline, dialog);
+    showLater.stop();
     const BuildVerdict verdict = verdictOf(pipeline);
+    if (dialog->isVisible()) {
+        dialog->showVerdict(verdict);
+        dialog->allowClosing();
+    } else {
+        dialog->deleteLater();
+    }
     switch (verdict.kind) {
     case BuildVerdict::Succeeded:
         statusBar()->showMessage(QStringLiteral("CMake 配置成功！"), 3000);

@@ -706,7 +706,9 @@ void TestBuildCommands::refusalOffersSaveAsAndRunsAgain()
     QVERIFY(QFileInfo::exists(movedBuild + QStringLiteral("/CMakeCache.txt")));
     if (!compile) {
         QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
-        QVERIFY(outputDialogs(*window).isEmpty());
+        // A configure that took its time has shown its own dialog; nothing compiled.
+        for (const BuildOutputDialog *dialog : outputDialogs(*window))
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("CMake 配置"));
         return;
     }
     const OutputDialogView out = lastOutputDialog(*window);

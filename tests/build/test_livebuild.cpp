@@ -57,6 +57,9 @@ private slots:
     void makeOutputIsShownWhileMakeRuns();
     void cmakeOutputIsShownWhileCmakeRuns();
     void generateKeepsTheWindowPainting();
+    void longConfigureShowsItsOutput();
+    void shortConfigureShowsNoDialog();
+    void longConfigureCanBeStopped();
     void streamedOutputKeepsTheNewestLineInView();
     void outputIsOneContinuousText_data();
     void outputIsOneContinuousText();
@@ -188,6 +191,86 @@ void TestLiveBuild::generateKeepsTheWindowPainting()
     QVERIFY(QFileInfo::exists(go()));
     QCOMPARE(statusWhileRunning, QStringLiteral("CMake 已生成，正在编译..."));
     QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
+}
+
+// Past 10 s, where the generate command once ended cmake.
+void TestLiveBuild::longConfigureShowsItsOutput()
+{
+    tool("cmake", "echo 'cmake-started'\necho 'cmake-warned' >&2\nsleep 11\necho 'cmake-done'\n");
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    OutputDialogView seen;
+    QString textWhileRunning;
+    QString labelWhileRunning;
+    whileRunning([&] {
+        if (!clock.isValid())
+            clock.start();
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || !out.dialog->isVisible())
+            return false;
+        shownAfter = clock.elapsed();
+        seen = out;
+        textWhileRunning = out.text();
+        labelWhileRunning = out.label->text();
+        return true;
+    });
+    dialogs->answerMessageBox(QMessageBox::Ok); // the generation's success box
+    MainWindowTester::generateCMake(*window);
+
+    QVERIFY(seen.dialog);
+    QVERIFY2(shownAfter >= 900, qPrintable(QString::number(shownAfter)));
+    QCOMPARE(seen.dialog->windowTitle(), QStringLiteral("CMake 配置"));
+    QCOMPARE(labelWhileRunning, QStringLiteral("🔨 CMake 配置中..."));
+    QCOMPARE(textWhileRunning,
+             QStringLiteral("cmake-started\n\n⚠️ CMake 警告/错误:\ncmake-warned\n"));
+    const OutputDialogView out = lastOutputDialog(*window);
+    QCOMPARE(out.dialog, seen.dialog);
+    QVERIFY2(out.text().endsWith(QStringLiteral("cmake-warned\ncmake-done\n")),
+             qPrintable(out.text()));
+    QCOMPARE(out.label->text(), QStringLiteral("✅ CMake 配置成功！"));
+    QCOMPARE(out.button->text(), QStringLiteral("❌ 关闭"));
+    QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
+    QTest::mouseClick(out.button, Qt::LeftButton);
+    QVERIFY(!out.dialog->isVisible());
+}
+
+void TestLiveBuild::shortConfigureShowsNoDialog()
+{
+    dialogs->answerMessageBox(QMessageBox::Ok);
+    MainWindowTester::generateCMake(*window);
+    QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
+    QTest::qWait(1200);
+    for (BuildOutputDialog *dialog : outputDialogs(*window))
+        QVERIFY2(!dialog->isVisible(), qPrintable(dialog->windowTitle()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(outputDialogs(*window).isEmpty());
+}
+
+void TestLiveBuild::longConfigureCanBeStopped()
+{
+    const QString pidFile = path(QStringLiteral("tree.pid"));
+    tool("cmake", processTreeScript(shellQuoted(pidFile)));
+    pid_t grandchild = 0;
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || !out.dialog->isVisible() || !readProcessTree(pidFile).isWritten())
+            return false;
+        grandchild = readProcessTree(pidFile).grandchild;
+        QTest::mouseClick(out.button, Qt::LeftButton);
+        return true;
+    });
+    dialogs->answerMessageBox(QMessageBox::Ok);
+    MainWindowTester::generateCMake(*window);
+
+    QVERIFY(grandchild > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(grandchild), 10000);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.label->text(), QStringLiteral("⏹️ CMake 配置已停止"));
+    QCOMPARE(out.label->styleSheet(), failureStyle);
+    QVERIFY(out.dialog->isVisible());
+    QVERIFY(!statusMessages.contains(QStringLiteral("CMake 配置成功！")));
+    QVERIFY(!statusMessages.contains(QStringLiteral("CMake 配置失败")));
 }
 
 void TestLiveBuild::streamedOutputKeepsTheNewestLineInView()

@@ -7,6 +7,11 @@
 #include "core/build/terminalcodes.h"
 #include "files.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace testsupport;
@@ -29,29 +34,29 @@ QString severityName(Problem::Severity severity)
     return QStringLiteral("note");
 }
 
-QString placeText(const ProblemPlace &place)
+QString placeText(const ProblemPlace &place, const QString &projectDirectory)
 {
-    const QString text = problemPlaceText(place, demo);
+    const QString text = problemPlaceText(place, projectDirectory);
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
 // One problem a line, its children under it, then the counts: a readable
 // list that a mismatch shows as a diff.
-QString dump(const ProblemParser &parser)
+QString dump(const ProblemParser &parser, const QString &projectDirectory = demo)
 {
     QString text;
     for (const Problem &problem : parser.problems()) {
-        text += severityName(problem.severity) + QLatin1Char(' ') + placeText(problem.place) +
-                QStringLiteral(" @") + QString::number(problem.outputLine) + QStringLiteral(" | ") +
-                problem.message;
+        text += severityName(problem.severity) + QLatin1Char(' ') +
+                placeText(problem.place, projectDirectory) + QStringLiteral(" @") +
+                QString::number(problem.outputLine) + QStringLiteral(" | ") + problem.message;
         if (!problem.excerpt.isEmpty())
             text += QStringLiteral(" [+") + QString::number(problem.excerpt.size()) +
                     QStringLiteral(" lines]");
         text += QLatin1Char('\n');
         for (const ProblemDetail &child : problem.children)
-            text += QStringLiteral("    ") + placeText(child.place) + QStringLiteral(" @") +
-                    QString::number(child.outputLine) + QStringLiteral(" | ") + child.message +
-                    QLatin1Char('\n');
+            text += QStringLiteral("    ") + placeText(child.place, projectDirectory) +
+                    QStringLiteral(" @") + QString::number(child.outputLine) +
+                    QStringLiteral(" | ") + child.message + QLatin1Char('\n');
     }
     text += QStringLiteral("counts: ") + QString::number(parser.errorCount()) +
             QStringLiteral(" errors, ") + QString::number(parser.warningCount()) +
@@ -73,10 +78,42 @@ QString parsedWhole(const QString &output, const QString &toolDirectory = demo, 
     return parsed(output, toolDirectory, failed, qMax(1, output.size()));
 }
 
+QString diagnosticsData(const QString &name)
+{
+    return QStringLiteral(TARNWICK_TEST_DATA_DIR) + QStringLiteral("/diagnostics/") + name;
+}
+
 QString recording(const QString &name)
 {
-    return QString::fromUtf8(
-        readFile(QStringLiteral(TARNWICK_TEST_DATA_DIR) + QStringLiteral("/diagnostics/") + name));
+    return QString::fromUtf8(readFile(diagnosticsData(name)));
+}
+
+const char *const compilers[] = {"gcc-11", "gcc-12", "clang-14", "clang-16"};
+const char *const compileKinds[] = {"errors", "warnings", "link", "driver", "colour"};
+
+// Warnings alone let the compile succeed.
+bool compileFails(const QString &kind)
+{
+    return kind != QLatin1String("warnings");
+}
+
+// The compiler's arguments for each command of a recording, as record.sh
+// runs them.
+QList<QStringList> compileCommands(const QString &kind)
+{
+    QList<QStringList> commands;
+    const QStringList lines = recording(QStringLiteral("compiles.txt")).split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        if (line.section(QLatin1Char('\t'), 0, 0) == kind)
+            commands << line.section(QLatin1Char('\t'), 1).split(QLatin1Char(' '));
+    return commands;
+}
+
+// The names of the compiler's temporary object files change with every run.
+QString withoutTemporaryObjects(QString text)
+{
+    static const QRegularExpression object(QStringLiteral("/tmp/[^ :]+\\.o"));
+    return text.replace(object, QStringLiteral("TEMPORARY.o"));
 }
 
 } // namespace
@@ -88,6 +125,8 @@ class TestProblemParser : public QObject
 private slots:
     void recordedOutput_data();
     void recordedOutput();
+    void liveCompilersPrintWhatWasRecorded_data();
+    void liveCompilersPrintWhatWasRecorded();
     void colourCodesChangeNothing_data();
     void colourCodesChangeNothing();
 
@@ -115,12 +154,10 @@ void TestProblemParser::recordedOutput_data()
     QTest::addColumn<QString>("toolDirectory");
     QTest::addColumn<bool>("failed");
     const QString build = demo + QStringLiteral("/build");
-    for (const char *compiler : {"gcc-11", "gcc-12", "clang-14", "clang-16"}) {
-        for (const char *kind : {"errors", "warnings", "link", "driver", "colour"}) {
+    for (const char *compiler : compilers) {
+        for (const char *kind : compileKinds) {
             const QString name = QLatin1String(compiler) + QLatin1Char('/') + QLatin1String(kind);
-            // Warnings alone let the compile succeed.
-            QTest::newRow(qPrintable(name))
-                << name << demo << (QLatin1String(kind) != QLatin1String("warnings"));
+            QTest::newRow(qPrintable(name)) << name << demo << compileFails(QLatin1String(kind));
         }
     }
     QTest::newRow("gcc-12/errors-c-locale") << "gcc-12/errors-c-locale" << demo << true;
@@ -144,12 +181,65 @@ void TestProblemParser::recordedOutput()
     const QString whole = parsedWhole(output, toolDirectory, failed);
     const QString expected = recording(name + QStringLiteral(".expected"));
     if (qEnvironmentVariableIsSet("TARNWICK_WRITE_EXPECTED"))
-        writeFile(QStringLiteral(TARNWICK_TEST_DATA_DIR) + QStringLiteral("/diagnostics/") + name +
-                      QStringLiteral(".expected"),
-                  whole.toUtf8());
+        writeFile(diagnosticsData(name + QStringLiteral(".expected")), whole.toUtf8());
     QCOMPARE(whole, expected);
     for (int pieceSize : {1, 7, 64})
         QCOMPARE(parsed(output, toolDirectory, failed, pieceSize), whole);
+}
+
+void TestProblemParser::liveCompilersPrintWhatWasRecorded_data()
+{
+    QTest::addColumn<QString>("compiler");
+    QTest::addColumn<QString>("kind");
+    for (const char *compiler : compilers)
+        for (const char *kind : compileKinds)
+            QTest::newRow(
+                qPrintable(QLatin1String(compiler) + QLatin1Char('/') + QLatin1String(kind)))
+                << QString::fromLatin1(compiler) << QString::fromLatin1(kind);
+}
+
+// The installed compilers, run again on the same sources in a folder of
+// their own, give the lists of the recordings: what the table holds is what
+// Debian's compilers print, and a changed compiler shows here first.
+void TestProblemParser::liveCompilersPrintWhatWasRecorded()
+{
+    QFETCH(QString, compiler);
+    QFETCH(QString, kind);
+    if (QStandardPaths::findExecutable(compiler).isEmpty()) {
+        if (qEnvironmentVariable("CI") == QStringLiteral("true"))
+            QFAIL(qPrintable(compiler + QStringLiteral(" is missing: scripts/test installs it")));
+        QSKIP("the compiler is not installed");
+    }
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString sources = diagnosticsData(QStringLiteral("sources/"));
+    for (const QString &file : QDir(sources).entryList({QStringLiteral("*.c")}, QDir::Files))
+        QVERIFY(placeFile(work.filePath(QStringLiteral("src/") + file), readFile(sources + file)));
+    for (const QString &file :
+         QDir(sources + QStringLiteral("include")).entryList({QStringLiteral("*.h")}, QDir::Files))
+        QVERIFY(placeFile(work.filePath(QStringLiteral("include/") + file),
+                          readFile(sources + QStringLiteral("include/") + file)));
+
+    QString output;
+    for (const QStringList &arguments : compileCommands(kind)) {
+        QProcess compile;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        environment.remove(QStringLiteral("GCC_COLORS"));
+        compile.setProcessEnvironment(environment);
+        compile.setWorkingDirectory(work.path());
+        compile.setProcessChannelMode(QProcess::MergedChannels);
+        compile.start(compiler, arguments);
+        QVERIFY2(compile.waitForFinished(60000), qPrintable(arguments.join(QLatin1Char(' '))));
+        output += QString::fromUtf8(compile.readAll());
+    }
+    QVERIFY(!output.isEmpty());
+    ProblemParser parser(work.path(), work.path());
+    parser.feed(output);
+    parser.finish(compileFails(kind), QStringLiteral("编译失败！错误代码：2"));
+    QCOMPARE(withoutTemporaryObjects(dump(parser, work.path())),
+             withoutTemporaryObjects(
+                 recording(compiler + QLatin1Char('/') + kind + QStringLiteral(".expected"))));
 }
 
 void TestProblemParser::colourCodesChangeNothing_data()

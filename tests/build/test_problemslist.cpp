@@ -77,6 +77,7 @@ private slots:
     void buildsListTheirProblems_data();
     void buildsListTheirProblems();
     void aClickShowsThePrintedLineAndF8Walks();
+    void cmakesErrorPointsIntoTheProject();
     void findBarSearchesTheOutput();
     void colourCodesNeverReachTheView();
     void doubleClickOpensTheEditorAtTheLine();
@@ -85,6 +86,7 @@ private slots:
     void aPlaceThatIsNoFileCannotBeOpened();
 
 private:
+    void setUpProject(const QByteArray &source, const QStringList &options = {});
     void compile(const QByteArray &source, const QStringList &options = {});
     QString sourcePath() const { return project->filePath(QStringLiteral("src/main.c")); }
     QTreeWidget *problemList() const
@@ -129,7 +131,7 @@ void TestProblemsList::cleanup()
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
 }
 
-void TestProblemsList::compile(const QByteArray &source, const QStringList &options)
+void TestProblemsList::setUpProject(const QByteArray &source, const QStringList &options)
 {
     QVERIFY(placeFile(sourcePath(), source));
     MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("hello"));
@@ -140,6 +142,11 @@ void TestProblemsList::compile(const QByteArray &source, const QStringList &opti
     for (const QString &option : options)
         config->addCompilerOption(option);
     MainWindowTester::currentFilePath(*window) = project->filePath(QStringLiteral("hello.json"));
+}
+
+void TestProblemsList::compile(const QByteArray &source, const QStringList &options)
+{
+    setUpProject(source, options);
     MainWindowTester::compileDebug(*window);
     QVERIFY(lastOutputDialog(*window).dialog);
 }
@@ -232,6 +239,28 @@ void TestProblemsList::aClickShowsThePrintedLineAndF8Walks()
     QCOMPARE(list->currentItem(), list->topLevelItem(0));
     QTest::keyClick(out.view, Qt::Key_F8, Qt::ShiftModifier);
     QCOMPARE(list->currentItem(), list->topLevelItem(1));
+}
+
+// cmake's complaint names the generated file relative to the project, and a
+// click finds its line in cmake's part of the output.
+void TestProblemsList::cmakesErrorPointsIntoTheProject()
+{
+    setUpProject(errorSource);
+    MainWindowTester::config(*window)->clearVirtualDirs();
+    MainWindowTester::compileDebug(*window);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QTreeWidget *list = problemList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTreeWidgetItem *item = list->topLevelItem(0);
+    QCOMPARE(item->text(0), QStringLiteral("错误"));
+    QVERIFY2(item->text(1).startsWith(QStringLiteral("CMakeLists.txt:")),
+             qPrintable(item->text(1)));
+    QCOMPARE(item->text(2), QStringLiteral("No SOURCES given to target: hello"));
+    QCOMPARE(countsText(), QStringLiteral("问题：1 个错误，0 个警告"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    QCOMPARE(out.view->textCursor().selectedText(), QStringLiteral("CMake Error at ") +
+                                                        item->text(1) +
+                                                        QStringLiteral(" (add_executable):"));
 }
 
 void TestProblemsList::findBarSearchesTheOutput()

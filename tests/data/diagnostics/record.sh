@@ -27,15 +27,11 @@ for cc in gcc-11 gcc-12 clang-14 clang-16; do
     mkdir -p "$out"
     rm -f "$out"/*.txt
     fresh
-    record "$out/errors.txt" "$cc" -c -g -Iinclude src/errors.c -o errors.o
-    record "$out/warnings.txt" "$cc" -c -Wall -Wextra -Wshadow src/warnings.c -o warnings.o
-    record "$out/link.txt" "$cc" -g src/app.c -o app
-    record "$out/link.txt" "$cc" src/app.c -o app
-    record "$out/link.txt" "$cc" src/dup_a.c src/dup_b.c -o dup
-    record "$out/link.txt" "$cc" src/dup_a.c -lfoo -o dup
-    record "$out/driver.txt" "$cc" -c src/nothere.c
-    record "$out/driver.txt" "$cc" -c -DLEVEL=1 -DLEVEL=2 -include missing.h src/dup_b.c
-    record "$out/colour.txt" "$cc" -fdiagnostics-color=always -c -Wall -Iinclude src/errors.c -o errors.o
+    while IFS=$'\t' read -r name arguments; do
+        case "$name" in '#'* | '') continue ;; esac
+        # shellcheck disable=SC2086 # the arguments are words without blanks
+        record "$out/$name.txt" "$cc" $arguments
+    done <"$here/compiles.txt"
 done
 # gcc's own linker-free driver messages in the C locale: plain quotes.
 LC_ALL=C record "$here/gcc-12/errors-c-locale.txt" gcc-12 -c -g -Iinclude src/errors.c -o errors.o

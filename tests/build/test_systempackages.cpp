@@ -52,30 +52,9 @@ const QByteArray greetingSource = "#include <greeting.h>\n"
                                   "    return 0;\n"
                                   "}\n";
 
-struct CliRun
+ProgramRun runCli(const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(cliProgram, arguments);
-    CliRun run;
-    run.finished = process.waitForStarted(10000) && process.waitForFinished(300000) &&
-                   process.exitStatus() == QProcess::NormalExit;
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(cliProgram, arguments, environment, QString(), 300000);
 }
 
 // The include folders pkg-config gives for the modules, without "-I".
@@ -231,7 +210,7 @@ void TestSystemPackages::refusedBeforeAnythingIsTouched()
                           : noTools.environment(StandInTools::After::Nothing);
         const QString name =
             command == Command::CliBuild ? QStringLiteral("build") : QStringLiteral("generate");
-        const CliRun run = runCli({name, projectFile()}, environment);
+        const ProgramRun run = runCli({name, projectFile()}, environment);
         QVERIFY2(run.finished, qPrintable(run.out + run.err));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, text + QLatin1Char('\n'));
@@ -355,7 +334,7 @@ void TestSystemPackages::cliBuildHonoursTheUsersSearchPath()
     if (onSearchPath)
         environment.insert(QStringLiteral("PKG_CONFIG_PATH"), modules);
 
-    const CliRun run = runCli({QStringLiteral("build"), projectFile()}, environment);
+    const ProgramRun run = runCli({QStringLiteral("build"), projectFile()}, environment);
     QVERIFY2(run.finished, qPrintable(run.out + run.err));
     if (!onSearchPath) {
         QCOMPARE(run.exitCode, 1);
@@ -377,7 +356,7 @@ void TestSystemPackages::cliGenerateAndCheckWithPackages()
     writeProject({QStringLiteral("glib-2.0 >= 2.56"), QStringLiteral("zlib")},
                  programUsingZlibAndGlib());
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const CliRun generated = runCli({QStringLiteral("generate"), projectFile()}, environment);
+    const ProgramRun generated = runCli({QStringLiteral("generate"), projectFile()}, environment);
     QVERIFY2(generated.finished && generated.exitCode == 0,
              qPrintable(generated.out + generated.err));
     const QString cmakeFile = path(QStringLiteral("CMakeLists.txt"));
@@ -386,7 +365,7 @@ void TestSystemPackages::cliGenerateAndCheckWithPackages()
                                           "IMPORTED_TARGET\n    \"glib-2.0 >= 2.56\"\n"
                                           "    \"zlib\"\n)\n")),
              qPrintable(text));
-    const CliRun checked = runCli({QStringLiteral("check"), projectFile()}, environment);
+    const ProgramRun checked = runCli({QStringLiteral("check"), projectFile()}, environment);
     QVERIFY2(checked.finished, qPrintable(checked.out + checked.err));
     QCOMPARE(checked.exitCode, 0);
 }

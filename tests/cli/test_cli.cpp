@@ -13,6 +13,7 @@
 #include "files.h"
 #include "generatedtext.h"
 #include "standintools.h"
+#include "toolrun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,14 +64,6 @@ QProcessEnvironment noDisplayEnvironment()
         environment.remove(QLatin1String(name));
     return environment;
 }
-
-struct CliRun
-{
-    bool finished = false; // ended by itself within the time, not by a signal
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 QByteArray readChannel(QProcess &process, QProcess::ProcessChannel channel)
 {
@@ -150,8 +143,8 @@ private:
     QProcessEnvironment standInEnvironment() const;
     void start(QProcess &process, const QStringList &arguments,
                const QProcessEnvironment &environment = noDisplayEnvironment()) const;
-    CliRun run(const QStringList &arguments,
-               const QProcessEnvironment &environment = noDisplayEnvironment()) const;
+    ProgramRun run(const QStringList &arguments,
+                   const QProcessEnvironment &environment = noDisplayEnvironment()) const;
     // What the real SARIF validator finds wrong in a log: its errors.
     QStringList sarifErrors(const QString &log) const;
     // `tarnwick-cli build PROJECT | reader` in a shell, with the stand-in
@@ -212,21 +205,9 @@ void TestCli::start(QProcess &process, const QStringList &arguments,
     QVERIFY2(process.waitForStarted(10000), qPrintable(process.errorString()));
 }
 
-CliRun TestCli::run(const QStringList &arguments, const QProcessEnvironment &environment) const
+ProgramRun TestCli::run(const QStringList &arguments, const QProcessEnvironment &environment) const
 {
-    QProcess process;
-    CliRun result;
-    start(process, arguments, environment);
-    result.finished =
-        process.waitForFinished(runTimeoutMs) && process.exitStatus() == QProcess::NormalExit;
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return runProgram(cliProgram, arguments, environment, root->path(), runTimeoutMs);
 }
 
 int TestCli::pipedBuild(const QString &reader, QByteArray *readerOutput) const
@@ -252,7 +233,7 @@ int TestCli::pipedBuild(const QString &reader, QByteArray *readerOutput) const
 
 void TestCli::helpNamesTheCommands()
 {
-    const CliRun help = run({QStringLiteral("--help")});
+    const ProgramRun help = run({QStringLiteral("--help")});
     QVERIFY(help.finished);
     QCOMPARE(help.exitCode, 0);
     for (const char *word : {"generate <project>", "check <project>", "build <project>", "--type"})
@@ -262,7 +243,7 @@ void TestCli::helpNamesTheCommands()
 
 void TestCli::versionIsPrinted()
 {
-    const CliRun version = run({QStringLiteral("--version")});
+    const ProgramRun version = run({QStringLiteral("--version")});
     QVERIFY(version.finished);
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("tarnwick-cli 1.0\n"));
@@ -328,7 +309,7 @@ void TestCli::usageErrors()
     arguments.replaceInStrings(QStringLiteral("@project"), projectFile());
     const QStringList before = projectEntries();
 
-    const CliRun usage = run(arguments);
+    const ProgramRun usage = run(arguments);
     QVERIFY(usage.finished);
     QCOMPARE(usage.exitCode, 2);
     QCOMPARE(usage.out, QString());
@@ -370,7 +351,7 @@ void TestCli::unloadableProject()
         QVERIFY(placeFile(project, content));
     const QStringList before = projectEntries();
 
-    const CliRun failed = run({command, project});
+    const ProgramRun failed = run({command, project});
     QVERIFY(failed.finished);
     QCOMPARE(failed.exitCode, exitCode);
     QCOMPARE(failed.err, QStringLiteral("无法加载工程文件：") + project + QLatin1Char('\n'));
@@ -405,7 +386,7 @@ void TestCli::generateWritesWhatTheWindowWrites()
     const QString argument =
         relative ? QStringLiteral("demo project/demo.json") : projectFile(); // from root
 
-    const CliRun generated = run({QStringLiteral("generate"), argument});
+    const ProgramRun generated = run({QStringLiteral("generate"), argument});
     QVERIFY(generated.finished);
     QCOMPARE(generated.exitCode, 0);
     QCOMPARE(generated.out, cmakeFile() + QLatin1Char('\n'));
@@ -434,7 +415,7 @@ void TestCli::generateRefusesAForeignCMakeLists()
     const QByteArray own = "cmake_minimum_required(VERSION 3.10)\nproject(mine C)\n";
     QVERIFY(placeFile(cmakeFile(), own));
 
-    const CliRun refused = run({command, projectFile()}, standInEnvironment());
+    const ProgramRun refused = run({command, projectFile()}, standInEnvironment());
     QVERIFY(refused.finished);
     QCOMPARE(refused.exitCode, 1);
     QCOMPARE(refused.err,
@@ -450,7 +431,7 @@ void TestCli::generateReportsTheGeneratorsError()
     config->setProjectName(unusable);
     saveProject();
 
-    const CliRun refused = run({QStringLiteral("generate"), projectFile()});
+    const ProgramRun refused = run({QStringLiteral("generate"), projectFile()});
     QVERIFY(refused.finished);
     QCOMPARE(refused.exitCode, 1);
     QCOMPARE(refused.err, unusableProgramNameMessage(unusable) + QLatin1Char('\n'));
@@ -532,7 +513,7 @@ void TestCli::checkAgreesWithGenerate()
     }
     const QByteArray before = readFile(cmakeFile());
 
-    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    const ProgramRun checked = run({QStringLiteral("check"), projectFile()});
     QVERIFY(checked.finished);
     QCOMPARE(checked.exitCode, 0);
     QCOMPARE(checked.out, QString());
@@ -547,7 +528,7 @@ void TestCli::checkReportsTheFirstDifferentLine()
     config->setProjectName(QStringLiteral("demo2"));
     saveProject();
 
-    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    const ProgramRun checked = run({QStringLiteral("check"), projectFile()});
     QVERIFY(checked.finished);
     QCOMPARE(checked.exitCode, 1);
     // The header names the project in its third line.
@@ -559,7 +540,7 @@ void TestCli::checkReportsTheFirstDifferentLine()
 
 void TestCli::checkOfAMissingFile()
 {
-    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    const ProgramRun checked = run({QStringLiteral("check"), projectFile()});
     QVERIFY(checked.finished);
     QCOMPARE(checked.exitCode, 1);
     QCOMPARE(checked.out,
@@ -597,12 +578,12 @@ void TestCli::checkTroubleExitsTwo()
         expectedError = unusableProgramNameMessage(QStringLiteral(".."));
     }
 
-    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    const ProgramRun checked = run({QStringLiteral("check"), projectFile()});
     QVERIFY(checked.finished);
     QCOMPARE(checked.exitCode, 2);
     QCOMPARE(checked.err, expectedError + QLatin1Char('\n'));
     QCOMPARE(checked.out, QString());
-    const CliRun generated = run({QStringLiteral("generate"), projectFile()});
+    const ProgramRun generated = run({QStringLiteral("generate"), projectFile()});
     QCOMPARE(generated.exitCode, 1);
     QCOMPARE(generated.err, checked.err);
 }
@@ -615,7 +596,7 @@ void TestCli::checkShowsACarriageReturn()
     text.replace("\n", "\r\n");
     QVERIFY(writeFile(cmakeFile(), text));
 
-    const CliRun checked = run({QStringLiteral("check"), projectFile()});
+    const ProgramRun checked = run({QStringLiteral("check"), projectFile()});
     QVERIFY(checked.finished);
     QCOMPARE(checked.exitCode, 1);
     const QString separator = QStringLiteral("# ========================================");
@@ -661,7 +642,7 @@ void TestCli::controlCharactersAreShownAsEscapes()
         QVERIFY(writeFile(cmakeFile(), text));
     }
 
-    const CliRun ran = run({command, projectFile()}, standInEnvironment());
+    const ProgramRun ran = run({command, projectFile()}, standInEnvironment());
     QVERIFY(ran.finished);
     QCOMPARE(ran.exitCode, exitCode);
     const QString printed = ran.out + ran.err;
@@ -720,7 +701,8 @@ void TestCli::buildWithRealTools()
     QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "stale\n"));
     const QByteArray projectBytes = readFile(projectFile());
 
-    const CliRun built = run(QStringList{QStringLiteral("build"), projectFile()} + typeArguments);
+    const ProgramRun built =
+        run(QStringList{QStringLiteral("build"), projectFile()} + typeArguments);
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
     QCOMPARE(built.exitCode, 0);
     const QStringList lines = built.out.split(QLatin1Char('\n'));
@@ -748,7 +730,7 @@ void TestCli::buildExitsWithMakesExitCode()
 {
     QVERIFY(placeFile(path(QStringLiteral("main.c")), "int main(void) { return missing; }\n"));
 
-    const CliRun built = run({QStringLiteral("build"), projectFile()});
+    const ProgramRun built = run({QStringLiteral("build"), projectFile()});
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
     QCOMPARE(built.exitCode, 2); // GNU make's for a failed target
     // The summary closes the output.
@@ -767,7 +749,7 @@ void TestCli::buildStopsAtAFailedConfigure()
     config->clearVirtualDirs();
     saveProject();
 
-    const CliRun built = run({QStringLiteral("build"), projectFile()});
+    const ProgramRun built = run({QStringLiteral("build"), projectFile()});
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
     QCOMPARE(built.exitCode, 1);
     QVERIFY2(built.err.contains(QStringLiteral("No SOURCES given to target")),
@@ -786,7 +768,7 @@ void TestCli::buildRefusesAForeignBuildFolder()
     tool("cmake", ": > '" + QFile::encodeName(ran) + "'\n");
     tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
 
-    const CliRun built = run({QStringLiteral("build"), projectFile()}, standInEnvironment());
+    const ProgramRun built = run({QStringLiteral("build"), projectFile()}, standInEnvironment());
     QVERIFY(built.finished);
     QCOMPARE(built.exitCode, 1);
     QCOMPARE(built.err,
@@ -801,7 +783,7 @@ void TestCli::buildReportsAMissingTool()
 {
     const QString ran = path(QStringLiteral("make-ran"));
     tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
-    const CliRun built =
+    const ProgramRun built =
         run({QStringLiteral("build"), projectFile()},
             tools->environment(StandInTools::After::Nothing, noDisplayEnvironment()));
     QVERIFY(built.finished);
@@ -861,7 +843,7 @@ void TestCli::buildWritesAValidSarifLog()
     saveProject();
     const QString log = root->filePath(QStringLiteral("build.sarif"));
 
-    const CliRun built =
+    const ProgramRun built =
         run({QStringLiteral("build"), projectFile(), QStringLiteral("--sarif"), log});
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
     QCOMPARE(built.exitCode, 2);

@@ -77,7 +77,7 @@ ProblemsPanel::ProblemsPanel(const QString &projectDirectory, QWidget *parent)
     list->setRootIsDecorated(true);
     list->setAllColumnsShowFocus(true);
     list->header()->setStretchLastSection(true);
-    list->setColumnWidth(SeverityColumn, 80);
+    list->setColumnWidth(SeverityColumn, 110);
     list->setColumnWidth(PlaceColumn, 260);
     layout->addWidget(list);
 

@@ -77,6 +77,7 @@ private slots:
     void buildsListTheirProblems_data();
     void buildsListTheirProblems();
     void aClickShowsThePrintedLineAndF8Walks();
+    void problemsArriveWhileMakeRuns();
     void cmakesErrorPointsIntoTheProject();
     void findBarSearchesTheOutput();
     void colourCodesNeverReachTheView();
@@ -239,6 +240,42 @@ void TestProblemsList::aClickShowsThePrintedLineAndF8Walks()
     QCOMPARE(list->currentItem(), list->topLevelItem(0));
     QTest::keyClick(out.view, Qt::Key_F8, Qt::ShiftModifier);
     QCOMPARE(list->currentItem(), list->topLevelItem(1));
+}
+
+// The list fills while make still runs, and F8 works then too: the build
+// takes no input but its own dialog's.
+void TestProblemsList::problemsArriveWhileMakeRuns()
+{
+    tools->putFirstOnPath(StandInTools::After::SystemTools);
+    tool("cmake", "echo configured\n");
+    const QString go = project->filePath(QStringLiteral("go"));
+    const QByteArray file = QFile::encodeName(sourcePath());
+    tool("make", "echo '" + file + ":1:2: warning: first [-Wcpp]'\n" + "echo '" + file +
+                     ":2:3: error: second'\n" + waitForFileScript(go) + "echo '" + file +
+                     ":3:4: warning: after the wait'\nexit 2\n");
+    QStringList rowsWhileRunning;
+    QString countsWhileRunning;
+    bool f8WhileRunning = false;
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        QTreeWidget *list = out.dialog ? problemList() : nullptr;
+        if (!list || list->topLevelItemCount() < 2)
+            return false;
+        rowsWhileRunning = rows(list);
+        countsWhileRunning = countsText();
+        QTest::keyClick(out.view, Qt::Key_F8);
+        QTest::keyClick(out.view, Qt::Key_F8);
+        f8WhileRunning = list->currentItem() == list->topLevelItem(1);
+        return placeFile(go, "");
+    });
+    setUpProject(errorSource);
+    MainWindowTester::compileDebug(*window);
+    QCOMPARE(rowsWhileRunning, QStringList({QStringLiteral("警告 src/main.c:1:2 | first [-Wcpp]"),
+                                            QStringLiteral("错误 src/main.c:2:3 | second")}));
+    QCOMPARE(countsWhileRunning, QStringLiteral("问题：1 个错误，1 个警告"));
+    QVERIFY(f8WhileRunning);
+    QCOMPARE(rows(problemList()).size(), 3);
+    QCOMPARE(countsText(), QStringLiteral("问题：1 个错误，2 个警告"));
 }
 
 // cmake's complaint names the generated file relative to the project, and a

@@ -109,6 +109,9 @@ void TestBuildTools::initTestCase()
         // A grandchild that would outlive its parent by minutes.
         {"tw-tree", processTreeScript("\"$1\"")},
         {"tw-stubborn", processTreeScript("\"$1\"", "while :; do sleep 1; done\n", OnTerm::Ignored)},
+        // A tool that ends by itself and leaves a child running.
+        {"tw-leave", processTreeScript("\"$1\"", "exit \"$2\"\n")},
+        {"tw-leave-crash", processTreeScript("\"$1\"", "kill -SEGV $$\n")},
         {"tw-env", "printf '%s' \"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"},
     };
     // clang-format on
@@ -265,36 +268,57 @@ void TestBuildTools::inputIsClosed()
 
 void TestBuildTools::endingReachesTheWholeTree_data()
 {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("how"); // "stop", "destroy", or "" for a tool that ends itself
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments"); // after the process-tree file
     QTest::addColumn<ToolOutcome::Status>("status");
-    QTest::newRow("stop") << QStringLiteral("stop") << ToolOutcome::Stopped;
-    QTest::newRow("stop, SIGTERM ignored") << QStringLiteral("stubborn") << ToolOutcome::Stopped;
-    QTest::newRow("destroyed while running") << QStringLiteral("destroy") << ToolOutcome::Finished;
+    const QString tree = QStringLiteral("tw-tree");
+    const QString stop = QStringLiteral("stop");
+    QTest::newRow("stop") << stop << tree << QStringList() << ToolOutcome::Stopped;
+    QTest::newRow("stop, SIGTERM ignored")
+        << stop << QStringLiteral("tw-stubborn") << QStringList() << ToolOutcome::Stopped;
+    QTest::newRow("destroyed while running")
+        << QStringLiteral("destroy") << tree << QStringList() << ToolOutcome::Finished;
+    // What a tool leaves behind goes when it ends, whatever its outcome.
+    QTest::newRow("exit 0, a child left")
+        << QString() << QStringLiteral("tw-leave") << QStringList{QStringLiteral("0")}
+        << ToolOutcome::Finished;
+    QTest::newRow("exit 2, a child left")
+        << QString() << QStringLiteral("tw-leave") << QStringList{QStringLiteral("2")}
+        << ToolOutcome::Finished;
+    QTest::newRow("crash, a child left")
+        << QString() << QStringLiteral("tw-leave-crash") << QStringList() << ToolOutcome::Crashed;
 }
 
 void TestBuildTools::endingReachesTheWholeTree()
 {
     QFETCH(QString, how);
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
     QFETCH(ToolOutcome::Status, status);
-    const QString pidFile = tools.filePath(QStringLiteral("tree-") + how + QStringLiteral(".pid"));
+    const QString pidFile = tools.filePath(QStringLiteral("tree.pid"));
     QFile::remove(pidFile);
-    const QString program = how == QLatin1String("stubborn") ? QStringLiteral("tw-stubborn")
-                                                             : QStringLiteral("tw-tree");
     auto tool = std::make_unique<ToolProcess>();
     QSignalSpy ended(tool.get(), &ToolProcess::ended);
-    tool->startTool(program, {pidFile}, tools.path(), QProcessEnvironment::systemEnvironment());
+    tool->startTool(program, QStringList{pidFile} + arguments, tools.path(),
+                    QProcessEnvironment::systemEnvironment());
     // The grandchild is running once its id is written.
     QTRY_VERIFY_WITH_TIMEOUT(readProcessTree(pidFile).isWritten(), 10000);
     const pid_t grandchild = readProcessTree(pidFile).grandchild;
     QVERIFY(grandchild > 0);
-    QCOMPARE(::kill(grandchild, 0), 0);
 
     if (how == QLatin1String("destroy")) {
+        QCOMPARE(::kill(grandchild, 0), 0);
         tool.reset();
     } else {
-        tool->stop();
-        QVERIFY(ended.wait(20000));
+        if (how == QLatin1String("stop")) {
+            QCOMPARE(::kill(grandchild, 0), 0);
+            tool->stop();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
         QCOMPARE(tool->outcome().status, status);
+        // Told only once nothing of the group runs.
+        QVERIFY(processHasEnded(grandchild));
     }
     // The grandchild is not ours to reap: init does, moments after it dies.
     QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 10000);

@@ -70,6 +70,8 @@ private slots:
     void windowDoesNotCloseDuringABuild();
     void nothingDeliveredDuringABuildStartsACommand();
     void quittingStopsTheBuildFirst();
+    void whatAToolLeftRunningEndsWithIt_data();
+    void whatAToolLeftRunningEndsWithIt();
 
     void floodingToolStillStops();
     void hugeConfigureOutputIsCut();
@@ -493,6 +495,41 @@ void TestLiveBuild::quittingStopsTheBuildFirst()
     // With nothing running the program may go at once.
     window->requestQuit();
     QCOMPARE(ready.count(), 2);
+}
+
+void TestLiveBuild::whatAToolLeftRunningEndsWithIt_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("cmake, exit 0")
+        << QStringLiteral("cmake") << 0 << QStringLiteral("✅ 编译成功！");
+    QTest::newRow("cmake, exit 1")
+        << QStringLiteral("cmake") << 1 << QStringLiteral("❌ CMake 配置失败，错误代码：1");
+    QTest::newRow("make, exit 0") << QStringLiteral("make") << 0 << QStringLiteral("✅ 编译成功！");
+    QTest::newRow("make, exit 2") << QStringLiteral("make") << 2
+                                  << QStringLiteral("❌ 编译失败！错误代码：2");
+}
+
+// A tool that sends a job to the background and ends: the job goes with it.
+void TestLiveBuild::whatAToolLeftRunningEndsWithIt()
+{
+    QFETCH(QString, step);
+    QFETCH(int, exitCode);
+    QFETCH(QString, lastLine);
+    const QString pidFile = path(QStringLiteral("tree.pid"));
+    tool("make", "exit 0\n");
+    tool(qPrintable(step),
+         processTreeScript(shellQuoted(pidFile), "exit " + QByteArray::number(exitCode) + "\n"));
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.lastLine(), lastLine);
+    const pid_t grandchild = readProcessTree(pidFile).grandchild;
+    QVERIFY(grandchild > 0);
+    // Gone by the time the compile is over.
+    QVERIFY(processHasEnded(grandchild));
 }
 
 void TestLiveBuild::floodingToolStillStops()

@@ -96,18 +96,22 @@ void ToolProcess::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
     grace.stop();
     if (endReason != ToolOutcome::Finished) {
         result.status = endReason;
-        // The tool is gone; what it started, and what ignored SIGTERM, goes
-        // now, and the end is told only once nothing of the group runs.
-        signalGroup(SIGKILL);
-        sweepClock.start();
-        sweep.start();
+    } else {
+        result.status =
+            exitStatus == QProcess::CrashExit ? ToolOutcome::Crashed : ToolOutcome::Finished;
+        if (result.status == ToolOutcome::Finished)
+            result.exitCode = exitCode;
+    }
+    // The tool is gone, however it ended; what it left running (a job sent
+    // to the background, a child that ignored SIGTERM) goes now, and the end
+    // is told only once nothing of the group runs.
+    signalGroup(SIGKILL);
+    if (!groupIsAlive()) {
+        emit ended();
         return;
     }
-    result.status =
-        exitStatus == QProcess::CrashExit ? ToolOutcome::Crashed : ToolOutcome::Finished;
-    if (result.status == ToolOutcome::Finished)
-        result.exitCode = exitCode;
-    emit ended();
+    sweepClock.start();
+    sweep.start();
 }
 
 void ToolProcess::onSweep()

@@ -1048,7 +1048,13 @@ void TestCli::noTimeLimitEndsTheTools()
     tool("make", "sleep 360\nmkdir -p ../bin && : > ../bin/demo\necho make-done\n");
 
     QProcess process;
-    process.setProcessEnvironment(standInEnvironment());
+    QProcessEnvironment environment = standInEnvironment();
+    // faketime's library comes before the sanitizer's in a sanitizer build,
+    // which refuses to start unless told that the order is meant.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0"));
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(root->path());
     process.start(faketime, {QStringLiteral("-f"), QStringLiteral("+0 x60"), cliProgram,
                              QStringLiteral("build"), projectFile()});

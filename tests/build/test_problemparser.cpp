@@ -109,6 +109,26 @@ QList<QStringList> compileCommands(const QString &kind)
     return commands;
 }
 
+// A zh_CN.UTF-8 locale made once in a folder of its own, as record.sh makes
+// it, the system's locales left alone; empty when it cannot be made or gcc
+// has no Chinese to speak.
+QString chineseLocale()
+{
+    static QTemporaryDir folder;
+    static const bool made = [] {
+        if (!folder.isValid() ||
+            !QFileInfo::exists(QStringLiteral("/usr/share/locale/zh_CN/LC_MESSAGES/gcc-12.mo")))
+            return false;
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("zh_CN"), QStringLiteral("-f"),
+                         QStringLiteral("UTF-8"), folder.filePath(QStringLiteral("zh_CN.UTF-8"))});
+        return localedef.waitForFinished(60000) && localedef.exitStatus() == QProcess::NormalExit &&
+               localedef.exitCode() == 0;
+    }();
+    return made ? folder.path() : QString();
+}
+
 // The names of the compiler's temporary object files change with every run.
 QString withoutTemporaryObjects(QString text)
 {
@@ -160,12 +180,19 @@ void TestProblemParser::recordedOutput_data()
             QTest::newRow(qPrintable(name)) << name << demo << compileFails(QLatin1String(kind));
         }
     }
+    // A Chinese desktop: gcc, ld and make in Chinese.
+    for (const char *kind : compileKinds) {
+        const QString name = QStringLiteral("gcc-12-zh_CN/") + QLatin1String(kind);
+        QTest::newRow(qPrintable(name)) << name << demo << compileFails(QLatin1String(kind));
+    }
+    QTest::newRow("gcc-12-zh_CN/scopes") << "gcc-12-zh_CN/scopes" << demo << false;
     QTest::newRow("gcc-12/errors-c-locale") << "gcc-12/errors-c-locale" << demo << true;
     QTest::newRow("gcc-12/cc1") << "gcc-12/cc1" << demo << true;
     QTest::newRow("clang-14/link-lld") << "clang-14/link-lld" << demo << true;
     QTest::newRow("cmake/configure") << "cmake/configure" << build << true;
     QTest::newRow("cmake/missing-source") << "cmake/missing-source" << build << true;
     QTest::newRow("make/jobs") << "make/jobs" << build << true;
+    QTest::newRow("make/jobs-zh_CN") << "make/jobs-zh_CN" << build << true;
     QTest::newRow("make/bare-failure") << "make/bare-failure" << build << true;
 }
 
@@ -190,12 +217,19 @@ void TestProblemParser::recordedOutput()
 void TestProblemParser::liveCompilersPrintWhatWasRecorded_data()
 {
     QTest::addColumn<QString>("compiler");
+    QTest::addColumn<QString>("recordings"); // the folder of the recordings
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("chinese");
     for (const char *compiler : compilers)
         for (const char *kind : compileKinds)
             QTest::newRow(
                 qPrintable(QLatin1String(compiler) + QLatin1Char('/') + QLatin1String(kind)))
-                << QString::fromLatin1(compiler) << QString::fromLatin1(kind);
+                << QString::fromLatin1(compiler) << QString::fromLatin1(compiler)
+                << QString::fromLatin1(kind) << false;
+    for (const char *kind : compileKinds)
+        QTest::newRow(qPrintable(QStringLiteral("gcc-12-zh_CN/") + QLatin1String(kind)))
+            << QStringLiteral("gcc-12") << QStringLiteral("gcc-12-zh_CN")
+            << QString::fromLatin1(kind) << true;
 }
 
 // The installed compilers, run again on the same sources in a folder of
@@ -204,11 +238,28 @@ void TestProblemParser::liveCompilersPrintWhatWasRecorded_data()
 void TestProblemParser::liveCompilersPrintWhatWasRecorded()
 {
     QFETCH(QString, compiler);
+    QFETCH(QString, recordings);
     QFETCH(QString, kind);
+    QFETCH(bool, chinese);
+    const bool inCi = qEnvironmentVariable("CI") == QStringLiteral("true");
     if (QStandardPaths::findExecutable(compiler).isEmpty()) {
-        if (qEnvironmentVariable("CI") == QStringLiteral("true"))
+        if (inCi)
             QFAIL(qPrintable(compiler + QStringLiteral(" is missing: scripts/test installs it")));
         QSKIP("the compiler is not installed");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("GCC_COLORS"));
+    if (chinese) {
+        const QString locales = chineseLocale();
+        if (locales.isEmpty()) {
+            if (inCi)
+                QFAIL("no zh_CN.UTF-8 locale or gcc translation: scripts/test installs "
+                      "locales and gcc-12-locales");
+            QSKIP("no zh_CN.UTF-8 locale or gcc translation");
+        }
+        environment.insert(QStringLiteral("LOCPATH"), locales);
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
     }
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -223,9 +274,6 @@ void TestProblemParser::liveCompilersPrintWhatWasRecorded()
     QString output;
     for (const QStringList &arguments : compileCommands(kind)) {
         QProcess compile;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        environment.remove(QStringLiteral("GCC_COLORS"));
         compile.setProcessEnvironment(environment);
         compile.setWorkingDirectory(work.path());
         compile.setProcessChannelMode(QProcess::MergedChannels);
@@ -239,7 +287,7 @@ void TestProblemParser::liveCompilersPrintWhatWasRecorded()
     parser.finish(compileFails(kind), QStringLiteral("编译失败！错误代码：2"));
     QCOMPARE(withoutTemporaryObjects(dump(parser, work.path())),
              withoutTemporaryObjects(
-                 recording(compiler + QLatin1Char('/') + kind + QStringLiteral(".expected"))));
+                 recording(recordings + QLatin1Char('/') + kind + QStringLiteral(".expected"))));
 }
 
 void TestProblemParser::colourCodesChangeNothing_data()
@@ -438,6 +486,10 @@ void TestProblemParser::failedBuildNeverListsNoError_data()
         << true
         << "error CMakeFiles/a.dir/build.make:76 @0 | make[2]: *** "
            "[CMakeFiles/a.dir/build.make:76: a] Error 1\n";
+    QTest::newRow("make's line in Chinese")
+        << "make[1]: 进入目录“/tmp/tarnwick-demo/sub”\n"
+           "make[1]: *** [Makefile:2：all] 错误 1\n"
+        << true << "error sub/Makefile:2 @1 | make[1]: *** [Makefile:2：all] 错误 1\n";
     QTest::newRow("make's line without a rule")
         << "make: *** No rule to make target 'debug'.  Stop.\n"
         << true << "error - @0 | make: *** No rule to make target 'debug'.  Stop.\n";

@@ -21,29 +21,45 @@ const int maxFunctionFiles = 256;
 
 struct SeverityWord
 {
-    const char *text;
+    const char16_t *text;
     Problem::Severity severity;
 };
 
-// GNU as writes its severities capitalised.
+// GNU as writes its severities capitalised; on a Chinese desktop gcc writes
+// them in Chinese, a full-width colon after them.
 const SeverityWord severityWords[] = {
-    {"error: ", Problem::Severity::Error},     {"fatal error: ", Problem::Severity::Error},
-    {"warning: ", Problem::Severity::Warning}, {"note: ", Problem::Severity::Note},
-    {"remark: ", Problem::Severity::Note},     {"Error: ", Problem::Severity::Error},
-    {"Warning: ", Problem::Severity::Warning},
+    {u"error: ", Problem::Severity::Error},     {u"fatal error: ", Problem::Severity::Error},
+    {u"warning: ", Problem::Severity::Warning}, {u"note: ", Problem::Severity::Note},
+    {u"remark: ", Problem::Severity::Note},     {u"Error: ", Problem::Severity::Error},
+    {u"Warning: ", Problem::Severity::Warning}, {u"错误：", Problem::Severity::Error},
+    {u"致命错误：", Problem::Severity::Error},  {u"警告：", Problem::Severity::Warning},
+    {u"附注：", Problem::Severity::Note},
 };
 
 // The severity that starts rest, and the length of its word; 0 for none.
 int severityPrefix(const QStringRef &rest, Problem::Severity &severity)
 {
     for (const SeverityWord &word : severityWords) {
-        const QLatin1String text(word.text);
+        const QStringView text(word.text);
         if (rest.startsWith(text)) {
             severity = word.severity;
-            return text.size();
+            return int(text.size());
         }
     }
     return 0;
+}
+
+// What make says in English and in Chinese.
+bool startsWithEither(const QStringRef &text, const char16_t *english, const char16_t *chinese,
+                      int &length)
+{
+    for (const QStringView word : {QStringView(english), QStringView(chinese)}) {
+        if (text.startsWith(word)) {
+            length = int(word.size());
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isDigits(const QStringRef &text)
@@ -85,6 +101,7 @@ QString toolBaseName(const QStringRef &program)
 bool isLinkerSummary(const QString &message)
 {
     return message.startsWith(QLatin1String("ld returned ")) ||
+           message.startsWith(QStringLiteral("ld 返回 ")) ||
            message.startsWith(QLatin1String("linker command failed"));
 }
 
@@ -124,6 +141,7 @@ bool isStatusLine(const QString &line)
            line.startsWith(QLatin1String("Consolidate compiler generated dependencies")) ||
            line.startsWith(QLatin1String("Built target ")) ||
            line == QLatin1String("compilation terminated.") ||
+           line == QStringLiteral("编译中断。") ||
            (line.endsWith(QLatin1String(" generated.")) && !line.isEmpty() && line.at(0).isDigit());
 }
 
@@ -304,12 +322,13 @@ bool ProblemParser::parseMakeLine(const QString &line)
         return false;
     const QStringRef rest = line.midRef(colon + 2);
     excerptTarget = noTarget;
-    if (rest.startsWith(QLatin1String("Entering directory "))) {
+    int word = 0;
+    if (startsWithEither(rest, u"Entering directory ", u"进入目录", word)) {
         if (directories.size() < maxDirectoryDepth)
-            directories.append(QDir::cleanPath(unquoted(rest.mid(19))));
+            directories.append(QDir::cleanPath(unquoted(rest.mid(word))));
         return true;
     }
-    if (rest.startsWith(QLatin1String("Leaving directory "))) {
+    if (startsWithEither(rest, u"Leaving directory ", u"离开目录", word)) {
         if (!directories.isEmpty())
             directories.removeLast();
         return true;
@@ -320,9 +339,12 @@ bool ProblemParser::parseMakeLine(const QString &line)
         makeFailure.origin = Problem::Origin::Make;
         makeFailure.message = line;
         makeFailure.outputLine = lines;
-        // "*** [CMakeFiles/x.dir/build.make:76: x] Error 1": the rule that failed.
+        // "*** [CMakeFiles/x.dir/build.make:76: x] Error 1": the rule that
+        // failed; in Chinese "*** [Makefile:2：all] 错误 1".
         const QStringRef rule = rest.mid(4);
-        const int end = rule.indexOf(QLatin1String(": "));
+        int end = rule.indexOf(QLatin1String(": "));
+        if (end < 0)
+            end = rule.indexOf(QChar(0xff1a));
         if (rule.startsWith(QLatin1Char('[')) && end > 1) {
             const Location where = splitLocation(rule.mid(1, end - 1));
             if (where.hasLine)
@@ -423,11 +445,14 @@ bool ProblemParser::parseLocated(const QString &line)
         addProblem(std::move(problem), file);
         return true;
     }
-    // "FILE: In function 'f':", "FILE: At top level:": the file's problems
-    // from here on are in there, until the compiler names the next one.
+    // "FILE: In function 'f':", "FILE: At top level:" ("在函数‘f’中:", "在文件
+    //作用域："): the file's problems from here on are in there, until the
+    // compiler names the next one.
     if (placeless &&
-        (rest.startsWith(QLatin1String("In ")) || rest.startsWith(QLatin1String("At "))) &&
-        (rest.endsWith(QLatin1Char(':')) || rest.endsWith(QLatin1Char(',')))) {
+        (rest.startsWith(QLatin1String("In ")) || rest.startsWith(QLatin1String("At ")) ||
+         rest.startsWith(QChar(0x5728))) &&
+        (rest.endsWith(QLatin1Char(':')) || rest.endsWith(QLatin1Char(',')) ||
+         rest.endsWith(QChar(0xff1a)))) {
         const ProblemPlace context = place(where, false);
         if (currentFunction.size() >= maxFunctionFiles)
             currentFunction.clear();

@@ -1,6 +1,7 @@
 // The generate and compile commands of the real window (offscreen), with the
 // real cmake and make on a small C project, and with stand-in tools on PATH
 // for the failures a real tool rarely shows on demand.
+#include "environment.h"
 #include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
@@ -69,6 +70,8 @@ private slots:
     void compileBuildsTheBuildType_data();
     void compileBuildsTheBuildType();
     void compileErrorShowsMakeExitCode();
+    void usersCMakeGeneratorIsNotTaken_data();
+    void usersCMakeGeneratorIsNotTaken();
     void projectCompilerIsTheOneCmakeChecks();
     void failedConfigureRunsNoMake();
     void outputDialogLooksAsSpecified();
@@ -185,6 +188,36 @@ void TestBuildCommands::compileBuildsTheBuildType()
     program.start(buildDir() + QStringLiteral("/hello"), QStringList());
     QVERIFY2(program.waitForFinished(10000), qPrintable(program.errorString()));
     QCOMPARE(program.readAllStandardOutput(), programOutput);
+}
+
+void TestBuildCommands::usersCMakeGeneratorIsNotTaken_data()
+{
+    QTest::addColumn<bool>("compile");
+    QTest::newRow("generate") << false;
+    QTest::newRow("compile") << true;
+}
+
+// Ninja is installed here: with the user's choice cmake would write a tree
+// that make cannot build.
+void TestBuildCommands::usersCMakeGeneratorIsNotTaken()
+{
+    QFETCH(bool, compile);
+    openProject();
+    ScopedEnvironment environment;
+    environment.set("CMAKE_GENERATOR", "Ninja");
+    if (compile) {
+        MainWindowTester::compileDebug(*window);
+        const OutputDialogView out = lastOutputDialog(*window);
+        QVERIFY(out.dialog);
+        QVERIFY2(out.lastLine() == QStringLiteral("✅ 编译成功！"), qPrintable(out.text()));
+        QVERIFY(QFileInfo(buildDir() + QStringLiteral("/hello")).isExecutable());
+    } else {
+        dialogs->answerMessageBox(QMessageBox::Ok);
+        MainWindowTester::generateCMake(*window);
+        QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
+    }
+    QVERIFY(QFileInfo::exists(buildDir() + QStringLiteral("/Makefile")));
+    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/build.ninja")));
 }
 
 void TestBuildCommands::compileErrorShowsMakeExitCode()
@@ -358,8 +391,9 @@ void TestBuildCommands::compilePipelineTextAndArguments_data()
 
     // Output that looks like HTML is still shown as the tool wrote it.
     QTest::newRow("both channels")
-        << QByteArray("printf '<b>cmake</b> %s %s\\n' \"$1\" \"$2\"\nprintf 'careful\\n' >&2\n")
-        << QStringLiteral("<b>cmake</b> -DCMAKE_BUILD_TYPE=Release ..\n\n"
+        << QByteArray("printf '<b>cmake</b>'\nprintf ' [%s]' \"$@\"\nprintf '\\n'\n"
+                      "printf 'careful\\n' >&2\n")
+        << QStringLiteral("<b>cmake</b> [-G] [Unix Makefiles] [-DCMAKE_BUILD_TYPE=Release] [..]\n\n"
                           "⚠️ CMake 警告/错误:\ncareful\n\n");
     // Nothing printed, nothing shown; no error block without errors.
     QTest::newRow("silent") << QByteArray("exit 0\n") << QString();

@@ -367,13 +367,17 @@ void TestBuildTools::toolArguments_data()
     QTest::addColumn<QStringList>("cmake");
     QTest::addColumn<QStringList>("make");
     QTest::newRow("generate command")
-        << BuildMode::Configure << QStringList{QStringLiteral("..")} << QStringList{QString()};
+        << BuildMode::Configure
+        << QStringList{QStringLiteral("-G"), QStringLiteral("Unix Makefiles"), QStringLiteral("..")}
+        << QStringList{QString()};
     QTest::newRow("Debug") << BuildMode::Debug
-                           << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Debug"),
+                           << QStringList{QStringLiteral("-G"), QStringLiteral("Unix Makefiles"),
+                                          QStringLiteral("-DCMAKE_BUILD_TYPE=Debug"),
                                           QStringLiteral("..")}
                            << QStringList{QStringLiteral("debug")};
     QTest::newRow("Release") << BuildMode::Release
-                             << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
+                             << QStringList{QStringLiteral("-G"), QStringLiteral("Unix Makefiles"),
+                                            QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
                                             QStringLiteral("..")}
                              << QStringList{QStringLiteral("release")};
 }

@@ -17,9 +17,13 @@ QString secondsText(int milliseconds)
 
 QStringList cmakeArguments(BuildMode mode)
 {
-    if (mode == BuildMode::Configure)
-        return {QStringLiteral("..")};
-    return {QStringLiteral("-DCMAKE_BUILD_TYPE=") + buildTypeName(mode), QStringLiteral("..")};
+    // make builds what cmake writes: a CMAKE_GENERATOR of the user's own
+    // (Ninja) must not choose another kind of tree.
+    QStringList arguments{QStringLiteral("-G"), QStringLiteral("Unix Makefiles")};
+    if (mode != BuildMode::Configure)
+        arguments << QStringLiteral("-DCMAKE_BUILD_TYPE=") + buildTypeName(mode);
+    arguments << QStringLiteral("..");
+    return arguments;
 }
 
 QStringList makeArguments(BuildMode mode)

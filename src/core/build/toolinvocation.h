@@ -17,9 +17,9 @@ struct BuildTool
 extern const BuildTool cmakeTool;
 extern const BuildTool makeTool;
 
-// The tools' arguments: cmake configures the project in the parent folder for
-// the build type (none for the generate command's configure); make builds the
-// generated target named after the build type.
+// The tools' arguments: cmake writes Makefiles for the project in the parent
+// folder, for the build type (none for the generate command's configure);
+// make builds the generated target named after the build type.
 QStringList cmakeArguments(BuildMode mode);
 QStringList makeArguments(BuildMode mode);
 

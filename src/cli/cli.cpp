@@ -163,6 +163,11 @@ int check(const QString &project, Console &console)
     // What generate would write is nothing at all.
     if (refuseUnusableName(config, console))
         return ExitTrouble;
+    const QString tooLarge = CMakeGenerator::sizeRefusal(config);
+    if (!tooLarge.isEmpty()) {
+        console.line(Console::Err, tooLarge);
+        return ExitTrouble;
+    }
     const QByteArray expected = CMakeGenerator().generateContent(&config).toUtf8();
 
     // The guard of generate and build, so that what passes here also builds:

@@ -1,6 +1,7 @@
 // The generate and compile commands of the real window (offscreen), with the
 // real cmake and make on a small C project, and with stand-in tools on PATH
 // for the failures a real tool rarely shows on demand.
+#include "core/build/tooloutput.h"
 #include "environment.h"
 #include "files.h"
 #include "mainwindowtester.h"
@@ -463,6 +464,13 @@ void TestBuildCommands::generateReportsToolFailures_data()
                "CMake 配置完成但有警告：\n⚠️ 输出过长，已省略前面的 4960 "
                "行\n") +
                floodEnd;
+    // 20 MB on one line: the box holds the end of it (40 lines' worth of
+    // characters), after the line that the kept output began with.
+    QTest::newRow("exit 1, one line of 20 MB")
+        << QByteArray("/usr/bin/head -c 20000000 /dev/zero | /usr/bin/tr '\\0' x >&2\n"
+                      "echo ' the reason' >&2\nexit 1\n")
+        << QStringLiteral("CMake 配置完成但有警告：\n") + droppedLinesText(2) + QLatin1Char('\n') +
+               QString(40 * 256 - 12, QLatin1Char('x')) + QStringLiteral(" the reason\n");
 }
 
 void TestBuildCommands::generateReportsToolFailures()

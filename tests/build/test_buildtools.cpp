@@ -52,6 +52,7 @@ private slots:
     void decoderKeepsTheStream();
     void decoderResetForgetsAPartialCharacter();
     void boundedTextKeepsTheLastLines();
+    void boundedTextKeepsTheEndOfAnEndlessLine();
 
     void outcomeOfARun_data();
     void outcomeOfARun();
@@ -154,6 +155,36 @@ void TestBuildTools::decoderResetForgetsAPartialCharacter()
     QCOMPARE(decoder.decode("x\xE7\xBC"), QStringLiteral("x"));
     decoder.reset();
     QCOMPARE(decoder.decode("ok"), QStringLiteral("ok"));
+}
+
+// One line without a line feed, as a tool that prints a progress bar forever
+// or dumps a binary would write it, in the pieces it arrives in.
+void TestBuildTools::boundedTextKeepsTheEndOfAnEndlessLine()
+{
+    BoundedText text(10); // 2560 characters
+    text.append(QStringLiteral("start\n"));
+    for (int i = 0; i < 1000; ++i)
+        text.append(QString(1000, QLatin1Char('x')));
+    text.append(QStringLiteral("end\n"));
+    const QString kept = text.text();
+    // The first line and the start of the long one are gone.
+    const QString notice = droppedLinesText(2) + QLatin1Char('\n');
+    QVERIFY2(kept.startsWith(notice), qPrintable(kept.left(100)));
+    QVERIFY(kept.endsWith(QStringLiteral("xxxend\n")));
+    QVERIFY2(kept.size() - notice.size() <= 2560 + 256, qPrintable(QString::number(kept.size())));
+    QVERIFY(kept.size() - notice.size() >= 2560);
+    // Short lines after it are kept whole, and the count goes on: of the 22
+    // lines, 10 or 11 are kept.
+    for (int i = 0; i < 20; ++i)
+        text.append(QStringLiteral("line %1\n").arg(i));
+    QStringList expected;
+    for (const int keptLines : {10, 11}) {
+        QString whole = droppedLinesText(22 - keptLines) + QLatin1Char('\n');
+        for (int i = 20 - keptLines; i < 20; ++i)
+            whole += QStringLiteral("line %1\n").arg(i);
+        expected << whole;
+    }
+    QVERIFY2(expected.contains(text.text()), qPrintable(text.text()));
 }
 
 void TestBuildTools::boundedTextKeepsTheLastLines()

@@ -184,6 +184,8 @@ private slots:
     void nullProject();
     void createsMissingDirectories();
     void replacesExistingFile();
+    void oversizedProjectIsRefused_data();
+    void oversizedProjectIsRefused();
     void unwritableTarget_data();
     void unwritableTarget();
     void fullDiskKeepsPreviousFile();
@@ -1085,6 +1087,42 @@ void CMakeGeneratorTest::replacesExistingFile()
     QVERIFY(!written.contains('x' + QByteArray(10, 'x')));
     QVERIFY(written.startsWith("# ===="));
     QVERIFY(!written.contains('\r'));
+}
+
+void CMakeGeneratorTest::oversizedProjectIsRefused_data()
+{
+    QTest::addColumn<int>("compilerChars");
+    QTest::addColumn<bool>("refused");
+    // The compiler path may stand in many places: its allowance is sixteen
+    // times its length, against 128 Mi characters.
+    QTest::newRow("7 Mi characters") << 7 * 1024 * 1024 << false;
+    QTest::newRow("9 Mi characters") << 9 * 1024 * 1024 << true;
+}
+
+// A project file the reader accepts can hold far more than any text should
+// be: it is refused from its values before its text is built, with nothing
+// touched.
+void CMakeGeneratorTest::oversizedProjectIsRefused()
+{
+    QFETCH(int, compilerChars);
+    QFETCH(bool, refused);
+    QTemporaryDir own;
+    const QString target = own.filePath("sub/CMakeLists.txt");
+    ProjectConfig config;
+    config.setCompilerPath(QString(compilerChars, QLatin1Char('c')));
+    CMakeGenerator fresh;
+    QSignalSpy errors(&fresh, &CMakeGenerator::errorOccurred);
+
+    QCOMPARE(fresh.generate(&config, target), !refused);
+    QCOMPARE(CMakeGenerator::sizeRefusal(config).isEmpty(), !refused);
+    if (!refused) {
+        QVERIFY(QFileInfo(target).size() > compilerChars);
+        return;
+    }
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QString("工程过大，无法生成 CMakeLists.txt：生成的文本将超过 128 MiB"));
+    QVERIFY(!QFileInfo::exists(own.filePath("sub")));
 }
 
 void CMakeGeneratorTest::unwritableTarget_data()

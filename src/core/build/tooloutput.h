@@ -24,18 +24,26 @@ private:
 };
 
 // The last lines of a text that may grow without bound: a tool that floods
-// its output must not take the program's memory with it.
+// its output must not take the program's memory with it. Lines are kept up to
+// a count and characters up to 256 a line on average, so that one endless line
+// is bounded as well as many short ones; of a line too long to keep whole, the
+// end is kept.
 class BoundedText
 {
 public:
     explicit BoundedText(int maxLines = 20000);
     void append(const QString &text);
-    // The kept lines, after one line that says how many were dropped, if any.
+    // The kept lines, after one line that says how many were dropped, if any:
+    // a line whose start was dropped counts as one.
     QString text() const;
 
 private:
+    void dropFront(int cut);
+
     int maxLines;
+    int maxChars;
     int lineCount = 0; // line feeds in kept
+    bool keptStartsMidLine = false;
     qint64 dropped = 0;
     QString kept;
 };

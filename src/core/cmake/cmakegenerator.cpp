@@ -190,6 +190,37 @@ void appendSourceSection(QString &text, const ProjectConfig *config)
     text += QLatin1Char('\n');
 }
 
+// At least the length of the generated text, from the values alone: every
+// list entry and source path as long as its argument will be (a path twice,
+// in its group and in SOURCES), with its indentation and line feed; a group's
+// key in its comment and its variable; a text of the project's own (the name,
+// the paths of the tools and the output) may stand in a dozen places, quoted.
+// The fixed lines are far fewer than the allowance.
+qint64 generatedLengthBound(const ProjectConfig &config)
+{
+    const int lineChars = 8;
+    qint64 chars = 64 * 1024;
+    for (const QString &text :
+         {config.getProjectName(), config.getOutputDir(), config.getCompilerPath(),
+          config.getAssemblerPath(), config.getLinkerPath()})
+        chars += 16 * qint64(text.size());
+    const auto dirs = config.getVirtualDirs();
+    for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+        chars += 4 * qint64(it.key().size()) + 64;
+        for (const QString &file : it->files)
+            chars += 2 * (argumentLength(file) + lineChars);
+    }
+    for (const QStringList &list : {config.getIncludeDirs(), config.getLibraries()})
+        for (const QString &item : list)
+            chars += argumentLength(item) + lineChars;
+    for (const QStringList &list : {config.getDefines(), config.getCompilerOptions()})
+        for (const QString &item : list)
+            chars += separatedArgumentsLength(item) + lineChars;
+    for (const QString &package : config.getPackages())
+        chars += 4 * (argumentLength(package) + 16);
+    return chars;
+}
+
 } // namespace
 
 CMakeGenerator::CMakeGenerator(QObject *parent) : QObject(parent) {}
@@ -231,7 +262,18 @@ CMakeGenerator::Refusal CMakeGenerator::refusal(const ProjectConfig &config, con
         return {Refusal::UsersFile, foreignCMakeFileMessage(path)};
     if (!isUsableProgramName(config.getProjectName()))
         return {Refusal::ProgramName, unusableProgramNameMessage(config.getProjectName())};
+    const QString tooLarge = sizeRefusal(config);
+    if (!tooLarge.isEmpty())
+        return {Refusal::TooLarge, tooLarge};
     return {};
+}
+
+QString CMakeGenerator::sizeRefusal(const ProjectConfig &config)
+{
+    if (generatedLengthBound(config) <= maxGeneratedChars)
+        return QString();
+    return QStringLiteral("工程过大，无法生成 CMakeLists.txt：生成的文本将超过 ") +
+           QString::number(maxGeneratedChars / (1024 * 1024)) + QStringLiteral(" MiB");
 }
 
 bool CMakeGenerator::write(const ProjectConfig *config, const QString &path, QString &error)

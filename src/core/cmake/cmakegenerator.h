@@ -27,13 +27,21 @@ public:
         enum Reason
         {
             None,
-            UsersFile,  // what stands at the path is the user's
-            ProgramName // the project's name cannot name its program
+            UsersFile,   // what stands at the path is the user's
+            ProgramName, // the project's name cannot name its program
+            TooLarge     // its text would pass maxGeneratedChars
         };
         Reason reason = None;
         QString text; // in the user's words
     };
     static Refusal refusal(const ProjectConfig &config, const QString &path);
+    // The most characters a generated text may hold: a project file the
+    // reader accepts can still hold values enough for many times more.
+    static constexpr qint64 maxGeneratedChars = 128 * 1024 * 1024;
+    // Why this project's text is not built, judged from its values alone
+    // before anything is allocated; empty when it may be. generateContent()
+    // is called only for a project that passes.
+    static QString sizeRefusal(const ProjectConfig &config);
     // Writes the file as generate() does, for a caller that has asked for the
     // refusal itself, and tells the outcome to that caller alone: no signal,
     // and on failure the error text that generate() would have emitted.

@@ -35,39 +35,65 @@ bool isCMakeSyntax(QChar c)
     return u < 128 ? table.special[u] : c.isSpace();
 }
 
+namespace {
+
+// The letter after the backslash that stands for c inside a quoted argument,
+// or 0 for a character that stands as it is. The line ends are escaped so
+// that every argument stays on its line.
+char quotedEscape(QChar c)
+{
+    switch (c.unicode()) {
+    case '\\':
+        return '\\';
+    case '"':
+        return '"';
+    case '\n':
+        return 'n';
+    case '\r':
+        return 'r';
+    case '\t':
+        return 't';
+    default:
+        return 0;
+    }
+}
+
+bool needsQuotes(QStringView value)
+{
+    return std::any_of(value.cbegin(), value.cend(), isCMakeSyntax);
+}
+
+} // namespace
+
 void appendQuoted(QString &text, QStringView value)
 {
     text.reserve(text.size() + int(value.size()) + 8);
     text += QLatin1Char('"');
     for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\':
-        case '"':
+        if (const char escape = quotedEscape(c)) {
             text += QLatin1Char('\\');
-            text += c;
-            break;
-        // Escaped so that every argument stays on its line.
-        case '\n':
-            text += QLatin1String("\\n");
-            break;
-        case '\r':
-            text += QLatin1String("\\r");
-            break;
-        case '\t':
-            text += QLatin1String("\\t");
-            break;
-        default:
+            text += QLatin1Char(escape);
+        } else {
             text += c;
         }
     }
     text += QLatin1Char('"');
 }
 
+qint64 argumentLength(QStringView value)
+{
+    if (!needsQuotes(value))
+        return value.size();
+    return value.size() + 2 + std::count_if(value.cbegin(), value.cend(), [](QChar c) {
+               return quotedEscape(c) != 0;
+           });
+}
+
 // The one way a value becomes an argument: as it stands where CMake reads it
 // so unquoted, otherwise quoted.
 void appendArgument(QString &text, QStringView value)
 {
-    if (std::any_of(value.cbegin(), value.cend(), isCMakeSyntax))
+    if (needsQuotes(value))
         appendQuoted(text, value);
     else
         text.append(value.data(), int(value.size()));
@@ -139,6 +165,17 @@ void appendSeparatedArguments(QString &text, const QString &item)
             else
                 text.append(separators.data(), int(separators.size()));
         });
+}
+
+qint64 separatedArgumentsLength(const QString &item)
+{
+    qint64 length = 0;
+    splitSeparated(
+        item, [&length](QStringView piece) { length += argumentLength(piece); },
+        [&length](QStringView separators) {
+            length += separators.contains(QLatin1Char('\n')) ? 1 : separators.size();
+        });
+    return length;
 }
 
 QStringList separatedArguments(const QString &item)

@@ -20,6 +20,11 @@ void appendQuoted(QString &text, QStringView value);
 // so unquoted, otherwise quoted.
 void appendArgument(QString &text, QStringView value);
 
+// How many characters appendArgument() and appendSeparatedArguments() add, for
+// a caller that must know before anything is built.
+qint64 argumentLength(QStringView value);
+qint64 separatedArgumentsLength(const QString &item);
+
 // A value that must reach CMake as it stands, with no reference expanded.
 QString literalArgument(const QString &value);
 

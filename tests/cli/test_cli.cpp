@@ -1087,8 +1087,9 @@ void TestCli::signalEndsABuildWhoseReaderDoesNotRead()
     QFETCH(int, signalNumber);
     const QString pidFile = path(QStringLiteral("pids"));
     tool("cmake", "echo configured\n");
-    tool("make", "sleep 300 &\necho \"$$ $!\" > '" + QFile::encodeName(pidFile) +
-                     "'\nwhile :; do echo 'flood flood flood flood flood flood flood'; done\n");
+    tool("make", processTreeScript(shellQuoted(pidFile),
+                                   "while :; do echo 'flood flood flood flood flood flood flood'; "
+                                   "done\n"));
     // The reader holds the pipe open and never reads from it.
     const QString fifo = root->filePath(QStringLiteral("output"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
@@ -1098,9 +1099,8 @@ void TestCli::signalEndsABuildWhoseReaderDoesNotRead()
     QProcess cli;
     cli.setStandardOutputFile(fifo);
     start(cli, {QStringLiteral("build"), projectFile()}, standInEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(pidFile).endsWith('\n'), 20000);
-    const QList<QByteArray> pids = readFile(pidFile).trimmed().split(' ');
-    QCOMPARE(pids.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(readProcessTree(pidFile).isWritten(), 20000);
+    const ProcessTree pids = readProcessTree(pidFile);
     // Time for the pipe to fill and the flood to pile up behind it.
     QTest::qWait(500);
     QVERIFY(::kill(pid_t(cli.processId()), signalNumber) == 0);
@@ -1110,8 +1110,8 @@ void TestCli::signalEndsABuildWhoseReaderDoesNotRead()
     QVERIFY2(ended, "the program did not act on the signal");
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), 128 + signalNumber);
-    for (const QByteArray &pid : pids)
-        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid_t(pid.toInt())), 10000);
+    for (const pid_t pid : {pids.tool, pids.grandchild})
+        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid), 10000);
 }
 
 // A reader that takes nothing for a while, then everything: the oldest of the

@@ -163,12 +163,6 @@ void BuildOutputDialog::appendStreamed(const QString &text)
     problemsPanel->showProblems(problems);
 }
 
-void BuildOutputDialog::appendToolPiece(const QString &text)
-{
-    streaming = false;
-    appendStreamed(text);
-}
-
 void BuildOutputDialog::finishProblems(bool failed, const QString &failureText)
 {
     problems.finish(failed, failureText);

@@ -39,8 +39,6 @@ public:
     // ended, and the newest line is kept in view. Shown without terminal
     // codes; its problems are listed as they arrive.
     void appendStreamed(const QString &text);
-    // A tool's output shown as a piece of its own, its problems listed.
-    void appendToolPiece(const QString &text);
     // The build is over: a failed one lists an error even when no tool's was
     // recognised (failureText as the last resort).
     void finishProblems(bool failed, const QString &failureText);

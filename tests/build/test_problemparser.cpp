@@ -164,6 +164,7 @@ private slots:
     void failedBuildNeverListsNoError_data();
     void failedBuildNeverListsNoError();
     void keepsTheFirstProblemsAndCountsTheRest();
+    void aLineWithoutEndCostsLittle();
     void changesAreReported();
     void countsText();
 };
@@ -545,6 +546,23 @@ void TestProblemParser::keepsTheFirstProblemsAndCountsTheRest()
     QCOMPARE(last.children.size(), 1);
     QCOMPARE(last.excerpt.size(), 1);
     QCOMPARE(parser.lineCount(), qint64(3 * total));
+}
+
+// Megabytes on one line, in pieces: the parser keeps only its start, and
+// the lines after it are found and counted as ever.
+void TestProblemParser::aLineWithoutEndCostsLittle()
+{
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p"));
+    parser.feed(QStringLiteral("a.c:1:1: warning: a long one "));
+    const QString piece(64 * 1024, QLatin1Char('x'));
+    for (int i = 0; i < 64; ++i)
+        parser.feed(piece);
+    parser.feed(QStringLiteral("\nb.c:2:1: error: after it\n"));
+    QCOMPARE(parser.lineCount(), qint64(2));
+    QCOMPARE(parser.problems().size(), 2);
+    QVERIFY(parser.problems().at(0).message.startsWith(QStringLiteral("a long one xxx")));
+    QVERIFY(parser.problems().at(0).message.size() < 65 * 1024);
+    QCOMPARE(parser.problems().at(1).place, (ProblemPlace{"/p/b.c", 2, 1}));
 }
 
 // The window shows new problems and those that gained a note or their CMake

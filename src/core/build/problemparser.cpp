@@ -18,6 +18,7 @@ const int noteLookBack = 16;
 const int maxDirectoryDepth = 64;
 const int maxResolvedPaths = 4096;
 const int maxFunctionFiles = 256;
+const int maxLineLength = 64 * 1024;
 
 struct SeverityWord
 {
@@ -165,14 +166,23 @@ void ProblemParser::feed(const QString &text)
     for (int end = text.indexOf(QLatin1Char('\n')); end >= 0;
          end = text.indexOf(QLatin1Char('\n'), from)) {
         if (partial.isEmpty()) {
-            parseLine(text.mid(from, end - from));
+            parseLine(text.mid(from, std::min(end - from, maxLineLength)));
         } else {
-            partial += text.midRef(from, end - from);
+            keepPartial(text.midRef(from, end - from));
             parseLine(std::exchange(partial, QString()));
         }
         from = end + 1;
     }
-    partial += text.midRef(from);
+    keepPartial(text.midRef(from));
+}
+
+// A line without end (a tool that prints megabytes on one line) keeps only
+// its start: that is where a diagnostic would stand.
+void ProblemParser::keepPartial(const QStringRef &piece)
+{
+    const int room = maxLineLength - partial.size();
+    if (room > 0)
+        partial += piece.left(room);
 }
 
 void ProblemParser::endLine()

@@ -105,6 +105,7 @@ private:
         bool section = false; // the linker's "(.text+0x1c)" in place of a line
     };
 
+    void keepPartial(const QStringRef &piece);
     void parseLine(const QString &line);
     bool continueCMakeMessage(const QString &line);
     bool parseCMakeHeader(const QString &line);

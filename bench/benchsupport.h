@@ -31,6 +31,8 @@ Timing measure(int runs, const std::function<void()> &step,
 Timing summarize(std::vector<double> times);
 
 double peakResidentMb();
+// What the process holds in memory now.
+double currentResidentMb();
 // The ratio line every benchmark prints, so the figures read alike.
 void printRatio(const char *what, double ms, const char *floorName, double floorMs, double goal);
 

@@ -270,6 +270,9 @@ void BuildOutputDialog::allowClosing()
 {
     running = false;
     button->setText(QStringLiteral("❌ 关闭"));
+    // A finished build's dialog that is closed is gone: ten builds must not
+    // hold ten views of their output.
+    setAttribute(Qt::WA_DeleteOnClose);
 }
 
 // Escape and the window's close control (QDialog's close event ends here)

@@ -45,8 +45,8 @@ public:
 
     // The status line tells the verdict; the problems list is complete.
     void showVerdict(const BuildVerdict &verdict);
-    // The compile is over: from now on the button reads "close" and hides the
-    // dialog.
+    // The compile is over: from now on the button reads "close", and closing
+    // the dialog deletes it.
     void allowClosing();
 
     // The view keeps about this many lines; older ones give way to one line

@@ -4,8 +4,10 @@
 #include "core/platform/filestamp.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
+class BuildOutputDialog;
 class CMakeGenerator;
 class ProjectConfig;
 class QCloseEvent;
@@ -140,6 +142,9 @@ private:
     // goes only to responsive (the build's dialog, if any) and is otherwise
     // discarded.
     void runBuild(BuildPipeline &pipeline, QWidget *responsive);
+    // Shows a build's output dialog in place of the one of the build before,
+    // which has ended: one dialog is kept, not one per build.
+    void showOutputDialog(BuildOutputDialog *dialog);
 
     QLineEdit *projectNameEdit;
     QLabel *projectPathLabel;
@@ -160,5 +165,6 @@ private:
     bool isModified;
     bool showGenerateDialog;
     BuildPipeline *runningBuild = nullptr;
+    QPointer<BuildOutputDialog> shownOutputDialog;
     FileStamp projectFileStamp; // the project file as last read or written
 };

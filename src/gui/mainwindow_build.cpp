@@ -140,6 +140,14 @@ bool MainWindow::showRefusal(const BuildPipeline &pipeline)
     return box.clickedButton() == saveAs && saveProjectAs();
 }
 
+void MainWindow::showOutputDialog(BuildOutputDialog *dialog)
+{
+    if (shownOutputDialog && shownOutputDialog != dialog)
+        shownOutputDialog->deleteLater();
+    shownOutputDialog = dialog;
+    dialog->show();
+}
+
 void MainWindow::generateCMake()
 {
     if (isBuilding() || !saveBeforeBuild())
@@ -164,7 +172,7 @@ void MainWindow::generateCMake()
     showOutputIn(pipeline, dialog);
     QTimer showLater;
     showLater.setSingleShot(true);
-    connect(&showLater, &QTimer::timeout, dialog, &QWidget::show);
+    connect(&showLater, &QTimer::timeout, dialog, [this, dialog] { showOutputDialog(dialog); });
     showLater.start(configureDialogDelayMs);
 
     pipeline.start(BuildMode::Configure);
@@ -216,7 +224,7 @@ void MainWindow::compileProject(const QString &buildType)
     auto *dialog = BuildOutputDialog::forCompile(buildTypeName(*mode), pipeline.projectDirectory(),
                                                  pipeline.buildDirectory(), this);
     showOutputIn(pipeline, dialog);
-    dialog->show();
+    showOutputDialog(dialog);
 
     pipeline.start(*mode);
     runBuild(pipeline, dialog);

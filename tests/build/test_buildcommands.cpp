@@ -76,7 +76,7 @@ private slots:
     void projectCompilerIsTheOneCmakeChecks();
     void failedConfigureRunsNoMake();
     void outputDialogLooksAsSpecified();
-    void eachCompileKeepsItsOwnDialog();
+    void compilesKeepOneDialog();
     void generateAnnouncesBeforeCmakeRuns();
     void generateReplacesAnOldBuildTree();
     void generateReportsCmakeRejectingTheFile();
@@ -307,20 +307,33 @@ void TestBuildCommands::outputDialogLooksAsSpecified()
     QCOMPARE(out.button->minimumHeight(), 35);
 }
 
-void TestBuildCommands::eachCompileKeepsItsOwnDialog()
+// Each compile's dialog takes the place of the one before it, whose build has
+// ended: ten compiles leave one dialog, not ten. Closed after its build, the
+// last one goes too.
+void TestBuildCommands::compilesKeepOneDialog()
 {
     openProject();
-    MainWindowTester::compileDebug(*window);
-    MainWindowTester::compileRelease(*window);
-    const auto both = outputDialogs(*window);
-    QCOMPARE(both.size(), 2);
-    QCOMPARE(both.at(0)->windowTitle(), QStringLiteral("编译 Debug"));
-    QCOMPARE(both.at(1)->windowTitle(), QStringLiteral("编译 Release"));
-
-    QTest::mouseClick(both.at(0)->findChild<QPushButton *>(), Qt::LeftButton);
-    QVERIFY(!both.at(0)->isVisible());
-    QVERIFY(both.at(1)->isVisible());
-    QCOMPARE(outputDialogs(*window).size(), 2); // hidden, not deleted
+    tools->putFirstOnPath(StandInTools::After::Nothing);
+    QVERIFY(tools->write(QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(tools->write(QStringLiteral("make"),
+                         "i=0; while [ $i -lt 2000 ]; do echo \"line $i\"; i=$((i+1)); done\n"));
+    for (int compile = 0; compile < 10; ++compile) {
+        const bool release = compile % 2 == 1;
+        if (release)
+            MainWindowTester::compileRelease(*window);
+        else
+            MainWindowTester::compileDebug(*window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto live = outputDialogs(*window);
+        QCOMPARE(live.size(), 1);
+        QCOMPARE(live.first()->windowTitle(),
+                 release ? QStringLiteral("编译 Release") : QStringLiteral("编译 Debug"));
+        QVERIFY(live.first()->isVisible());
+        QVERIFY(lastOutputDialog(*window).text().contains(QStringLiteral("line 1999")));
+    }
+    QTest::mouseClick(lastOutputDialog(*window).button, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(outputDialogs(*window).isEmpty());
 }
 
 void TestBuildCommands::generateAnnouncesBeforeCmakeRuns()

@@ -408,7 +408,10 @@ void TestLiveBuild::inputDuringABuildIsDiscarded()
     // The same button works once the build is over.
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       release->mapTo(window.get(), release->rect().center()));
-    QCOMPARE(outputDialogs(*window).size(), 2);
+    // Its dialog has taken the place of the Debug one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(outputDialogs(*window).size(), 1);
+    QCOMPARE(outputDialogs(*window).first()->windowTitle(), QStringLiteral("编译 Release"));
     QCOMPARE(readFile(makeLog), QByteArray("debug\nrelease\n"));
 }
 

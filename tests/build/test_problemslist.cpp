@@ -78,6 +78,7 @@ private slots:
     void buildsListTheirProblems();
     void aClickShowsThePrintedLineAndF8Walks();
     void problemsArriveWhileMakeRuns();
+    void aLineTheViewDroppedIsSaidToBeGone();
     void cmakesErrorPointsIntoTheProject();
     void findBarSearchesTheOutput();
     void colourCodesNeverReachTheView();
@@ -276,6 +277,29 @@ void TestProblemsList::problemsArriveWhileMakeRuns()
     QVERIFY(f8WhileRunning);
     QCOMPARE(rows(problemList()).size(), 3);
     QCOMPARE(countsText(), QStringLiteral("问题：1 个错误，2 个警告"));
+}
+
+// A flood pushes the first problem's line out of the view: a click on it says
+// so, and the last problem's line is still found after all the dropped ones.
+void TestProblemsList::aLineTheViewDroppedIsSaidToBeGone()
+{
+    tools->putFirstOnPath(StandInTools::After::SystemTools);
+    tool("cmake", "echo configured\n");
+    const QByteArray file = QFile::encodeName(sourcePath());
+    tool("make", "echo '" + file + ":1:2: warning: early'\n" + "seq 1 " +
+                     QByteArray::number(BuildOutputDialog::maxLines * 3 / 2) + "\n" + "echo '" +
+                     file + ":2:3: warning: late'\n");
+    setUpProject(errorSource);
+    MainWindowTester::compileDebug(*window);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QTreeWidget *list = problemList();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    list->setCurrentItem(list->topLevelItem(0));
+    QVERIFY2(dialogStatus().startsWith(QStringLiteral("这一行已不在输出中")),
+             qPrintable(dialogStatus()));
+    list->setCurrentItem(list->topLevelItem(1));
+    QCOMPARE(out.view->textCursor().selectedText(),
+             QString::fromUtf8(file) + QStringLiteral(":2:3: warning: late"));
 }
 
 // cmake's complaint names the generated file relative to the project, and a

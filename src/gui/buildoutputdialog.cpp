@@ -32,13 +32,19 @@ QString labelStyle(const char *colour)
 const char *const failureColour = "#f44336";
 
 // The largest piece put into the view at once: more would be dropped again
-// straight away, after costing its whole layout.
-QString lastLines(const QString &text, int lines)
+// straight away, after costing its whole layout. It begins at a line's start
+// where the character bound cuts it.
+QString lastLines(const QString &text, int lines, int chars)
 {
     int cut = text.size();
     for (int i = 0; i < lines && cut > 0; ++i)
         cut = text.lastIndexOf(QLatin1Char('\n'), cut - 1);
-    return cut <= 0 ? text : text.mid(cut + 1);
+    int start = cut <= 0 ? 0 : cut + 1;
+    if (text.size() - start > chars) {
+        const int lineFeed = text.indexOf(QLatin1Char('\n'), text.size() - chars - 1);
+        start = lineFeed >= 0 ? lineFeed + 1 : text.size() - chars;
+    }
+    return start == 0 ? text : text.mid(start);
 }
 
 } // namespace
@@ -155,7 +161,9 @@ void BuildOutputDialog::appendStreamed(const QString &text)
     // A user who scrolled up to read stays where they are.
     QScrollBar *bar = outputView->verticalScrollBar();
     const bool atEnd = !streaming || bar->value() >= bar->maximum();
-    insertAtEnd(terminalCodes.filter(text), !streaming);
+    if (!streaming)
+        openLineChars = 0;
+    insertAtEnd(withLongLinesBroken(terminalCodes.filter(text)), !streaming);
     streaming = true;
     if (atEnd)
         scrollToEnd();
@@ -193,13 +201,47 @@ void BuildOutputDialog::showLine(qint64 outputLine)
     outputView->ensureCursorVisible();
 }
 
+QString BuildOutputDialog::withLongLinesBroken(const QString &text)
+{
+    QString shown;
+    qint64 line = problems.lineCount(); // the line the text goes on with
+    int from = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A carriage return ends a line of the view as a line feed does:
+        // progress lines stay as they have always been shown.
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            line += c == QLatin1Char('\n') ? 1 : 0;
+            openLineChars = 0;
+            continue;
+        }
+        if (openLineChars == maxShownLineChars) {
+            shown += text.midRef(from, i - from);
+            shown += QLatin1Char('\n');
+            from = i;
+            openLineChars = 0;
+            // The tool's later lines now stand one line of the view further on.
+            Segment &last = segments.last();
+            if (last.firstLine == line + 1)
+                ++last.firstBlock;
+            else
+                segments.append({line + 1, last.firstBlock + (line + 1 - last.firstLine) + 1});
+        }
+        ++openLineChars;
+    }
+    if (from == 0)
+        return text;
+    shown += text.midRef(from);
+    return shown;
+}
+
 void BuildOutputDialog::insertAtEnd(const QString &text, bool newParagraph)
 {
     QTextCursor end(outputView->document());
     end.movePosition(QTextCursor::End);
     if (newParagraph && !outputView->document()->isEmpty())
         end.insertBlock();
-    const QString shown = lastLines(text, maxLines);
+    const QString shown = lastLines(text, maxLines, maxChars);
     if (shown.size() != text.size()) {
         const int skipped = text.leftRef(text.size() - shown.size()).count(QLatin1Char('\n'));
         droppedLines += skipped;
@@ -213,11 +255,24 @@ void BuildOutputDialog::dropOldLines()
 {
     QTextDocument *document = outputView->document();
     const int first = noticeShown ? 1 : 0;
-    const int excess = document->blockCount() - first - maxLines;
+    const int lineExcess = document->blockCount() - first - maxLines;
+    // The lines whose characters are more than the view keeps, from the top.
+    int charExcess = 0;
+    const int extraChars = document->characterCount() - maxChars;
+    if (extraChars > maxChars / 10) {
+        int dropped = 0;
+        for (QTextBlock block = document->findBlockByNumber(first);
+             block.isValid() && block.next().isValid() && dropped < extraChars;
+             block = block.next()) {
+            dropped += block.length();
+            ++charExcess;
+        }
+    }
+    const int excess = std::max(lineExcess, charExcess);
     const bool noticeMissing = droppedLines > 0 && !noticeShown;
     // Dropped in steps of a tenth, so a steady flood costs one removal per
     // many appends.
-    if (excess <= maxLines / 10 && !noticeMissing)
+    if (lineExcess <= maxLines / 10 && charExcess == 0 && !noticeMissing)
         return;
     QTextCursor cursor(document);
     cursor.beginEditBlock();

@@ -49,9 +49,15 @@ public:
     // the dialog deletes it.
     void allowClosing();
 
-    // The view keeps about this many lines; older ones give way to one line
-    // that counts them, so a flood costs neither memory nor a frozen window.
+    // The view keeps about this many lines, and about 256 characters a line
+    // of them; older ones give way to one line that counts them, so a flood
+    // costs neither memory nor a frozen window.
     static constexpr int maxLines = 20000;
+    static constexpr int maxChars = maxLines * 256;
+    // A longer line is shown in pieces of this many characters, each a line
+    // of the view: one paragraph that grows on every append is laid out anew
+    // each time. The problems are found in the line as the tool wrote it.
+    static constexpr int maxShownLineChars = 4096;
 
 signals:
     // The user asked to stop the running compile.
@@ -74,6 +80,7 @@ private:
                       const QString &buildDirectory, QWidget *parent);
 
     void showLine(qint64 outputLine);
+    QString withLongLinesBroken(const QString &text);
     void insertAtEnd(const QString &text, bool newParagraph);
     void dropOldLines();
     void scrollToEnd();
@@ -102,4 +109,5 @@ private:
     bool streaming = false;
     bool noticeShown = false;
     qint64 droppedLines = 0;
+    int openLineChars = 0; // in the view's last line, while output streams in
 };

@@ -17,9 +17,12 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
@@ -74,6 +77,9 @@ private slots:
     void whatAToolLeftRunningEndsWithIt();
 
     void floodingToolStillStops();
+    void lineWithoutEndStillStops_data();
+    void lineWithoutEndStillStops();
+    void problemAfterALongLineIsFound();
     void hugeConfigureOutputIsCut();
 
 private:
@@ -563,6 +569,70 @@ void TestLiveBuild::floodingToolStillStops()
     QVERIFY2(
         out.view->document()->firstBlock().text().startsWith(QStringLiteral("⚠️ 输出过长")),
         qPrintable(out.view->document()->firstBlock().text()));
+}
+
+void TestLiveBuild::lineWithoutEndStillStops_data()
+{
+    QTest::addColumn<int>("megabytes");
+    QTest::newRow("1 MB") << 1;
+    QTest::newRow("50 MB") << 50;
+}
+
+// Output without a line feed, as a progress bar that never ends its line or
+// a dumped binary: the view shows it in pieces, so the stop button is heard
+// at once whatever has arrived, and the view holds its bounded end.
+void TestLiveBuild::lineWithoutEndStillStops()
+{
+    QFETCH(int, megabytes);
+    const QString printed = path(QStringLiteral("printed"));
+    tool("make", "head -c " + QByteArray::number(megabytes * 1000 * 1000) +
+                     " /dev/zero | tr '\\0' x\n: > '" + QFile::encodeName(printed) +
+                     "'\nexec sleep 60\n");
+    QElapsedTimer clock;
+    whileRunning(
+        [&] {
+            const OutputDialogView out = lastOutputDialog(*window);
+            if (!out.dialog || out.view->document()->characterCount() < 100000)
+                return false;
+            // All of a megabyte, while 50 are still coming.
+            if (megabytes == 1 && !QFileInfo::exists(printed))
+                return false;
+            clock.start();
+            QTest::mouseClick(out.button, Qt::LeftButton);
+            return true;
+        },
+        60000);
+    MainWindowTester::compileDebug(*window);
+    const qint64 elapsed = clock.isValid() ? clock.elapsed() : -1;
+    qInfo("%d MB on one line: the stop was acted on after %lld ms", megabytes, elapsed);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QCOMPARE(out.lastLine(), QStringLiteral("⏹️ 编译已停止"));
+    // Bounded, not timed: a stop that is not heard runs on until make's sleep
+    // ends.
+    QVERIFY2(elapsed >= 0 && elapsed < 20000, qPrintable(QString::number(elapsed)));
+    const QTextDocument *document = out.view->document();
+    int longest = 0;
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length() - 1);
+    QCOMPARE(longest, BuildOutputDialog::maxShownLineChars);
+    QVERIFY2(document->characterCount() <=
+                 BuildOutputDialog::maxChars + BuildOutputDialog::maxChars / 10 + 100000,
+             qPrintable(QString::number(document->characterCount())));
+}
+
+// The problems are found in the lines as the tool wrote them, and a click on
+// one selects its line in the view, long lines shown in pieces above it.
+void TestLiveBuild::problemAfterALongLineIsFound()
+{
+    tool("make", "head -c 20000 /dev/zero | tr '\\0' x\necho\nhead -c 9000 /dev/zero | tr "
+                 "'\\0' y\necho\necho 'src/main.c:3:5: error: boom'\nexit 2\n");
+    MainWindowTester::compileDebug(*window);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QTest::keyClick(out.view, Qt::Key_F8);
+    QCOMPARE(out.view->textCursor().selectedText(), QStringLiteral("src/main.c:3:5: error: boom"));
 }
 
 void TestLiveBuild::hugeConfigureOutputIsCut()

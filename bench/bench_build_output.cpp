@@ -90,9 +90,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTemporaryDir work;
     StandInTools tools;
-    if (!work.isValid() || !tools.isValid() || !tools.write(QStringLiteral("cmake"), "exit 0\n") ||
-        !tools.write(QStringLiteral("make"), "exit 0\n"))
+    // cmake leaves a build tree, which the next compile may replace; make
+    // leaves the program there, where a compile looks for it.
+    if (!work.isValid() || !tools.isValid() ||
+        !tools.write(QStringLiteral("cmake"), ": > CMakeCache.txt\n"))
         return 1;
+    const QByteArray linksTheProgram = "[ -e CMakeCache.txt ] && : > bench\n";
     tools.putFirstOnPath(StandInTools::After::SystemTools);
 
     // 1 GB first, so the peak is the flood's own and not the floor's: what
@@ -100,13 +103,13 @@ int main(int argc, char *argv[])
     const QByteArray flood =
         "yes 'src/flood.c:1:1: warning: this line repeats until a gigabyte has gone by' | "
         "head -c 1073741824\n";
-    if (!tools.write(QStringLiteral("make"), flood))
+    if (!tools.write(QStringLiteral("make"), flood + linksTheProgram))
         return 1;
     const Compile flooded = windowCompile(work.path());
     const double floodPeakMb = Bench::peakResidentMb();
     std::printf("1 GB of make output: %.1f s, peak resident memory %.1f MB (goal < 300 MB), %s\n",
                 flooded.ms / 1000.0, floodPeakMb, qPrintable(flooded.lastLine));
-    if (!tools.write(QStringLiteral("make"), warningsScript(warningLines)))
+    if (!tools.write(QStringLiteral("make"), warningsScript(warningLines) + linksTheProgram))
         return 1;
 
     const double floorMs = bareViewMs(tools.filePath(QStringLiteral("make")));

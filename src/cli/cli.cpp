@@ -108,10 +108,11 @@ void reportGeneratorErrors(CMakeGenerator &generator, Console &console)
 // included, as escapes: they are often the very reason.
 bool refuseUnusableName(const ProjectConfig &config, Console &console)
 {
-    const QString name = config.getProjectName();
-    if (isUsableProgramName(name))
+    const QString refusal =
+        programNameRefusal(config, visibleControlCharacters(config.getProjectName()));
+    if (refusal.isEmpty())
         return false;
-    console.line(Console::Err, unusableProgramNameMessage(visibleControlCharacters(name)));
+    console.line(Console::Err, refusal);
     return true;
 }
 

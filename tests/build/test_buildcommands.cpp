@@ -10,6 +10,7 @@
 #include "toolrun.h"
 #include "windowbuildfixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -102,6 +103,10 @@ private slots:
     void generatedFileIsReplaced();
     void failedWriteIsToldOnce_data();
     void failedWriteIsToldOnce();
+    void compileSucceedsOnlyWithItsProgram_data();
+    void compileSucceedsOnlyWithItsProgram();
+    void sourcesNamedAsKeywordsAreBuilt_data();
+    void sourcesNamedAsKeywordsAreBuilt();
 
 private:
     // A window on a saved project in a fresh folder whose path has a space.
@@ -423,7 +428,7 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     QVERIFY(tools->write(QStringLiteral("cmake"), cmakeScript));
     QVERIFY(tools->write(QStringLiteral("make"),
                          "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
-                         "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n"));
+                         "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n: > hello\n"));
     MainWindowTester::compileProject(*window, QStringLiteral("Release"));
 
     const OutputDialogView out = lastOutputDialog(*window);
@@ -435,6 +440,7 @@ void TestBuildCommands::compilePipelineTextAndArguments()
         + QStringLiteral("\n🔨 正在编译 Release...\n\n")
         + QStringLiteral("make release in ") + where + QStringLiteral(" with ")
             + QString::number(QThread::idealThreadCount()) + QStringLiteral("\n\n")
+        + QStringLiteral("\n📦 程序：") + buildDir() + QStringLiteral("/hello")
         + QStringLiteral("\n✅ 编译成功！");
     // clang-format on
     QCOMPARE(out.text(), expected);
@@ -629,7 +635,8 @@ void TestBuildCommands::refusedProjectTouchesNothing_data()
     QTest::addColumn<bool>("compile");
     QTest::addColumn<QString>("what"); // what stands in the way
     for (const bool compile : {false, true})
-        for (const char *what : {"foreign file", "folder", "live link", "dangling link", "name"})
+        for (const char *what : {"foreign file", "folder", "live link", "dangling link", "name",
+                                 "build folder's own name"})
             QTest::addRow("%s, %s", compile ? "compile" : "generate", what)
                 << compile << QString::fromLatin1(what);
 }
@@ -659,10 +666,15 @@ void TestBuildCommands::refusedProjectTouchesNothing()
         QVERIFY(QFile::link(outside, cmakeFile));
     } else if (what == QLatin1String("dangling link")) {
         QVERIFY(QFile::link(outside, cmakeFile));
-    } else {
+    } else if (what == QLatin1String("name")) {
         MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("bin/app"));
         // Another folder would not help: no way out is offered.
         expectedText = QStringLiteral("工程名称不能用作程序文件名：bin/app");
+    } else {
+        // The program would be linked over the build folder's own Makefile.
+        MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("Makefile"));
+        expectedText = QStringLiteral("工程名称不能用作程序文件名：Makefile"
+                                      "（build 目录中 CMake 或 make 自己的文件也叫这个名字）");
     }
     dialogs->answerMessageBox(QMessageBox::Ok);
     if (compile)
@@ -676,7 +688,8 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     QCOMPARE(box.title, QStringLiteral("错误"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, expectedText);
-    QCOMPARE(box.buttonTexts.contains(QStringLiteral("另存为…")), what != QLatin1String("name"));
+    QCOMPARE(box.buttonTexts.contains(QStringLiteral("另存为…")),
+             !what.endsWith(QLatin1String("name")));
     QCOMPARE(readFile(oldObject), QByteArray("object"));
     QVERIFY(!QFileInfo::exists(ran));
     QVERIFY(outputDialogs(*window).isEmpty());
@@ -689,7 +702,7 @@ void TestBuildCommands::refusedProjectTouchesNothing()
         QVERIFY(!QFileInfo::exists(outside));
     if (what.endsWith(QLatin1String("link")))
         QVERIFY(QFileInfo(cmakeFile).isSymLink());
-    if (what == QLatin1String("name"))
+    if (what.endsWith(QLatin1String("name")))
         QVERIFY(!QFileInfo::exists(cmakeFile));
 }
 
@@ -843,6 +856,104 @@ void TestBuildCommands::failedWriteIsToldOnce()
     QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
     QVERIFY(!QFileInfo::exists(ran));
     QVERIFY(outputDialogs(*window).isEmpty());
+}
+
+void TestBuildCommands::compileSucceedsOnlyWithItsProgram_data()
+{
+    // A stand-in make's script; empty: the real cmake and make.
+    QTest::addColumn<QByteArray>("makeScript");
+    QTest::addColumn<QString>("outputDir");
+    QTest::addColumn<bool>("oldProgram"); // one from an earlier build is there
+    QTest::addColumn<bool>("built");
+    QTest::newRow("MAKEFLAGS=-n") << QByteArray() << QString() << false << false;
+    QTest::newRow("make builds nothing") << QByteArray("exit 0\n") << QString() << false << false;
+    QTest::newRow("a folder in its place")
+        << QByteArray("mkdir hello\n") << QString() << false << false;
+    QTest::newRow("only an old program")
+        << QByteArray("exit 0\n") << QStringLiteral("./bin") << true << false;
+    QTest::newRow("linked anew over an old one")
+        << QByteArray(": > ../bin/hello\n") << QStringLiteral("./bin") << true << true;
+    QTest::newRow("linked") << QByteArray(": > hello\n") << QString() << false << true;
+}
+
+void TestBuildCommands::compileSucceedsOnlyWithItsProgram()
+{
+    QFETCH(QByteArray, makeScript);
+    QFETCH(QString, outputDir);
+    QFETCH(bool, oldProgram);
+    QFETCH(bool, built);
+    openProject();
+    ScopedEnvironment environment;
+    if (makeScript.isEmpty()) {
+        // make prints what it would do and does nothing.
+        environment.set("MAKEFLAGS", "-n");
+    } else {
+        tools->putFirstOnPath(StandInTools::After::SystemTools);
+        QVERIFY(tools->write(QStringLiteral("cmake"), ": > CMakeCache.txt\n"));
+        QVERIFY(tools->write(QStringLiteral("make"), makeScript));
+    }
+    if (!outputDir.isEmpty())
+        MainWindowTester::config(*window)->setOutputDir(outputDir);
+    const QString program =
+        projectFile((outputDir.isEmpty() ? QStringLiteral("build") : QStringLiteral("bin")) +
+                    QStringLiteral("/hello"));
+    if (oldProgram) {
+        QVERIFY(placeFile(program, "an earlier build's program"));
+        QFile old(program);
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                QFileDevice::FileModificationTime));
+    }
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    if (built) {
+        QCOMPARE(out.lastLine(), QStringLiteral("✅ 编译成功！"));
+        QVERIFY2(out.text().endsWith(QStringLiteral("\n\n📦 程序：") + program +
+                                     QStringLiteral("\n✅ 编译成功！")),
+                 qPrintable(out.text()));
+        QCOMPARE(out.label->text(), QStringLiteral("✅ 编译 Debug 成功！"));
+    } else {
+        QVERIFY2(out.lastLine() == QStringLiteral("❌ 编译失败：没有生成程序 ") + program,
+                 qPrintable(out.text()));
+        QVERIFY(!out.text().contains(QStringLiteral("📦")));
+        QCOMPARE(out.label->text(), QStringLiteral("❌ 编译 Debug 失败！"));
+        QCOMPARE(out.label->styleSheet(), failureStyle);
+    }
+}
+
+void TestBuildCommands::sourcesNamedAsKeywordsAreBuilt_data()
+{
+    QTest::addColumn<QString>("directory"); // sorted before or after "src"
+    QTest::addColumn<QString>("entry");
+    // add_executable's own keywords stand first, set()'s last.
+    QTest::newRow("EXCLUDE_FROM_ALL first")
+        << QStringLiteral("a") << QStringLiteral("EXCLUDE_FROM_ALL");
+    QTest::newRow("IMPORTED first") << QStringLiteral("a") << QStringLiteral("IMPORTED");
+    QTest::newRow("PARENT_SCOPE last") << QStringLiteral("zz") << QStringLiteral("PARENT_SCOPE");
+}
+
+// A file of the project spelt as a keyword, listed by a relative path, is
+// one of the sources like any other.
+void TestBuildCommands::sourcesNamedAsKeywordsAreBuilt()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, entry);
+    openProject();
+    QVERIFY(placeFile(projectFile(entry), "notes\n"));
+    ProjectConfig *config = MainWindowTester::config(*window);
+    config->addVirtualDir(directory);
+    config->addSourceFile(directory, entry);
+    MainWindowTester::compileDebug(*window);
+
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog);
+    QVERIFY2(out.lastLine() == QStringLiteral("✅ 编译成功！"), qPrintable(out.text()));
+    QProcess program;
+    program.start(buildDir() + QStringLiteral("/hello"), QStringList());
+    QVERIFY2(program.waitForFinished(10000), qPrintable(program.errorString()));
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("debug build\n"));
 }
 
 QTEST_MAIN(TestBuildCommands)

@@ -70,7 +70,8 @@ void TestExternalEdit::init()
 {
     QVERIFY(setUp());
     QVERIFY(tools->write(QStringLiteral("cmake"), "exit 0\n"));
-    QVERIFY(tools->write(QStringLiteral("make"), "exit 0\n"));
+    // Leaves the program of the project "app" where a compile looks for it.
+    QVERIFY(tools->write(QStringLiteral("make"), ": > app\n"));
     tools->putFirstOnPath(StandInTools::After::SystemTools);
 }
 

@@ -31,6 +31,10 @@ using namespace testsupport;
 
 namespace {
 
+// What a stand-in make that succeeds leaves, as make would: the project's
+// program in the build folder it runs in, where a compile looks for it.
+const QByteArray linksTheProgram = ": > live\n";
+
 // Counts the paints a widget receives.
 class PaintCounter : public QObject
 {
@@ -94,7 +98,8 @@ void TestLiveBuild::init()
     // Only the stand-ins are found; the shell's own utilities after them.
     tools->putFirstOnPath(StandInTools::After::SystemTools);
     openProject();
-    tool("cmake", "echo configured\n");
+    // Leaves what cmake leaves, a tree that the next build may replace.
+    tool("cmake", "echo configured\n: > CMakeCache.txt\n");
 }
 
 void TestLiveBuild::cleanup()
@@ -118,7 +123,7 @@ void TestLiveBuild::makeOutputIsShownWhileMakeRuns()
 {
     tool("make", "echo 'make-started'\n" + waitForFileScript(go()) + "if [ -e '" +
                      QFile::encodeName(go()) +
-                     "' ]; then echo after-go; else echo no-go; exit 3; fi\n");
+                     "' ]; then echo after-go; else echo no-go; exit 3; fi\n" + linksTheProgram);
     QString labelWhileRunning;
     QString buttonWhileRunning;
     bool visibleWhileRunning = false;
@@ -150,7 +155,7 @@ void TestLiveBuild::cmakeOutputIsShownWhileCmakeRuns()
 {
     tool("cmake", "echo 'cmake-started'\nsleep 0.3\necho 'cmake-warned' >&2\n" +
                       waitForFileScript(go()) + "echo 'cmake-done'\n");
-    tool("make", "exit 0\n");
+    tool("make", linksTheProgram);
     QString whileRunning_;
     whileRunning([&] {
         const OutputDialogView out = lastOutputDialog(*window);
@@ -316,7 +321,7 @@ void TestLiveBuild::outputIsOneContinuousText()
 {
     QFETCH(QByteArray, makeScript);
     QFETCH(QString, shown);
-    tool("make", makeScript);
+    tool("make", makeScript + linksTheProgram);
     MainWindowTester::compileDebug(*window);
     const OutputDialogView out = lastOutputDialog(*window);
     QVERIFY(out.dialog);
@@ -324,7 +329,8 @@ void TestLiveBuild::outputIsOneContinuousText()
     const QString expected = QStringLiteral("📋 正在配置 CMake...\n\nconfigured\n\n")
         + QStringLiteral("\n🔨 正在编译 Debug...\n\n")
         + shown
-        + QStringLiteral("\n\n✅ 编译成功！");
+        + QStringLiteral("\n\n📦 程序：") + path(QStringLiteral("build/live"))
+        + QStringLiteral("\n✅ 编译成功！");
     // clang-format on
     QCOMPARE(out.text(), expected);
 }
@@ -389,7 +395,7 @@ void TestLiveBuild::inputDuringABuildIsDiscarded()
 {
     const QString makeLog = path(QStringLiteral("make.log"));
     tool("make", "echo \"$1\" >> '" + QFile::encodeName(makeLog) + "'\necho make-started\n" +
-                     waitForFileScript(go()));
+                     waitForFileScript(go()) + linksTheProgram);
     QPushButton *release = MainWindowTester::button(*window, QStringLiteral("🚀 编译 Release"));
     QVERIFY(release);
     whileRunning([&] {
@@ -423,7 +429,7 @@ void TestLiveBuild::inputDuringABuildIsDiscarded()
 
 void TestLiveBuild::windowDoesNotCloseDuringABuild()
 {
-    tool("make", "echo make-started\n" + waitForFileScript(go()));
+    tool("make", "echo make-started\n" + waitForFileScript(go()) + linksTheProgram);
     bool closed = true;
     whileRunning([&] {
         const OutputDialogView out = lastOutputDialog(*window);
@@ -442,7 +448,7 @@ void TestLiveBuild::nothingDeliveredDuringABuildStartsACommand()
 {
     const QString makeLog = path(QStringLiteral("make.log"));
     tool("make", "echo \"$1\" >> '" + QFile::encodeName(makeLog) + "'\necho make-started\n" +
-                     waitForFileScript(go()));
+                     waitForFileScript(go()) + linksTheProgram);
     // A project file that a drop would open in place of the running one.
     const QString other = path(QStringLiteral("other.json"));
     QVERIFY(placeFile(other, "{\"projectName\": \"other\"}\n"));
@@ -527,9 +533,10 @@ void TestLiveBuild::whatAToolLeftRunningEndsWithIt()
     QFETCH(int, exitCode);
     QFETCH(QString, lastLine);
     const QString pidFile = path(QStringLiteral("tree.pid"));
-    tool("make", "exit 0\n");
+    tool("make", linksTheProgram);
     tool(qPrintable(step),
-         processTreeScript(shellQuoted(pidFile), "exit " + QByteArray::number(exitCode) + "\n"));
+         processTreeScript(shellQuoted(pidFile),
+                           linksTheProgram + "exit " + QByteArray::number(exitCode) + "\n"));
     MainWindowTester::compileDebug(*window);
 
     const OutputDialogView out = lastOutputDialog(*window);
@@ -638,7 +645,7 @@ void TestLiveBuild::problemAfterALongLineIsFound()
 void TestLiveBuild::hugeConfigureOutputIsCut()
 {
     tool("cmake", "i=0; while [ $i -lt 60000 ]; do echo \"cmake line $i\"; i=$((i+1)); done\n");
-    tool("make", "exit 0\n");
+    tool("make", linksTheProgram);
     MainWindowTester::compileDebug(*window);
     const OutputDialogView out = lastOutputDialog(*window);
     QVERIFY(out.dialog);

@@ -288,7 +288,9 @@ void TestProblemsList::aLineTheViewDroppedIsSaidToBeGone()
     const QByteArray file = QFile::encodeName(sourcePath());
     tool("make", "echo '" + file + ":1:2: warning: early'\n" + "seq 1 " +
                      QByteArray::number(BuildOutputDialog::maxLines * 3 / 2) + "\n" + "echo '" +
-                     file + ":2:3: warning: late'\n");
+                     file + ":2:3: warning: late'\n" +
+                     // the program, where a compile that succeeds leaves it
+                     ": > hello\n");
     setUpProject(errorSource);
     MainWindowTester::compileDebug(*window);
     const OutputDialogView out = lastOutputDialog(*window);

@@ -42,6 +42,10 @@ const QString cliProgram = QStringLiteral(TARNWICK_CLI);
 const QString sarifValidator = QStringLiteral(TARNWICK_SARIF_MULTITOOL);
 const int runTimeoutMs = 120000;
 
+// What a stand-in make that succeeds leaves, as make would: the project's
+// program in its output directory ("./bin"), where a build looks for it.
+const QByteArray linksTheProgram = "mkdir -p ../bin && : > ../bin/demo\n";
+
 // clang-format off
 const QByteArray mainSource =
     "#include <stdio.h>\n"
@@ -123,6 +127,7 @@ private slots:
     void signalEndsTheWholeBuild();
     void closedOutputEndsTheWholeBuild();
     void noTimeLimitEndsTheTools();
+    void buildWithoutAProgramFails();
     void signalEndsABuildWhoseReaderDoesNotRead_data();
     void signalEndsABuildWhoseReaderDoesNotRead();
     void slowReaderGetsTheEndOfAFlood();
@@ -709,7 +714,9 @@ void TestCli::buildWithRealTools()
     QVERIFY2(lines.contains(QStringLiteral("📋 正在配置 CMake...")), qPrintable(built.out));
     QVERIFY2(lines.contains(QStringLiteral("🔨 正在编译 ") + buildType + QStringLiteral("...")),
              qPrintable(built.out));
-    QVERIFY2(built.out.endsWith(QStringLiteral("\n\n✅ 编译成功！\n")), qPrintable(built.out));
+    QVERIFY2(built.out.endsWith(QStringLiteral("\n\n📦 程序：") + path(QStringLiteral("bin/demo")) +
+                                QStringLiteral("\n✅ 编译成功！\n")),
+             qPrintable(built.out));
     // cmake's and make's own output, as it came.
     QVERIFY2(built.out.contains(QStringLiteral("Build files have been written to")),
              qPrintable(built.out));
@@ -948,7 +955,7 @@ void TestCli::toolOutputArrivesAsItIsPrinted()
     const QByteArray watched = "echo early-line" + redirect + "\n" + waitForFileScript(go) +
                                "echo late-line" + redirect + "\n";
     tool("cmake", step == QLatin1String("cmake") ? watched : "echo configured\n");
-    tool("make", step == QLatin1String("make") ? watched : "echo made\n");
+    tool("make", (step == QLatin1String("make") ? watched : "echo made\n") + linksTheProgram);
 
     QProcess cli;
     start(cli, {QStringLiteral("build"), projectFile()}, standInEnvironment());
@@ -1045,7 +1052,7 @@ void TestCli::noTimeLimitEndsTheTools()
         QSKIP("faketime is not installed");
     }
     tool("cmake", "sleep 40\necho configure-done\n");
-    tool("make", "sleep 360\nmkdir -p ../bin && : > ../bin/demo\necho make-done\n");
+    tool("make", "sleep 360\n" + linksTheProgram + "echo make-done\n");
 
     QProcess process;
     QProcessEnvironment environment = standInEnvironment();
@@ -1125,7 +1132,9 @@ void TestCli::slowReaderGetsTheEndOfAFlood()
                  "echo last-line\nmkdir -p ../bin && : > ../bin/demo\n");
     QByteArray out;
     QCOMPARE(pipedBuild(QStringLiteral("{ sleep 3; cat; }"), &out), 0);
-    QVERIFY2(out.endsWith("last-line\n\n✅ 编译成功！\n"), out.right(200).constData());
+    QVERIFY2(out.endsWith("last-line\n\n📦 程序：" +
+                          QFile::encodeName(path(QStringLiteral("bin/demo"))) + "\n✅ 编译成功！\n"),
+             out.right(200).constData());
     QVERIFY(out.size() < 20 * 1000 * 1000);
     const int notice = out.indexOf("⚠️ 输出过长，已省略前面的 ");
     QVERIFY2(notice >= 0, "no line says what was left out");
@@ -1133,6 +1142,21 @@ void TestCli::slowReaderGetsTheEndOfAFlood()
     QVERIFY(notice == 0 || out.at(notice - 1) == '\n');
     const int afterNotice = out.indexOf('\n', notice) + 1;
     QVERIFY(out.mid(afterNotice, 6).toInt() >= 100000);
+}
+
+// make -n prints what it would do and exits 0 with nothing built.
+void TestCli::buildWithoutAProgramFails()
+{
+    QProcessEnvironment environment = noDisplayEnvironment();
+    environment.insert(QStringLiteral("MAKEFLAGS"), QStringLiteral("-n"));
+    const ProgramRun built = run({QStringLiteral("build"), projectFile()}, environment);
+    QVERIFY2(built.finished, qPrintable(built.out + built.err));
+    QCOMPARE(built.exitCode, 1);
+    QVERIFY2(built.err.contains(QStringLiteral("\n❌ 编译失败：没有生成程序 ") +
+                                path(QStringLiteral("bin/demo")) + QLatin1Char('\n')),
+             qPrintable(built.err));
+    QVERIFY2(!built.out.contains(QStringLiteral("✅")), qPrintable(built.out));
+    QVERIFY2(!built.out.contains(QStringLiteral("📦")), qPrintable(built.out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

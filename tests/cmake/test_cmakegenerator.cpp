@@ -170,6 +170,12 @@ private slots:
     void targetNames();
     void usableProgramNames_data();
     void usableProgramNames();
+    void buildFolderFileNamesAreRefused_data();
+    void buildFolderFileNamesAreRefused();
+    void programPathFollowsTheOutputDirectory_data();
+    void programPathFollowsTheOutputDirectory();
+    void sourceEntriesAreNeverKeywords_data();
+    void sourceEntriesAreNeverKeywords();
     void unusableNameIsRefused_data();
     void unusableNameIsRefused();
 
@@ -831,6 +837,109 @@ void CMakeGeneratorTest::usableProgramNames()
     QFETCH(QString, name);
     QFETCH(bool, usable);
     QCOMPARE(isUsableProgramName(name), usable);
+}
+
+void CMakeGeneratorTest::buildFolderFileNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outputDir");
+    QTest::addColumn<bool>("refused");
+    // clang-format off
+    for (const char *own : {"Makefile", "makefile", "GNUmakefile", "CMakeCache.txt", "CMakeFiles",
+                            "cmake_install.cmake", "compile_commands.json"})
+        QTest::addRow("%s in ./build", own) << QString::fromLatin1(own) << "./build" << true;
+    QTest::newRow("no output directory: ./build") << "Makefile" << "" << true;
+    QTest::newRow("build") << "Makefile" << "build" << true;
+    QTest::newRow("build/.") << "Makefile" << "build/." << true;
+    QTest::newRow("bin/../build") << "CMakeFiles" << "bin/../build" << true;
+    QTest::newRow("/build, under the project too") << "Makefile" << "/build" << true;
+    QTest::newRow("another folder") << "Makefile" << "./bin" << false;
+    QTest::newRow("a folder inside build") << "Makefile" << "./build/bin" << false;
+    QTest::newRow("another name") << "Makefile.c" << "./build" << false;
+    QTest::newRow("letter case counts") << "MAKEFILE" << "./build" << false;
+    // clang-format on
+}
+
+// Refused as an unusable name is, before anything is touched: the link
+// would replace the build folder's own file.
+void CMakeGeneratorTest::buildFolderFileNamesAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outputDir);
+    QFETCH(bool, refused);
+    ProjectConfig config;
+    config.setProjectName(name);
+    config.setOutputDir(outputDir);
+    const QString expected = refused ? "工程名称不能用作程序文件名：" + name +
+                                           "（build 目录中 CMake 或 make 自己的文件也叫这个名字）"
+                                     : QString();
+    QCOMPARE(programNameRefusal(config, name), expected);
+
+    QTemporaryDir own;
+    const QString target = own.filePath("CMakeLists.txt");
+    CMakeGenerator fresh;
+    QSignalSpy errors(&fresh, &CMakeGenerator::errorOccurred);
+    QCOMPARE(fresh.generate(&config, target), !refused);
+    QCOMPARE(QFileInfo::exists(target), !refused);
+    if (refused)
+        QCOMPARE(errors.value(0).value(0).toString(), expected);
+}
+
+void CMakeGeneratorTest::programPathFollowsTheOutputDirectory_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outputDir");
+    QTest::addColumn<QString>("path");
+    // clang-format off
+    QTest::newRow("default") << "demo" << "./build" << "/p/build/demo";
+    QTest::newRow("none given") << "demo" << "" << "/p/build/demo";
+    QTest::newRow("no name: output") << "" << "./build" << "/p/build/output";
+    QTest::newRow("a name CMake spells otherwise") << "测试 工程" << "bin/" << "/p/bin/测试 工程";
+    // The generated file puts the directory under the project's, always.
+    QTest::newRow("absolute") << "demo" << "/out" << "/p/out/demo";
+    // clang-format on
+}
+
+void CMakeGeneratorTest::programPathFollowsTheOutputDirectory()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outputDir);
+    QFETCH(QString, path);
+    ProjectConfig config;
+    config.setProjectName(name);
+    config.setOutputDir(outputDir);
+    QCOMPARE(programPath(config, "/p"), path);
+}
+
+void CMakeGeneratorTest::sourceEntriesAreNeverKeywords_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("written");
+    // clang-format off
+    for (const char *keyword : {"ALIAS", "CACHE", "EXCLUDE_FROM_ALL", "FORCE", "GLOBAL", "IMPORTED",
+                                "MACOSX_BUNDLE", "PARENT_SCOPE", "WIN32"})
+        QTest::addRow("%s", keyword) << QString::fromLatin1(keyword) << "./" + QString::fromLatin1(keyword);
+    // CMake's keywords are spelt in capitals; anything else is a path as it stands.
+    QTest::newRow("lower case") << "win32" << "win32";
+    QTest::newRow("with a suffix") << "EXCLUDE_FROM_ALL.c" << "EXCLUDE_FROM_ALL.c";
+    QTest::newRow("absolute") << "/src/WIN32" << "/src/WIN32";
+    // clang-format on
+}
+
+// Quoting does not help: set() and add_executable() read a quoted keyword as
+// the keyword. The same file under "./" is no keyword.
+void CMakeGeneratorTest::sourceEntriesAreNeverKeywords()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, written);
+    ProjectConfig config;
+    config.setProjectName("demo");
+    config.addVirtualDir("src");
+    config.addSourceFile("src", entry);
+    const QString text = CMakeGenerator().generateSourceFiles(&config);
+    QCOMPARE(text.count("\n    " + written + "\n"), 2); // in its group and in SOURCES
+    if (written != entry)
+        QVERIFY2(!text.contains("    " + entry + "\n"), qPrintable(text));
 }
 
 void CMakeGeneratorTest::unusableNameIsRefused_data()

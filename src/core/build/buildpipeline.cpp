@@ -3,8 +3,11 @@
 #include "core/build/buildfolder.h"
 #include "core/build/pkgconfigcheck.h"
 #include "core/cmake/cmakegenerator.h"
+#include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/platform/filestamp.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -62,6 +65,8 @@ BuildPipeline::Preparation BuildPipeline::prepare(const QString &projectDirector
     }
     if (reset == BuildFolderReset::Replaced)
         emit buildFolderReplaced();
+    // The folder was made just now, on the clock that stamps the program.
+    buildStartNs = FileStamp::of(buildDirectory()).modifiedNs;
     // The generator's refusal was asked above: it writes without asking again.
     if (!generator->write(config, cmakeFilePath(), preparationText))
         return Preparation::GenerationFailed;
@@ -215,7 +220,16 @@ void BuildPipeline::onMakeEnded()
         finish(Result::MakeFailed, QStringLiteral("\n") + failureLine(failure));
         return;
     }
-    finish(Result::Succeeded, QStringLiteral("\n✅ 编译成功！"));
+    // make's word alone is not enough: with MAKEFLAGS=-n, or a program that a
+    // target of the user's kept from linking, it succeeds with nothing built.
+    const QString program = programPath(*config, directory);
+    if (!QFileInfo(program).isFile() || FileStamp::of(program).modifiedNs < buildStartNs) {
+        failure = QStringLiteral("编译失败：没有生成程序 ") + program;
+        finish(Result::NoProgram, QStringLiteral("\n") + failureLine(failure));
+        return;
+    }
+    emit message(QStringLiteral("\n📦 程序：") + program, false);
+    finish(Result::Succeeded, QStringLiteral("✅ 编译成功！"));
 }
 
 void BuildPipeline::finish(Result result, const QString &lastLine)

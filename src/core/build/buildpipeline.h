@@ -54,6 +54,7 @@ public:
         ToolFailed,      // a tool could not start or crashed
         ConfigureFailed, // cmake ended with a non-zero exit code
         MakeFailed,      // make ended with a non-zero exit code
+        NoProgram,       // make succeeded, yet built no program
         Stopped
     };
 
@@ -144,5 +145,6 @@ private:
     bool stopRequested = false;
     Result outcome = Result::Succeeded;
     int failedExitCode = 0;
+    qint64 buildStartNs = 0; // when prepare() made the build folder anew
     QString failure;
 };

@@ -26,6 +26,7 @@ BuildVerdict verdictOf(const BuildPipeline &pipeline)
         break;
     case BuildPipeline::Result::ConfigureFailed:
     case BuildPipeline::Result::ToolFailed:
+    case BuildPipeline::Result::NoProgram:
         verdict.exitCode = 1;
         break;
     }

@@ -122,6 +122,27 @@ void appendGroupVariableSuffix(QString &text, const QString &key)
         text += c == QLatin1Char('/') || isCMakeSyntax(c) ? QChar(QLatin1Char('_')) : c;
 }
 
+// The words that set() and add_executable() read as keywords wherever a
+// source list may put them: quoting does not keep a word from being one.
+// clang-format off
+const char *const sourceListKeywords[] = {
+    "ALIAS", "CACHE", "EXCLUDE_FROM_ALL", "FORCE", "GLOBAL", "IMPORTED", "MACOSX_BUNDLE",
+    "PARENT_SCOPE", "WIN32",
+};
+// clang-format on
+
+// A source path as one argument that no command reads as a keyword: a
+// relative path spelt as a keyword is written as the same file under "./".
+void appendSourceEntry(QString &text, const QString &file)
+{
+    for (const char *keyword : sourceListKeywords)
+        if (file == QLatin1String(keyword)) {
+            appendArgument(text, QString(QStringLiteral("./") + file));
+            return;
+        }
+    appendArgument(text, file);
+}
+
 // Appends the source section to the text it is building, so that the largest
 // section of a big project is written once, straight into the file's text.
 void appendSourceSection(QString &text, const ProjectConfig *config)
@@ -160,7 +181,7 @@ void appendSourceSection(QString &text, const ProjectConfig *config)
             const qsizetype begin = text.size();
             for (const QString &file : it->files) {
                 text += QLatin1String("    ");
-                appendArgument(text, file);
+                appendSourceEntry(text, file);
                 text += QLatin1Char('\n');
             }
             pathLines.append({begin, text.size() - begin});
@@ -260,8 +281,9 @@ CMakeGenerator::Refusal CMakeGenerator::refusal(const ProjectConfig &config, con
 {
     if (inspectCMakeFile(path) == CMakeFileState::Foreign)
         return {Refusal::UsersFile, foreignCMakeFileMessage(path)};
-    if (!isUsableProgramName(config.getProjectName()))
-        return {Refusal::ProgramName, unusableProgramNameMessage(config.getProjectName())};
+    const QString nameRefusal = programNameRefusal(config, config.getProjectName());
+    if (!nameRefusal.isEmpty())
+        return {Refusal::ProgramName, nameRefusal};
     const QString tooLarge = sizeRefusal(config);
     if (!tooLarge.isEmpty())
         return {Refusal::TooLarge, tooLarge};
@@ -349,9 +371,7 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
     const QString projectName = config->getProjectName();
     const QString name =
         projectName.isEmpty() ? QStringLiteral("UntitledProject") : targetName(projectName);
-    QString outputDir = config->getOutputDir();
-    if (outputDir.isEmpty())
-        outputDir = QStringLiteral("./build");
+    const QString outputDir = outputDirectory(*config);
     const QString compiler = config->getCompilerPath();
     const QString standard = standardOption(config->getCompilerOptions());
     const bool assembly = hasAssemblySources(config->getVirtualDirs());

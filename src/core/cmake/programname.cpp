@@ -1,5 +1,8 @@
 #include "core/cmake/programname.h"
 
+#include "core/model/projectconfig.h"
+
+#include <QDir>
 #include <QVector>
 
 #include <algorithm>
@@ -14,6 +17,15 @@ const char *const reservedTargetNames[] = {
     "list_install_components", "package", "PACKAGE", "package_source", "preinstall",
     "rebuild_cache", "RUN_TESTS", "test", "ZERO_CHECK",
     "debug", "release",
+};
+// clang-format on
+
+// What the build folder holds of cmake's and make's own, by name: the
+// Makefile names GNU make reads, in its order, and CMake's files.
+// clang-format off
+const char *const buildFolderFileNames[] = {
+    "GNUmakefile", "makefile", "Makefile",
+    "CMakeCache.txt", "CMakeFiles", "cmake_install.cmake", "compile_commands.json",
 };
 // clang-format on
 
@@ -61,4 +73,34 @@ bool isUsableProgramName(const QString &projectName)
 QString unusableProgramNameMessage(const QString &projectName)
 {
     return QStringLiteral("工程名称不能用作程序文件名：") + projectName;
+}
+
+QString outputDirectory(const ProjectConfig &config)
+{
+    const QString directory = config.getOutputDir();
+    return directory.isEmpty() ? QStringLiteral("./build") : directory;
+}
+
+QString programPath(const ProjectConfig &config, const QString &projectDirectory)
+{
+    const QString name = config.getProjectName();
+    return QDir::cleanPath(projectDirectory + QLatin1Char('/') + outputDirectory(config) +
+                           QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("output") : name));
+}
+
+QString programNameRefusal(const ProjectConfig &config, const QString &shownName)
+{
+    const QString name = config.getProjectName();
+    if (!isUsableProgramName(name))
+        return unusableProgramNameMessage(shownName);
+    // Any folder stands for the project directory: the output directory is
+    // written under it, whatever it says.
+    const QString root = QStringLiteral("/project");
+    const bool inBuildFolder = QDir::cleanPath(root + QLatin1Char('/') + outputDirectory(config)) ==
+                               root + QStringLiteral("/build");
+    for (const char *own : buildFolderFileNames)
+        if (inBuildFolder && name == QLatin1String(own))
+            return unusableProgramNameMessage(shownName) +
+                   QStringLiteral("（build 目录中 CMake 或 make 自己的文件也叫这个名字）");
+    return QString();
 }

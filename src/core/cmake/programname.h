@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ProjectConfig;
+
 // The CMake target of a project: the project's name where CMake takes it as a
 // target, otherwise a name made from it ("output" for no name).
 QString targetName(const QString &projectName);
@@ -13,3 +15,16 @@ QString targetName(const QString &projectName);
 bool isUsableProgramName(const QString &projectName);
 // The error text for a name that isUsableProgramName() refuses.
 QString unusableProgramNameMessage(const QString &projectName);
+
+// Why the program built from the project cannot carry the project's name, in
+// the user's words, with the name as shownName; empty when it can. Beside the
+// names isUsableProgramName() refuses, a program that would land in the build
+// folder must not be called as one of CMake's or make's own files there
+// ("Makefile", "CMakeCache.txt", ...): the link would replace it.
+QString programNameRefusal(const ProjectConfig &config, const QString &shownName);
+
+// The output directory as the generated file names it, relative to the
+// project directory ("./build" when the project names none).
+QString outputDirectory(const ProjectConfig &config);
+// The absolute path of the program a compile builds.
+QString programPath(const ProjectConfig &config, const QString &projectDirectory);

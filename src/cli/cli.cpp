@@ -97,22 +97,21 @@ bool loadProject(ProjectConfig &config, const QString &project, Console &console
     return false;
 }
 
-void reportGeneratorErrors(CMakeGenerator &generator, Console &console)
+// A refusal as the terminal shows it: a name that no program can carry is
+// shown with its control characters, line feeds included, as escapes: they
+// are often the very reason.
+QString shownRefusal(const QString &text, bool ofTheName)
 {
-    QObject::connect(&generator, &CMakeGenerator::errorOccurred, &generator,
-                     [&console](const QString &error) { console.line(Console::Err, error); });
+    return ofTheName ? visibleControlCharacters(text) : text;
 }
 
-// A project whose name no program can carry is refused as generate and build
-// refuse it; the name is shown with its control characters, line feeds
-// included, as escapes: they are often the very reason.
+// check refuses a project as generate and build refuse it.
 bool refuseUnusableName(const ProjectConfig &config, Console &console)
 {
-    const QString refusal =
-        programNameRefusal(config, visibleControlCharacters(config.getProjectName()));
+    const QString refusal = programNameRefusal(config, config.getProjectName());
     if (refusal.isEmpty())
         return false;
-    console.line(Console::Err, refusal);
+    console.line(Console::Err, shownRefusal(refusal, true));
     return true;
 }
 
@@ -121,8 +120,15 @@ int generate(const QString &project, Console &console)
     ProjectConfig config;
     if (!loadProject(config, project, console))
         return ExitFailure;
-    if (refuseUnusableName(config, console))
+    const QString path = cmakeFileBeside(project);
+    // The generator's own refusal, asked once; the write does not ask again.
+    const CMakeGenerator::Refusal refused = CMakeGenerator::refusal(config, path);
+    if (refused.reason != CMakeGenerator::Refusal::None) {
+        console.line(
+            Console::Err,
+            shownRefusal(refused.text, refused.reason == CMakeGenerator::Refusal::ProgramName));
         return ExitFailure;
+    }
     // A file whose packages cannot be found would only fail in cmake.
     const QString missingPackages = packageCheckFailureText(
         checkPackages(config.getPackages(), QProcessEnvironment::systemEnvironment()));
@@ -131,10 +137,11 @@ int generate(const QString &project, Console &console)
         return ExitFailure;
     }
     CMakeGenerator generator;
-    reportGeneratorErrors(generator, console);
-    const QString path = cmakeFileBeside(project);
-    if (!generator.generate(&config, path))
+    QString error;
+    if (!generator.write(&config, path, error)) {
+        console.line(Console::Err, error);
         return ExitFailure;
+    }
     // A script that reads the path must not take silence for success.
     if (!console.line(Console::Out, path) || !console.drain()) {
         console.line(Console::Err,
@@ -249,7 +256,7 @@ bool reportProblems(ProblemParser &problems, const BuildVerdict &verdict, const 
 int build(const QString &project, BuildMode mode, const QString &sarifPath, Console &console)
 {
     ProjectConfig config;
-    if (!loadProject(config, project, console) || refuseUnusableName(config, console))
+    if (!loadProject(config, project, console))
         return ExitFailure;
     CMakeGenerator generator;
     BuildPipeline pipeline(&config, &generator);
@@ -289,7 +296,9 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
     };
 
     if (pipeline.prepare(QFileInfo(project).absolutePath()) != BuildPipeline::Preparation::Ready) {
-        console.line(Console::Err, pipeline.preparationFailure());
+        console.line(Console::Err,
+                     shownRefusal(pipeline.preparationFailure(),
+                                  pipeline.refusalReason() == BuildPipeline::Refusal::ProgramName));
         return ExitFailure;
     }
     // A signal that came while the folder was prepared waits in the queue: no

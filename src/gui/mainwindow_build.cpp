@@ -175,7 +175,7 @@ void MainWindow::generateCMake()
     connect(&showLater, &QTimer::timeout, dialog, [this, dialog] { showOutputDialog(dialog); });
     showLater.start(configureDialogDelayMs);
 
-    pipeline.start(BuildMode::Configure);
+    pipeline.start(BuildMode::configure());
     runBuild(pipeline, dialog);
     showLater.stop();
     const BuildVerdict verdict = verdictOf(pipeline);
@@ -200,18 +200,17 @@ void MainWindow::generateCMake()
 
 void MainWindow::compileDebug()
 {
-    compileProject(buildTypeName(BuildMode::Debug));
+    compileProject(QStringLiteral("Debug"));
 }
 
 void MainWindow::compileRelease()
 {
-    compileProject(buildTypeName(BuildMode::Release));
+    compileProject(QStringLiteral("Release"));
 }
 
 void MainWindow::compileProject(const QString &buildType)
 {
-    const std::optional<BuildMode> mode = compileModeNamed(buildType);
-    if (!mode || isBuilding() || !saveBeforeBuild())
+    if (isBuilding() || !saveBeforeBuild())
         return;
     BuildPipeline pipeline(config, cmakeGenerator);
     bool savedElsewhere = false;
@@ -221,12 +220,12 @@ void MainWindow::compileProject(const QString &buildType)
         return;
     }
 
-    auto *dialog = BuildOutputDialog::forCompile(buildTypeName(*mode), pipeline.projectDirectory(),
+    auto *dialog = BuildOutputDialog::forCompile(buildType, pipeline.projectDirectory(),
                                                  pipeline.buildDirectory(), this);
     showOutputIn(pipeline, dialog);
     showOutputDialog(dialog);
 
-    pipeline.start(*mode);
+    pipeline.start(BuildMode::compile(buildType));
     runBuild(pipeline, dialog);
     dialog->showVerdict(verdictOf(pipeline));
     dialog->allowClosing();

@@ -412,8 +412,9 @@ void TestBuildCommands::compilePipelineTextAndArguments_data()
     QTest::newRow("both channels")
         << QByteArray("printf '<b>cmake</b>'\nprintf ' [%s]' \"$@\"\nprintf '\\n'\n"
                       "printf 'careful\\n' >&2\n")
-        << QStringLiteral("<b>cmake</b> [-G] [Unix Makefiles] [-DCMAKE_BUILD_TYPE=Release] [..]\n\n"
-                          "⚠️ CMake 警告/错误:\ncareful\n\n");
+        << QStringLiteral(
+               "<b>cmake</b> [-G] [Unix Makefiles] [-DCMAKE_BUILD_TYPE=MinSizeRel] [..]\n\n"
+               "⚠️ CMake 警告/错误:\ncareful\n\n");
     // Nothing printed, nothing shown; no error block without errors.
     QTest::newRow("silent") << QByteArray("exit 0\n") << QString();
 }
@@ -429,7 +430,8 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     QVERIFY(tools->write(QStringLiteral("make"),
                          "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
                          "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n: > hello\n"));
-    MainWindowTester::compileProject(*window, QStringLiteral("Release"));
+    // Any type a caller gives is used as it stands, and in lower case for make.
+    MainWindowTester::compileProject(*window, QStringLiteral("MinSizeRel"));
 
     const OutputDialogView out = lastOutputDialog(*window);
     QVERIFY(out.dialog);
@@ -437,14 +439,14 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     // clang-format off
     const QString expected = QStringLiteral("📋 正在配置 CMake...\n\n")
         + cmakePieces
-        + QStringLiteral("\n🔨 正在编译 Release...\n\n")
-        + QStringLiteral("make release in ") + where + QStringLiteral(" with ")
+        + QStringLiteral("\n🔨 正在编译 MinSizeRel...\n\n")
+        + QStringLiteral("make minsizerel in ") + where + QStringLiteral(" with ")
             + QString::number(QThread::idealThreadCount()) + QStringLiteral("\n\n")
         + QStringLiteral("\n📦 程序：") + buildDir() + QStringLiteral("/hello")
         + QStringLiteral("\n✅ 编译成功！");
     // clang-format on
     QCOMPARE(out.text(), expected);
-    QCOMPARE(out.label->text(), QStringLiteral("✅ 编译 Release 成功！"));
+    QCOMPARE(out.label->text(), QStringLiteral("✅ 编译 MinSizeRel 成功！"));
 }
 
 void TestBuildCommands::userParallelLevelIsKept()

@@ -398,19 +398,27 @@ void TestBuildTools::toolArguments_data()
     QTest::addColumn<QStringList>("cmake");
     QTest::addColumn<QStringList>("make");
     QTest::newRow("generate command")
-        << BuildMode::Configure
+        << BuildMode::configure()
         << QStringList{QStringLiteral("-G"), QStringLiteral("Unix Makefiles"), QStringLiteral("..")}
         << QStringList{QString()};
-    QTest::newRow("Debug") << BuildMode::Debug
+    QTest::newRow("Debug") << BuildMode::compile(QStringLiteral("Debug"))
                            << QStringList{QStringLiteral("-G"), QStringLiteral("Unix Makefiles"),
                                           QStringLiteral("-DCMAKE_BUILD_TYPE=Debug"),
                                           QStringLiteral("..")}
                            << QStringList{QStringLiteral("debug")};
-    QTest::newRow("Release") << BuildMode::Release
+    QTest::newRow("Release") << BuildMode::compile(QStringLiteral("Release"))
                              << QStringList{QStringLiteral("-G"), QStringLiteral("Unix Makefiles"),
                                             QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
                                             QStringLiteral("..")}
                              << QStringList{QStringLiteral("release")};
+    // A caller's other type is passed on as given; make then names the
+    // target that the generated file does not have.
+    QTest::newRow("other type") << BuildMode::compile(QStringLiteral("MinSizeRel"))
+                                << QStringList{QStringLiteral("-G"),
+                                               QStringLiteral("Unix Makefiles"),
+                                               QStringLiteral("-DCMAKE_BUILD_TYPE=MinSizeRel"),
+                                               QStringLiteral("..")}
+                                << QStringList{QStringLiteral("minsizerel")};
 }
 
 void TestBuildTools::toolArguments()
@@ -419,33 +427,31 @@ void TestBuildTools::toolArguments()
     QFETCH(QStringList, cmake);
     QFETCH(QStringList, make);
     QCOMPARE(cmakeArguments(mode), cmake);
-    if (mode != BuildMode::Configure)
+    if (mode.isCompile())
         QCOMPARE(makeArguments(mode), make);
 }
 
 void TestBuildTools::buildModeNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("known");
-    QTest::addColumn<BuildMode>("mode");
-    QTest::newRow("Debug") << QStringLiteral("Debug") << true << BuildMode::Debug;
-    QTest::newRow("Release") << QStringLiteral("Release") << true << BuildMode::Release;
-    QTest::newRow("any letter case") << QStringLiteral("rELEASE") << true << BuildMode::Release;
+    QTest::addColumn<QString>("buildType"); // empty: not a name the command line takes
+    QTest::newRow("Debug") << QStringLiteral("Debug") << QStringLiteral("Debug");
+    QTest::newRow("Release") << QStringLiteral("Release") << QStringLiteral("Release");
+    QTest::newRow("any letter case") << QStringLiteral("rELEASE") << QStringLiteral("Release");
     // The generated file has targets for these two alone.
-    QTest::newRow("MinSizeRel") << QStringLiteral("MinSizeRel") << false << BuildMode::Debug;
-    QTest::newRow("empty") << QString() << false << BuildMode::Debug;
+    QTest::newRow("MinSizeRel") << QStringLiteral("MinSizeRel") << QString();
+    QTest::newRow("empty") << QString() << QString();
 }
 
 void TestBuildTools::buildModeNames()
 {
     QFETCH(QString, name);
-    QFETCH(bool, known);
-    QFETCH(BuildMode, mode);
+    QFETCH(QString, buildType);
     const std::optional<BuildMode> found = compileModeNamed(name);
-    QCOMPARE(found.has_value(), known);
-    if (known) {
-        QCOMPARE(*found, mode);
-        QCOMPARE(buildTypeName(mode).toLower(), name.toLower());
+    QCOMPARE(found.has_value(), !buildType.isEmpty());
+    if (found) {
+        QVERIFY(found->isCompile());
+        QCOMPARE(found->buildType, buildType);
     }
 }
 

@@ -77,7 +77,7 @@ void BuildPipeline::start(BuildMode mode)
 {
     buildMode = mode;
     running = true;
-    if (mode != BuildMode::Configure)
+    if (mode.isCompile())
         emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
     runTool(Step::Configure, cmakeTool, cmakeArguments(mode));
 }
@@ -182,7 +182,7 @@ void BuildPipeline::onConfigureEnded()
         finish(Result::ConfigureFailed, failureLine(failure));
         return;
     }
-    if (buildMode == BuildMode::Configure) {
+    if (!buildMode.isCompile()) {
         failure = toolFailure;
         finish(toolFailure.isEmpty() ? Result::Succeeded : Result::ToolFailed);
         return;
@@ -196,8 +196,7 @@ void BuildPipeline::onConfigureEnded()
 
 void BuildPipeline::startMake()
 {
-    emit message(QStringLiteral("\n🔨 正在编译 ") + buildTypeName(buildMode) +
-                     QStringLiteral("...\n"),
+    emit message(QStringLiteral("\n🔨 正在编译 ") + buildMode.buildType + QStringLiteral("...\n"),
                  false);
     runTool(Step::Make, makeTool, makeArguments(buildMode));
 }
@@ -238,7 +237,7 @@ void BuildPipeline::finish(Result result, const QString &lastLine)
     if (result == Result::Stopped) {
         failure = QStringLiteral("编译已停止");
         emit message(QStringLiteral("⏹️ 编译已停止"), true);
-    } else if (!lastLine.isEmpty() && buildMode != BuildMode::Configure) {
+    } else if (!lastLine.isEmpty() && buildMode.isCompile()) {
         emit message(lastLine, result != Result::Succeeded);
     }
     running = false;

@@ -127,7 +127,7 @@ private:
     QString preparationText;
     Refusal refusalKind = Refusal::None;
 
-    BuildMode buildMode = BuildMode::Configure;
+    BuildMode buildMode;
     Step step = Step::Configure;
     QPointer<ToolProcess> tool;
     ToolTextDecoder outputDecoder;

@@ -20,15 +20,15 @@ QStringList cmakeArguments(BuildMode mode)
     // make builds what cmake writes: a CMAKE_GENERATOR of the user's own
     // (Ninja) must not choose another kind of tree.
     QStringList arguments{QStringLiteral("-G"), QStringLiteral("Unix Makefiles")};
-    if (mode != BuildMode::Configure)
-        arguments << QStringLiteral("-DCMAKE_BUILD_TYPE=") + buildTypeName(mode);
+    if (mode.isCompile())
+        arguments << QStringLiteral("-DCMAKE_BUILD_TYPE=") + mode.buildType;
     arguments << QStringLiteral("..");
     return arguments;
 }
 
 QStringList makeArguments(BuildMode mode)
 {
-    return {buildTypeName(mode).toLower()};
+    return {mode.buildType.toLower()};
 }
 
 namespace {

@@ -1127,21 +1127,21 @@ void TestCli::signalEndsABuildWhoseReaderDoesNotRead()
 void TestCli::slowReaderGetsTheEndOfAFlood()
 {
     tool("cmake", "echo configured\n");
-    // About 21 MB, far more than the queue keeps.
-    tool("make", "i=0; while [ $i -lt 150 ]; do seq 100000 120000; i=$((i+1)); done; "
+    // 10 MB in lines of 1000 bytes, more than twice what the queue keeps.
+    tool("make", "head -c 10000000 /dev/zero | tr '\\0' y | fold -w 999\n"
                  "echo last-line\nmkdir -p ../bin && : > ../bin/demo\n");
     QByteArray out;
     QCOMPARE(pipedBuild(QStringLiteral("{ sleep 3; cat; }"), &out), 0);
     QVERIFY2(out.endsWith("last-line\n\n📦 程序：" +
                           QFile::encodeName(path(QStringLiteral("bin/demo"))) + "\n✅ 编译成功！\n"),
              out.right(200).constData());
-    QVERIFY(out.size() < 20 * 1000 * 1000);
+    QVERIFY(out.size() < 9 * 1000 * 1000);
     const int notice = out.indexOf("⚠️ 输出过长，已省略前面的 ");
     QVERIFY2(notice >= 0, "no line says what was left out");
     // The notice stands on a line of its own, and what follows it is whole lines.
     QVERIFY(notice == 0 || out.at(notice - 1) == '\n');
     const int afterNotice = out.indexOf('\n', notice) + 1;
-    QVERIFY(out.mid(afterNotice, 6).toInt() >= 100000);
+    QCOMPARE(out.mid(afterNotice, 1000), QByteArray(999, 'y') + '\n');
 }
 
 // make -n prints what it would do and exits 0 with nothing built.

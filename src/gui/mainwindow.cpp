@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -174,27 +173,6 @@ void MainWindow::setupConnections()
     connect(
         cmakeGenerator, &CMakeGenerator::errorOccurred, cmakeGenerator,
         [this](const QString &error) { showGenerationError(error); }, Qt::DirectConnection);
-}
-
-void MainWindow::announceGeneration(const QString &path)
-{
-    statusBar()->showMessage(QStringLiteral("CMake 生成成功：") + path, 3000);
-    // clang-format off
-    QMessageBox::information(this, QStringLiteral("✅ CMake 生成成功"),
-        QStringLiteral("CMakeLists.txt 已生成！\n\n📁 位置：") + path +
-        QStringLiteral("\n\n🔨 编译方式：\n"
-                       "  cd build\n"
-                       "  make debug      # 编译 Debug 版本\n"
-                       "  make release    # 编译 Release 版本"),
-        QMessageBox::Ok, QMessageBox::NoButton);
-    // clang-format on
-}
-
-void MainWindow::showGenerationError(const QString &error)
-{
-    statusBar()->showMessage(QStringLiteral("错误：") + error, 5000);
-    QMessageBox::critical(this, QStringLiteral("错误"), error, QMessageBox::Ok,
-                          QMessageBox::NoButton);
 }
 
 // The keys that two button texts promise, and the standard ones a user tries

@@ -44,6 +44,27 @@ void showOutputIn(BuildPipeline &pipeline, BuildOutputDialog *dialog)
 
 } // namespace
 
+void MainWindow::announceGeneration(const QString &path)
+{
+    statusBar()->showMessage(QStringLiteral("CMake 生成成功：") + path, 3000);
+    // clang-format off
+    QMessageBox::information(this, QStringLiteral("✅ CMake 生成成功"),
+        QStringLiteral("CMakeLists.txt 已生成！\n\n📁 位置：") + path +
+        QStringLiteral("\n\n🔨 编译方式：\n"
+                       "  cd build\n"
+                       "  make debug      # 编译 Debug 版本\n"
+                       "  make release    # 编译 Release 版本"),
+        QMessageBox::Ok, QMessageBox::NoButton);
+    // clang-format on
+}
+
+void MainWindow::showGenerationError(const QString &error)
+{
+    statusBar()->showMessage(QStringLiteral("错误：") + error, 5000);
+    QMessageBox::critical(this, QStringLiteral("错误"), error, QMessageBox::Ok,
+                          QMessageBox::NoButton);
+}
+
 bool MainWindow::isBuilding() const
 {
     return runningBuild != nullptr;

@@ -76,7 +76,7 @@ private slots:
     void usersCMakeGeneratorIsNotTaken();
     void projectCompilerIsTheOneCmakeChecks();
     void failedConfigureRunsNoMake();
-    void outputDialogLooksAsSpecified();
+    void outputDialogLayoutAndTexts();
     void compilesKeepOneDialog();
     void generateAnnouncesBeforeCmakeRuns();
     void generateReplacesAnOldBuildTree();
@@ -293,7 +293,7 @@ void TestBuildCommands::failedConfigureRunsNoMake()
     QCOMPARE(out.label->styleSheet(), failureStyle);
 }
 
-void TestBuildCommands::outputDialogLooksAsSpecified()
+void TestBuildCommands::outputDialogLayoutAndTexts()
 {
     openProject();
     MainWindowTester::compileDebug(*window);

@@ -88,12 +88,16 @@ QString cmakeFileBeside(const QString &project)
     return QFileInfo(project).absolutePath() + QStringLiteral("/CMakeLists.txt");
 }
 
+QString loadFailureText(const QString &project)
+{
+    return QStringLiteral("无法加载工程文件：") + QFileInfo(project).absoluteFilePath();
+}
+
 bool loadProject(ProjectConfig &config, const QString &project, Console &console)
 {
     if (config.loadConfig(project))
         return true;
-    console.line(Console::Err,
-                 QStringLiteral("无法加载工程文件：") + QFileInfo(project).absoluteFilePath());
+    console.line(Console::Err, loadFailureText(project));
     return false;
 }
 
@@ -233,19 +237,13 @@ void failWritesToClosedPipes()
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
-// The problems of the build: the summary line closes its output, and the
-// SARIF log goes where the user asked. False when the log could not be written.
-bool reportProblems(ProblemParser &problems, const BuildVerdict &verdict, const QString &sarifPath,
-                    Console &console)
+// The SARIF log goes where the user asked, if anywhere. False when it could
+// not be written.
+bool writeSarif(const QString &sarifPath, const SarifRun &run, Console &console)
 {
-    const bool succeeded = verdict.kind == BuildVerdict::Succeeded;
-    problems.finish(verdict.kind == BuildVerdict::Failed, verdict.failure);
-    console.line(Console::Err, problemCountsText(problems.errorCount(), problems.warningCount()));
     if (sarifPath.isEmpty())
         return true;
-    const SafeWriteResult written =
-        writeFileAtomically(sarifPath, sarifLog({QCoreApplication::applicationVersion(), succeeded,
-                                                 problems.problems(), problems.droppedCount()}));
+    const SafeWriteResult written = writeFileAtomically(sarifPath, sarifLog(run));
     if (!written.ok())
         console.line(Console::Err, QStringLiteral("无法写入 SARIF 文件：") + sarifPath +
                                        QStringLiteral("（") + written.errorString +
@@ -253,11 +251,34 @@ bool reportProblems(ProblemParser &problems, const BuildVerdict &verdict, const 
     return written.ok();
 }
 
+// The problems of the build: the summary line closes its output, and the
+// SARIF log holds them. False when the log could not be written.
+bool reportProblems(ProblemParser &problems, const BuildVerdict &verdict, const QString &sarifPath,
+                    Console &console)
+{
+    const bool succeeded = verdict.kind == BuildVerdict::Succeeded;
+    problems.finish(verdict.kind == BuildVerdict::Failed, verdict.failure);
+    console.line(Console::Err, problemCountsText(problems.errorCount(), problems.warningCount()));
+    return writeSarif(sarifPath,
+                      {QCoreApplication::applicationVersion(), succeeded, problems.problems(),
+                       problems.droppedCount(), QString()},
+                      console);
+}
+
+// A build that ends before its tools run says why; CI that uploads the
+// SARIF log after every build still finds one, with the reason in it.
+int refuseBuild(const QString &reason, const QString &sarifPath, Console &console)
+{
+    console.line(Console::Err, reason);
+    writeSarif(sarifPath, {QCoreApplication::applicationVersion(), false, {}, 0, reason}, console);
+    return ExitFailure;
+}
+
 int build(const QString &project, BuildMode mode, const QString &sarifPath, Console &console)
 {
     ProjectConfig config;
-    if (!loadProject(config, project, console))
-        return ExitFailure;
+    if (!config.loadConfig(project))
+        return refuseBuild(loadFailureText(project), sarifPath, console);
     CMakeGenerator generator;
     BuildPipeline pipeline(&config, &generator);
 
@@ -295,12 +316,11 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
             console.discard();
     };
 
-    if (pipeline.prepare(QFileInfo(project).absolutePath()) != BuildPipeline::Preparation::Ready) {
-        console.line(Console::Err,
-                     shownRefusal(pipeline.preparationFailure(),
-                                  pipeline.refusalReason() == BuildPipeline::Refusal::ProgramName));
-        return ExitFailure;
-    }
+    if (pipeline.prepare(QFileInfo(project).absolutePath()) != BuildPipeline::Preparation::Ready)
+        return refuseBuild(
+            shownRefusal(pipeline.preparationFailure(),
+                         pipeline.refusalReason() == BuildPipeline::Refusal::ProgramName),
+            sarifPath, console);
     // A signal that came while the folder was prepared waits in the queue: no
     // tool is started for a build already given up.
     QCoreApplication::processEvents();

@@ -114,11 +114,17 @@ QByteArray sarifLog(const SarifRun &run)
     };
     QJsonObject driver{{QStringLiteral("name"), QStringLiteral("tarnwick-cli")},
                        {QStringLiteral("version"), run.toolVersion}};
-    QJsonObject sarifRun{
-        {QStringLiteral("tool"), QJsonObject{{QStringLiteral("driver"), driver}}},
-        {QStringLiteral("invocations"),
-         QJsonArray{QJsonObject{{QStringLiteral("executionSuccessful"), run.succeeded}}}},
-        {QStringLiteral("results"), results}};
+    QJsonObject invocation{{QStringLiteral("executionSuccessful"), run.succeeded}};
+    // A build refused before its tools ran has no results; the log still
+    // says why, where dashboards show a run that could not be done.
+    if (!run.notRun.isEmpty())
+        invocation.insert(
+            QStringLiteral("toolExecutionNotifications"),
+            QJsonArray{QJsonObject{{QStringLiteral("level"), QStringLiteral("error")},
+                                   {QStringLiteral("message"), message(run.notRun)}}});
+    QJsonObject sarifRun{{QStringLiteral("tool"), QJsonObject{{QStringLiteral("driver"), driver}}},
+                         {QStringLiteral("invocations"), QJsonArray{invocation}},
+                         {QStringLiteral("results"), results}};
     if (run.notListed > 0)
         sarifRun.insert(QStringLiteral("properties"),
                         QJsonObject{{QStringLiteral("problemsNotListed"), run.notListed}});

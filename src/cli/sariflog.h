@@ -16,6 +16,7 @@ struct SarifRun
     bool succeeded = false;
     QVector<Problem> problems;
     qint64 notListed = 0; // problems found beyond the kept ones
+    QString notRun;       // why the build ended before its tools ran; empty when they ran
 };
 
 QByteArray sarifLog(const SarifRun &run);

@@ -121,6 +121,8 @@ private slots:
     void buildRefusesAForeignBuildFolder();
     void buildReportsAMissingTool();
     void buildWritesAValidSarifLog();
+    void refusedBuildStillWritesItsSarifLog_data();
+    void refusedBuildStillWritesItsSarifLog();
     void toolOutputArrivesAsItIsPrinted_data();
     void toolOutputArrivesAsItIsPrinted();
     void signalEndsTheWholeBuild_data();
@@ -930,6 +932,62 @@ void TestCli::buildWritesAValidSarifLog()
     const QString brokenLog = root->filePath(QStringLiteral("broken.sarif"));
     QVERIFY(writeFile(brokenLog, broken));
     QVERIFY(!sarifErrors(brokenLog).isEmpty());
+}
+
+// CI uploads the log after every build, failed or not: a build refused
+// before its tools ran leaves one too, with the refusal as the reason the run
+// could not be done, and standard error as it was.
+void TestCli::refusedBuildStillWritesItsSarifLog_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("foreign build folder") << QStringLiteral("build folder");
+    QTest::newRow("unusable program name") << QStringLiteral("program name");
+    QTest::newRow("unloadable project file") << QStringLiteral("project file");
+}
+
+void TestCli::refusedBuildStillWritesItsSarifLog()
+{
+    QFETCH(QString, refusal);
+    QString reason;
+    if (refusal == QLatin1String("build folder")) {
+        QVERIFY(placeFile(buildDir() + QStringLiteral("/notes.txt"), "mine\n"));
+        reason = buildFolderFailureText(BuildFolderReset::Refused, buildDir());
+    } else if (refusal == QLatin1String("program name")) {
+        config->setProjectName(QStringLiteral("bin/demo"));
+        saveProject();
+        reason = unusableProgramNameMessage(QStringLiteral("bin/demo"));
+    } else {
+        QVERIFY(placeFile(projectFile(), "{"));
+        reason = QStringLiteral("无法加载工程文件：") + projectFile();
+    }
+    const QString log = root->filePath(QStringLiteral("refused.sarif"));
+
+    const ProgramRun built =
+        run({QStringLiteral("build"), projectFile(), QStringLiteral("--sarif"), log},
+            standInEnvironment());
+    QVERIFY(built.finished);
+    QCOMPARE(built.exitCode, 1);
+    QCOMPARE(built.err, reason + QLatin1Char('\n'));
+    const QJsonObject sarifRun =
+        readJson(log).value(QStringLiteral("runs")).toArray().at(0).toObject();
+    QCOMPARE(sarifRun.value(QStringLiteral("results")).toArray().size(), 0);
+    const QJsonObject invocation =
+        sarifRun.value(QStringLiteral("invocations")).toArray().at(0).toObject();
+    QCOMPARE(invocation.value(QStringLiteral("executionSuccessful")).toBool(true), false);
+    const QJsonArray notifications =
+        invocation.value(QStringLiteral("toolExecutionNotifications")).toArray();
+    QCOMPARE(notifications.size(), 1);
+    const QJsonObject notification = notifications.at(0).toObject();
+    QCOMPARE(notification.value(QStringLiteral("level")).toString(), QStringLiteral("error"));
+    QCOMPARE(notification.value(QStringLiteral("message"))
+                 .toObject()
+                 .value(QStringLiteral("text"))
+                 .toString(),
+             reason);
+    if (QFileInfo(sarifValidator).isExecutable()) {
+        const QStringList errors = sarifErrors(log);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
 }
 
 void TestCli::toolOutputArrivesAsItIsPrinted_data()

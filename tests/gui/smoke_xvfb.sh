@@ -2,7 +2,8 @@
 # Starts the real program on virtual X servers and checks what a user sees:
 #   - on a large screen, a 1400x900 window titled "Tarnwick - Untitled" with
 #     something drawn in it (the screenshot is kept);
-#   - on a smaller screen, a window as large as the screen;
+#   - on smaller screens (1300x850, and a laptop's 1366x768), a window as
+#     large as the screen;
 #   - given one of Qt's own options and then a project file, that project open
 #     (the window's title names it);
 #   - given a file that does not load, the error box over an empty window.
@@ -121,5 +122,8 @@ printf '{ "projectName": "Smoke" }\n' >"$project"
 
 run_case 1440x940 "Tarnwick - Untitled" 1400x900 "$screenshot" ""
 run_case 1300x850 "Tarnwick - Untitled" 1300x850 "" ""
+# The common laptop screen: the whole window, the fifth list group included,
+# still fits on it.
+run_case 1366x768 "Tarnwick - Untitled" 1366x768 "" ""
 run_case 1440x940 "Tarnwick - Smoke - $project" 1400x900 "" "" -style windows "$project"
 run_case 1440x940 "Tarnwick - Untitled" 1400x900 "" "错误" "$work/missing.json"

@@ -110,9 +110,10 @@ QString shownRefusal(const QString &text, bool ofTheName)
 }
 
 // check refuses a project as generate and build refuse it.
-bool refuseUnusableName(const ProjectConfig &config, Console &console)
+bool refuseUnusableName(const ProjectConfig &config, const QString &project, Console &console)
 {
-    const QString refusal = programNameRefusal(config, config.getProjectName());
+    const QString refusal =
+        programRefusal(config, QFileInfo(project).absolutePath(), config.getProjectName());
     if (refusal.isEmpty())
         return false;
     console.line(Console::Err, shownRefusal(refusal, true));
@@ -173,7 +174,7 @@ int check(const QString &project, Console &console)
     if (!loadProject(config, project, console))
         return ExitTrouble;
     // What generate would write is nothing at all.
-    if (refuseUnusableName(config, console))
+    if (refuseUnusableName(config, project, console))
         return ExitTrouble;
     const QString tooLarge = CMakeGenerator::sizeRefusal(config);
     if (!tooLarge.isEmpty()) {

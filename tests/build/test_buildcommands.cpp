@@ -902,6 +902,8 @@ void TestBuildCommands::compileSucceedsOnlyWithItsProgram()
     if (oldProgram) {
         QVERIFY(placeFile(program, "an earlier build's program"));
         QFile old(program);
+        // A program, as the link leaves it: a file that is none is the user's.
+        QVERIFY(old.setPermissions(old.permissions() | QFile::ExeOwner));
         QVERIFY(old.open(QIODevice::ReadWrite));
         QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                 QFileDevice::FileModificationTime));

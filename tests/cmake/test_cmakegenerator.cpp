@@ -172,6 +172,8 @@ private slots:
     void usableProgramNames();
     void buildFolderFileNamesAreRefused_data();
     void buildFolderFileNamesAreRefused();
+    void programNeverReplacesAUsersFile_data();
+    void programNeverReplacesAUsersFile();
     void programPathFollowsTheOutputDirectory_data();
     void programPathFollowsTheOutputDirectory();
     void sourceEntriesAreNeverKeywords_data();
@@ -839,6 +841,22 @@ void CMakeGeneratorTest::usableProgramNames()
     QCOMPARE(isUsableProgramName(name), usable);
 }
 
+namespace {
+
+// generate() refuses with exactly that text and writes nothing, or, given no
+// text, writes the file.
+void compareGeneration(ProjectConfig &config, const QString &target, const QString &refusal)
+{
+    CMakeGenerator fresh;
+    QSignalSpy errors(&fresh, &CMakeGenerator::errorOccurred);
+    QCOMPARE(fresh.generate(&config, target), refusal.isEmpty());
+    QCOMPARE(QFileInfo::exists(target), refusal.isEmpty());
+    if (!refusal.isEmpty())
+        QCOMPARE(errors.value(0).value(0).toString(), refusal);
+}
+
+} // namespace
+
 void CMakeGeneratorTest::buildFolderFileNamesAreRefused_data()
 {
     QTest::addColumn<QString>("name");
@@ -876,13 +894,58 @@ void CMakeGeneratorTest::buildFolderFileNamesAreRefused()
     QCOMPARE(programNameRefusal(config, name), expected);
 
     QTemporaryDir own;
-    const QString target = own.filePath("CMakeLists.txt");
-    CMakeGenerator fresh;
-    QSignalSpy errors(&fresh, &CMakeGenerator::errorOccurred);
-    QCOMPARE(fresh.generate(&config, target), !refused);
-    QCOMPARE(QFileInfo::exists(target), !refused);
-    if (refused)
-        QCOMPARE(errors.value(0).value(0).toString(), expected);
+    compareGeneration(config, own.filePath("CMakeLists.txt"), expected);
+}
+
+void CMakeGeneratorTest::programNeverReplacesAUsersFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outputDir");
+    QTest::addColumn<QString>("standing"); // what stands at the program's path beforehand
+    QTest::addColumn<bool>("refused");
+    // clang-format off
+    QTest::newRow("the project file") << "app.json" << "." << "file" << true;
+    QTest::newRow("a source") << "main.c" << "./src" << "file" << true;
+    QTest::newRow("the generated file, not yet written") << "CMakeLists.txt" << "." << "" << true;
+    QTest::newRow("an earlier build's program") << "app" << "./bin" << "program" << false;
+    QTest::newRow("nothing") << "app" << "." << "" << false;
+    QTest::newRow("a folder: the link says so itself") << "src" << "." << "folder" << false;
+    QTest::newRow("in the build folder, made anew") << "app" << "./build" << "file" << false;
+    QTest::newRow("beside it, not in it") << "app" << "./buildx" << "file" << true;
+    // clang-format on
+}
+
+// The link replaces whatever stands at the program's path: a project named
+// as its own project file, built into the project folder, lost that file.
+void CMakeGeneratorTest::programNeverReplacesAUsersFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outputDir);
+    QFETCH(QString, standing);
+    QFETCH(bool, refused);
+    QTemporaryDir projectDir;
+    ProjectConfig config;
+    config.setProjectName(name);
+    config.setOutputDir(outputDir);
+    const QString program = programPath(config, projectDir.path());
+    const QByteArray mine = "{ \"projectName\": \"mine\" }\n";
+    if (standing == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(program));
+    } else if (!standing.isEmpty()) {
+        QVERIFY(placeFile(program, mine));
+        QVERIFY(QFile::setPermissions(program,
+                                      standing == QLatin1String("program")
+                                          ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          : QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString expected = refused ? "工程名称不能用作程序文件名：" + name +
+                                           "（编译会覆盖输出目录中的同名文件：" + program + "）"
+                                     : QString();
+    QCOMPARE(programPathRefusal(config, projectDir.path(), name), expected);
+
+    compareGeneration(config, projectDir.filePath("CMakeLists.txt"), expected);
+    if (refused && !QTest::currentTestFailed())
+        QCOMPARE(readFile(program), standing.isEmpty() ? QByteArray() : mine);
 }
 
 void CMakeGeneratorTest::programPathFollowsTheOutputDirectory_data()

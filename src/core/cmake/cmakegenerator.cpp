@@ -281,7 +281,8 @@ CMakeGenerator::Refusal CMakeGenerator::refusal(const ProjectConfig &config, con
 {
     if (inspectCMakeFile(path) == CMakeFileState::Foreign)
         return {Refusal::UsersFile, foreignCMakeFileMessage(path)};
-    const QString nameRefusal = programNameRefusal(config, config.getProjectName());
+    const QString nameRefusal =
+        programRefusal(config, QFileInfo(path).absolutePath(), config.getProjectName());
     if (!nameRefusal.isEmpty())
         return {Refusal::ProgramName, nameRefusal};
     const QString tooLarge = sizeRefusal(config);

@@ -3,6 +3,7 @@
 #include "core/model/projectconfig.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QVector>
 
 #include <algorithm>
@@ -103,4 +104,30 @@ QString programNameRefusal(const ProjectConfig &config, const QString &shownName
             return unusableProgramNameMessage(shownName) +
                    QStringLiteral("（build 目录中 CMake 或 make 自己的文件也叫这个名字）");
     return QString();
+}
+
+QString programPathRefusal(const ProjectConfig &config, const QString &projectDirectory,
+                           const QString &shownName)
+{
+    const QString program = programPath(config, projectDirectory);
+    // The build folder is made anew before the link: what stands there now goes.
+    if (program.startsWith(QDir::cleanPath(projectDirectory + QStringLiteral("/build")) +
+                           QLatin1Char('/')))
+        return QString();
+    const QFileInfo standing(program);
+    // A program of an earlier build is executable; anything else is the user's.
+    const bool usersFile = standing.isFile() && !standing.isExecutable();
+    if (!usersFile &&
+        program != QDir::cleanPath(projectDirectory + QStringLiteral("/CMakeLists.txt")))
+        return QString();
+    return unusableProgramNameMessage(shownName) +
+           QStringLiteral("（编译会覆盖输出目录中的同名文件：") + program + QStringLiteral("）");
+}
+
+QString programRefusal(const ProjectConfig &config, const QString &projectDirectory,
+                       const QString &shownName)
+{
+    const QString nameRefusal = programNameRefusal(config, shownName);
+    return nameRefusal.isEmpty() ? programPathRefusal(config, projectDirectory, shownName)
+                                 : nameRefusal;
 }

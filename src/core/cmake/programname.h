@@ -22,6 +22,17 @@ QString unusableProgramNameMessage(const QString &projectName);
 // folder must not be called as one of CMake's or make's own files there
 // ("Makefile", "CMakeCache.txt", ...): the link would replace it.
 QString programNameRefusal(const ProjectConfig &config, const QString &shownName);
+// Why the program cannot be linked where it would land, with the name as
+// shownName; empty when it can. The link replaces whatever stands at its
+// path: the generated CMakeLists.txt, or a file there that is no program (the
+// project file, a source) when the output directory holds the project's own
+// files, would be lost.
+QString programPathRefusal(const ProjectConfig &config, const QString &projectDirectory,
+                           const QString &shownName);
+// Both refusals of the program, of its name first: what generate, build and
+// check refuse a project for before anything is touched.
+QString programRefusal(const ProjectConfig &config, const QString &projectDirectory,
+                       const QString &shownName);
 
 // The output directory as the generated file names it, relative to the
 // project directory ("./build" when the project names none).

@@ -208,10 +208,25 @@ QString BuildOutputDialog::withLongLinesBroken(const QString &text)
     int from = 0;
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        // The tool's later lines now stand one line of the view further on.
+        const auto shiftLaterLines = [this, &line] {
+            Segment &last = segments.last();
+            if (last.firstLine == line + 1)
+                ++last.firstBlock;
+            else
+                segments.append({line + 1, last.firstBlock + (line + 1 - last.firstLine) + 1});
+        };
+        if (c == QLatin1Char('\n')) {
+            ++line;
+            openLineChars = 0;
+            continue;
+        }
         // A carriage return ends a line of the view as a line feed does:
-        // progress lines stay as they have always been shown.
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            line += c == QLatin1Char('\n') ? 1 : 0;
+        // progress lines stay as they have always been shown. The view takes
+        // CR LF within one piece as one line end.
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 == text.size() || text.at(i + 1) != QLatin1Char('\n'))
+                shiftLaterLines();
             openLineChars = 0;
             continue;
         }
@@ -220,12 +235,7 @@ QString BuildOutputDialog::withLongLinesBroken(const QString &text)
             shown += QLatin1Char('\n');
             from = i;
             openLineChars = 0;
-            // The tool's later lines now stand one line of the view further on.
-            Segment &last = segments.last();
-            if (last.firstLine == line + 1)
-                ++last.firstBlock;
-            else
-                segments.append({line + 1, last.firstBlock + (line + 1 - last.firstLine) + 1});
+            shiftLaterLines();
         }
         ++openLineChars;
     }

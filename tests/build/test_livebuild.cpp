@@ -83,6 +83,7 @@ private slots:
     void floodingToolStillStops();
     void lineWithoutEndStillStops_data();
     void lineWithoutEndStillStops();
+    void problemAfterALongLineIsFound_data();
     void problemAfterALongLineIsFound();
     void hugeConfigureOutputIsCut();
 
@@ -630,11 +631,22 @@ void TestLiveBuild::lineWithoutEndStillStops()
 }
 
 // The problems are found in the lines as the tool wrote them, and a click on
-// one selects its line in the view, long lines shown in pieces above it.
+// one selects its line in the view, whatever stands in more than one line of
+// the view above it.
+void TestLiveBuild::problemAfterALongLineIsFound_data()
+{
+    QTest::addColumn<QByteArray>("before"); // make's commands before the error line
+    QTest::newRow("long lines in pieces")
+        << QByteArray("head -c 20000 /dev/zero | tr '\\0' x\necho\nhead -c 9000 /dev/zero | tr "
+                      "'\\0' y\necho\n");
+    QTest::newRow("progress shown anew after carriage returns")
+        << QByteArray("printf ' 10%%\\r 50%%\\r100%%\\n'\nprintf 'step\\r\\n'\n");
+}
+
 void TestLiveBuild::problemAfterALongLineIsFound()
 {
-    tool("make", "head -c 20000 /dev/zero | tr '\\0' x\necho\nhead -c 9000 /dev/zero | tr "
-                 "'\\0' y\necho\necho 'src/main.c:3:5: error: boom'\nexit 2\n");
+    QFETCH(QByteArray, before);
+    tool("make", before + "echo 'src/main.c:3:5: error: boom'\nexit 2\n");
     MainWindowTester::compileDebug(*window);
     const OutputDialogView out = lastOutputDialog(*window);
     QVERIFY(out.dialog);

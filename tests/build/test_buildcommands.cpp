@@ -57,6 +57,15 @@ const QString ownFolderAdvice =
     QStringLiteral("\n\n请用“另存为”把工程文件保存到单独的文件夹（例如源码目录下的 tarnwick/），"
                    "CMakeLists.txt 和 build 目录会生成在那里。");
 
+// The two commands that write the generated file and configure: the window's
+// generate command and a Debug compile.
+void addGenerateAndCompileRows()
+{
+    QTest::addColumn<bool>("compile");
+    QTest::newRow("generate") << false;
+    QTest::newRow("compile") << true;
+}
+
 } // namespace
 
 class TestBuildCommands : public QObject, private WindowBuildFixture
@@ -111,6 +120,13 @@ private slots:
 private:
     // A window on a saved project in a fresh folder whose path has a space.
     void openProject(const QByteArray &source = mainSource);
+    void runGenerateOrCompile(bool compile)
+    {
+        if (compile)
+            MainWindowTester::compileDebug(*window);
+        else
+            MainWindowTester::generateCMake(*window);
+    }
     QString projectFile(const QString &name) const { return project->filePath(name); }
     QString buildDir() const { return project->filePath(QStringLiteral("build")); }
     // Stand-ins for both tools that do nothing but leave mark when they run.
@@ -198,9 +214,7 @@ void TestBuildCommands::compileBuildsTheBuildType()
 
 void TestBuildCommands::usersCMakeGeneratorIsNotTaken_data()
 {
-    QTest::addColumn<bool>("compile");
-    QTest::newRow("generate") << false;
-    QTest::newRow("compile") << true;
+    addGenerateAndCompileRows();
 }
 
 // Ninja is installed here: with the user's choice cmake would write a tree
@@ -600,10 +614,7 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
         QVERIFY(placeFile(kept, "scp app server:\n"));
     }
     dialogs->answerMessageBox(QMessageBox::Ok);
-    if (compile)
-        MainWindowTester::compileDebug(*window);
-    else
-        MainWindowTester::generateCMake(*window);
+    runGenerateOrCompile(compile);
 
     QVERIFY(dialogs->allAnswered());
     QCOMPARE(dialogs->seen().size(), 1);
@@ -679,10 +690,7 @@ void TestBuildCommands::refusedProjectTouchesNothing()
                                       "（build 目录中 CMake 或 make 自己的文件也叫这个名字）");
     }
     dialogs->answerMessageBox(QMessageBox::Ok);
-    if (compile)
-        MainWindowTester::compileDebug(*window);
-    else
-        MainWindowTester::generateCMake(*window);
+    runGenerateOrCompile(compile);
 
     QVERIFY(dialogs->allAnswered());
     QCOMPARE(dialogs->seen().size(), 1);
@@ -745,10 +753,7 @@ void TestBuildCommands::refusalOffersSaveAsAndRunsAgain()
         dialogs->cancel();
     if (saved && !compile)
         dialogs->answerMessageBox(QMessageBox::Ok); // the generation's success box
-    if (compile)
-        MainWindowTester::compileDebug(*window);
-    else
-        MainWindowTester::generateCMake(*window);
+    runGenerateOrCompile(compile);
 
     QVERIFY(dialogs->allAnswered());
     QCOMPARE(dialogs->seen().size(), saved && !compile ? 3 : 2);
@@ -812,9 +817,7 @@ void TestBuildCommands::generatedFileIsReplaced()
 
 void TestBuildCommands::failedWriteIsToldOnce_data()
 {
-    QTest::addColumn<bool>("compile");
-    QTest::newRow("generate") << false;
-    QTest::newRow("compile") << true;
+    addGenerateAndCompileRows();
 }
 
 // The write fails past every guard: a file size limit that the project file
@@ -840,10 +843,7 @@ void TestBuildCommands::failedWriteIsToldOnce()
     limited.rlim_cur = rlim_t(projectBytes + 1024);
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     dialogs->answerMessageBox(QMessageBox::Ok);
-    if (compile)
-        MainWindowTester::compileDebug(*window);
-    else
-        MainWindowTester::generateCMake(*window);
+    runGenerateOrCompile(compile);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, savedSignal);
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The layers of the sources, read from their includes: a file includes only
 # its own folder and those below it (core/platform < core/model < core/cmake
-# < core/build < gui, cli); the window and the command line share nothing but
+# < core/pipeline < gui, cli); the window and the command line share nothing but
 # the core; the model's own files include nothing of its file format; every
 # include of the sources is rooted at src/; the benchmarks and the fuzzer
 # reach nothing in tests/. Prints each include that breaks a rule.
@@ -21,10 +21,10 @@ refuse() {
     done
 }
 
-refuse core/platform core/model/ core/cmake/ core/build/ gui/ cli/
-refuse core/model core/cmake/ core/build/ gui/ cli/
-refuse core/cmake core/build/ gui/ cli/
-refuse core/build gui/ cli/
+refuse core/platform core/model/ core/cmake/ core/pipeline/ gui/ cli/
+refuse core/model core/cmake/ core/pipeline/ gui/ cli/
+refuse core/cmake core/pipeline/ gui/ cli/
+refuse core/pipeline gui/ cli/
 refuse gui cli/
 refuse cli gui/
 
@@ -41,6 +41,12 @@ if grep -rn '#include "[^/"]*"' "$src"; then
 fi
 
 if grep -rn '#include "\(\.\./\)*tests/\|#include "\.\./' "$root/bench" "$root/fuzz"; then
+    status=1
+fi
+
+# No folder of the sources is named like build output, which tools that draw,
+# search or index the code leave out.
+if find "$src" -type d -name 'build*' | grep .; then
     status=1
 fi
 

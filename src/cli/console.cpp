@@ -1,6 +1,6 @@
 #include "cli/console.h"
 
-#include "core/build/tooloutput.h"
+#include "core/pipeline/tooloutput.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>

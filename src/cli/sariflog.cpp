@@ -1,6 +1,6 @@
 #include "cli/sariflog.h"
 
-#include "core/build/problemparser.h"
+#include "core/pipeline/problemparser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

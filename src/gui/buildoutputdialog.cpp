@@ -1,6 +1,6 @@
 #include "gui/buildoutputdialog.h"
 
-#include "core/build/tooloutput.h"
+#include "core/pipeline/tooloutput.h"
 
 #include "gui/findbar.h"
 #include "gui/problemspanel.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/build/buildverdict.h"
-#include "core/build/problemparser.h"
-#include "core/build/terminalcodes.h"
+#include "core/pipeline/buildverdict.h"
+#include "core/pipeline/problemparser.h"
+#include "core/pipeline/terminalcodes.h"
 
 #include <QDialog>
 #include <QString>

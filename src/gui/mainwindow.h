@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/build/buildpipeline.h"
+#include "core/pipeline/buildpipeline.h"
 #include "core/platform/filestamp.h"
 
 #include <QMainWindow>

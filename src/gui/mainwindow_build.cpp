@@ -1,8 +1,8 @@
 // The build commands of the window: generate + configure, and the compiles.
 #include "gui/mainwindow.h"
 
-#include "core/build/buildpipeline.h"
-#include "core/build/buildverdict.h"
+#include "core/pipeline/buildpipeline.h"
+#include "core/pipeline/buildverdict.h"
 #include "core/cmake/cmakegenerator.h"
 #include "gui/buildoutputdialog.h"
 #include "gui/inputdiscarder.h"

@@ -7,7 +7,7 @@
 // exactly the entries the model took.
 #include "gui/mainwindow.h"
 
-#include "core/build/pkgconfigcheck.h"
+#include "core/pipeline/pkgconfigcheck.h"
 #include "core/model/projectconfig.h"
 #include "gui/inplaceedit.h"
 #include "gui/sourcetreeitem.h"

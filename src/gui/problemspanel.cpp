@@ -1,6 +1,6 @@
 #include "gui/problemspanel.h"
 
-#include "core/build/problemparser.h"
+#include "core/pipeline/problemparser.h"
 #include "gui/editorcommand.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 // folder, with the real cmake and make or with stand-ins on PATH where a test
 // has to watch or stop a tool mid-way. Every wait is bounded.
 #include "cli/cli.h"
-#include "core/build/buildfolder.h"
-#include "core/build/toolinvocation.h"
-#include "core/build/toolprocess.h"
+#include "core/pipeline/buildfolder.h"
+#include "core/pipeline/toolinvocation.h"
+#include "core/pipeline/toolprocess.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"

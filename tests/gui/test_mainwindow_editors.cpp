@@ -1,6 +1,6 @@
 // The list editors, the tool-path browsers and the source tree, driven through
 // the real buttons and dialogs of a shown window.
-#include "core/build/pkgconfigcheck.h"
+#include "core/pipeline/pkgconfigcheck.h"
 #include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/build/buildmode.h"
-#include "core/build/toolinvocation.h"
-#include "core/build/tooloutput.h"
-#include "core/build/toolprocess.h"
+#include "core/pipeline/buildmode.h"
+#include "core/pipeline/toolinvocation.h"
+#include "core/pipeline/tooloutput.h"
+#include "core/pipeline/toolprocess.h"
 
 #include <QList>
 #include <QObject>

@@ -3,8 +3,8 @@
 // unsynchronised make -j8 (tests/data/diagnostics, made by its record.sh),
 // each against the list it must give; then the rules that no recording
 // shows on its own.
-#include "core/build/problemparser.h"
-#include "core/build/terminalcodes.h"
+#include "core/pipeline/problemparser.h"
+#include "core/pipeline/terminalcodes.h"
 #include "files.h"
 
 #include <QDir>

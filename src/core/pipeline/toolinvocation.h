@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/build/buildmode.h"
-#include "core/build/toolprocess.h"
+#include "core/pipeline/buildmode.h"
+#include "core/pipeline/toolprocess.h"
 
 #include <QProcessEnvironment>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/build/terminalcodes.h"
+#include "core/pipeline/terminalcodes.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "core/build/problemparser.h"
+#include "core/pipeline/problemparser.h"
 
-#include "core/build/terminalcodes.h"
+#include "core/pipeline/terminalcodes.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 // of the real pkg-config about the real development packages and about
 // modules of the test's own that only PKG_CONFIG_PATH or PKG_CONFIG_LIBDIR
 // make visible.
-#include "core/build/pkgconfigcheck.h"
+#include "core/pipeline/pkgconfigcheck.h"
 #include "files.h"
 #include "standintools.h"
 #include "systempackages.h"

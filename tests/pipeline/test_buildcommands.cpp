@@ -1,7 +1,7 @@
 // The generate and compile commands of the real window (offscreen), with the
 // real cmake and make on a small C project, and with stand-in tools on PATH
 // for the failures a real tool rarely shows on demand.
-#include "core/build/tooloutput.h"
+#include "core/pipeline/tooloutput.h"
 #include "environment.h"
 #include "files.h"
 #include "mainwindowtester.h"

@@ -1,7 +1,7 @@
-#include "core/build/pkgconfigcheck.h"
+#include "core/pipeline/pkgconfigcheck.h"
 
-#include "core/build/toolinvocation.h"
-#include "core/build/toolprocess.h"
+#include "core/pipeline/toolinvocation.h"
+#include "core/pipeline/toolprocess.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,10 +1,10 @@
 // The widget-free mechanics of the build commands: running a tool and judging
 // how it ended, ending its whole tree, decoding its output, the build-folder
 // guard and the tools' environments.
-#include "core/build/buildfolder.h"
-#include "core/build/toolinvocation.h"
-#include "core/build/tooloutput.h"
-#include "core/build/toolprocess.h"
+#include "core/pipeline/buildfolder.h"
+#include "core/pipeline/toolinvocation.h"
+#include "core/pipeline/tooloutput.h"
+#include "core/pipeline/toolprocess.h"
 #include "files.h"
 #include "pathswapper.h"
 #include "standintools.h"

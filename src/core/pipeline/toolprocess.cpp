@@ -1,4 +1,4 @@
-#include "core/build/toolprocess.h"
+#include "core/pipeline/toolprocess.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/build/toolinvocation.h"
+#include "core/pipeline/toolinvocation.h"
 
 #include <QStandardPaths>
 

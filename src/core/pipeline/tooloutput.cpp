@@ -1,4 +1,4 @@
-#include "core/build/tooloutput.h"
+#include "core/pipeline/tooloutput.h"
 
 #include <QTextCodec>
 #include <QTextDecoder>

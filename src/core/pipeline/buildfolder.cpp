@@ -1,4 +1,4 @@
-#include "core/build/buildfolder.h"
+#include "core/pipeline/buildfolder.h"
 
 #include "core/platform/filehandle.h"
 

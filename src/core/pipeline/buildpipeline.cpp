@@ -1,7 +1,7 @@
-#include "core/build/buildpipeline.h"
+#include "core/pipeline/buildpipeline.h"
 
-#include "core/build/buildfolder.h"
-#include "core/build/pkgconfigcheck.h"
+#include "core/pipeline/buildfolder.h"
+#include "core/pipeline/pkgconfigcheck.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"

@@ -1,7 +1,7 @@
-#include "core/build/buildverdict.h"
+#include "core/pipeline/buildverdict.h"
 
-#include "core/build/buildpipeline.h"
-#include "core/build/tooloutput.h"
+#include "core/pipeline/buildpipeline.h"
+#include "core/pipeline/tooloutput.h"
 
 namespace {
 

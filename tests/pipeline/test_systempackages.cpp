@@ -3,7 +3,7 @@
 // tarnwick-cli's build and generate; and real builds of programs that need
 // real development packages, down to the editor that reads the compile
 // commands.
-#include "core/build/pkgconfigcheck.h"
+#include "core/pipeline/pkgconfigcheck.h"
 #include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"

@@ -1,4 +1,4 @@
-#include "core/build/buildmode.h"
+#include "core/pipeline/buildmode.h"
 
 std::optional<BuildMode> compileModeNamed(const QString &buildType)
 {

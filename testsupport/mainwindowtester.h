@@ -26,11 +26,18 @@ public:
     static QLineEdit *assemblerPathEdit(MainWindow &w) { return w.assemblerPathEdit; }
     static QLineEdit *linkerPathEdit(MainWindow &w) { return w.linkerPathEdit; }
     static QTreeWidget *sourceTree(MainWindow &w) { return w.sourceTree; }
-    static QListWidget *includeDirList(MainWindow &w) { return w.includeDirList; }
-    static QListWidget *libraryList(MainWindow &w) { return w.libraryList; }
-    static QListWidget *packageList(MainWindow &w) { return w.packageList; }
-    static QListWidget *defineList(MainWindow &w) { return w.defineList; }
-    static QListWidget *compilerOptionList(MainWindow &w) { return w.compilerOptionList; }
+    static QListWidget *listWidget(MainWindow &w, ProjectList list) { return w.listWidgets[list]; }
+    static QListWidget *includeDirList(MainWindow &w)
+    {
+        return listWidget(w, ProjectList::IncludeDirs);
+    }
+    static QListWidget *libraryList(MainWindow &w) { return listWidget(w, ProjectList::Libraries); }
+    static QListWidget *packageList(MainWindow &w) { return listWidget(w, ProjectList::Packages); }
+    static QListWidget *defineList(MainWindow &w) { return listWidget(w, ProjectList::Defines); }
+    static QListWidget *compilerOptionList(MainWindow &w)
+    {
+        return listWidget(w, ProjectList::CompilerOptions);
+    }
     static QPushButton *saveButton(MainWindow &w) { return w.saveButton; }
     static QPushButton *generateButton(MainWindow &w) { return w.generateButton; }
 
@@ -64,16 +71,6 @@ public:
     static void addSourceFile(MainWindow &w) { w.addSourceFile(); }
     static void removeSourceFile(MainWindow &w) { w.removeSourceFile(); }
     static void importSourceFolder(MainWindow &w) { w.importSourceFolder(); }
-    static void addIncludeDir(MainWindow &w) { w.addIncludeDir(); }
-    static void removeIncludeDir(MainWindow &w) { w.removeIncludeDir(); }
-    static void addLibrary(MainWindow &w) { w.addLibrary(); }
-    static void removeLibrary(MainWindow &w) { w.removeLibrary(); }
-    static void addPackage(MainWindow &w) { w.addPackage(); }
-    static void removePackage(MainWindow &w) { w.removePackage(); }
-    static void addDefine(MainWindow &w) { w.addDefine(); }
-    static void removeDefine(MainWindow &w) { w.removeDefine(); }
-    static void addCompilerOption(MainWindow &w) { w.addCompilerOption(); }
-    static void removeCompilerOption(MainWindow &w) { w.removeCompilerOption(); }
     static void browseCompilerPath(MainWindow &w) { w.browseCompilerPath(); }
     static void browseAssemblerPath(MainWindow &w) { w.browseAssemblerPath(); }
     static void browseLinkerPath(MainWindow &w) { w.browseLinkerPath(); }

@@ -101,16 +101,6 @@ void MainWindow::setupUI()
     sourceTree->setHeaderLabels({QStringLiteral("📁 源文件 (虚拟目录)")});
     sourceTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     keepRowsVisible(sourceTree, sourceTree->header()->sizeHint().height());
-    includeDirList = new QListWidget;
-    libraryList = new QListWidget;
-    packageList = new QListWidget;
-    defineList = new QListWidget;
-    compilerOptionList = new QListWidget;
-    for (QListWidget *list :
-         {includeDirList, libraryList, packageList, defineList, compilerOptionList})
-        keepRowsVisible(list);
-
-    const QString add = QStringLiteral("➕ 添加");
     const QString remove = QStringLiteral("➖ 移除");
     // clang-format off
     splitter->addWidget(pane({
@@ -119,24 +109,9 @@ void MainWindow::setupUI()
                      {QStringLiteral("➕ 文件"), &MainWindow::addSourceFile},
                      {remove, &MainWindow::removeSourceFile},
                      {QStringLiteral("📂 导入文件夹"), &MainWindow::importSourceFolder}}, sourceTree),
-        editorGroup(QStringLiteral("📚 包含目录 (.h)"), this,
-                    {{add, &MainWindow::addIncludeDir}, {remove, &MainWindow::removeIncludeDir}},
-                    includeDirList)}));
-    splitter->addWidget(pane({
-        editorGroup(QStringLiteral("📦 库文件 (.a/.so/.lib)"), this,
-                    {{add, &MainWindow::addLibrary},
-                     {QStringLiteral("➕ 系统库"), &MainWindow::addSystemLibrary},
-                     {remove, &MainWindow::removeLibrary}},
-                    libraryList),
-        editorGroup(QStringLiteral("📦 系统包 (pkg-config)"), this,
-                    {{add, &MainWindow::addPackage}, {remove, &MainWindow::removePackage}},
-                    packageList),
-        editorGroup(QStringLiteral("🏷️ 编译宏定义"), this,
-                    {{add, &MainWindow::addDefine}, {remove, &MainWindow::removeDefine}},
-                    defineList),
-        editorGroup(QStringLiteral("⚙️ 自定义编译选项"), this,
-                    {{add, &MainWindow::addCompilerOption}, {remove, &MainWindow::removeCompilerOption}},
-                    compilerOptionList)}));
+        listGroup(ProjectList::IncludeDirs)}));
+    splitter->addWidget(pane({listGroup(ProjectList::Libraries), listGroup(ProjectList::Packages),
+                              listGroup(ProjectList::Defines), listGroup(ProjectList::CompilerOptions)}));
     // clang-format on
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/projectlist.h"
 #include "core/pipeline/buildpipeline.h"
 #include "core/platform/filestamp.h"
 
@@ -13,6 +14,7 @@ class ProjectConfig;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -66,17 +68,6 @@ private slots:
     void addSourceFile();
     void removeSourceFile();
     void importSourceFolder();
-    void addIncludeDir();
-    void removeIncludeDir();
-    void addLibrary();
-    void addSystemLibrary();
-    void removeLibrary();
-    void addPackage();
-    void removePackage();
-    void addDefine();
-    void removeDefine();
-    void addCompilerOption();
-    void removeCompilerOption();
     void browseCompilerPath();
     void browseAssemblerPath();
     void browseLinkerPath();
@@ -106,13 +97,16 @@ private:
     // The source tree shows the model's directories again, in one step.
     void showSourceTreeFromModel(bool expandTree);
     struct ListQuestion; // how an add command asks for its entries
-    struct ListEditor;   // one row of the table behind the five list editors
-    // Asks the row's own question, or the one given, and adds the answers.
-    void addListEntries(const ListEditor &editor);
+    struct ListEditor;   // one row of the table behind the list editors
+    // The group that edits the list: its buttons above its widget.
+    QGroupBox *listGroup(ProjectList list);
+    // Asks the question and adds the answers to the editor's list.
     void addListEntries(const ListEditor &editor, const ListQuestion &question);
     void removeListEntry(const ListEditor &editor);
     // Moves the current row one place up (-1) or down (1), in model and list.
     void moveListEntry(const ListEditor &editor, int step);
+    // The list's widget shows the model's entries again.
+    void showListFromModel(ProjectList list);
     // Every list widget shows its model list again.
     void showListsFromModel();
     void browseToolPath(const QString &caption, QLineEdit *field);
@@ -152,11 +146,7 @@ private:
     QLineEdit *assemblerPathEdit;
     QLineEdit *linkerPathEdit;
     QTreeWidget *sourceTree;
-    QListWidget *includeDirList;
-    QListWidget *libraryList;
-    QListWidget *packageList;
-    QListWidget *defineList;
-    QListWidget *compilerOptionList;
+    PerProjectList<QListWidget *> listWidgets;
     QPushButton *saveButton;
     QPushButton *generateButton;
     ProjectConfig *config;

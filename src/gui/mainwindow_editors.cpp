@@ -1,4 +1,4 @@
-// The editors of the window: the five lists, the tool paths and the source tree.
+// The editors of the window: the lists, the tool paths and the source tree.
 // Each keeps its widget showing exactly what the model holds; a row edited in
 // place changes the model first and shows the text only once it was taken.
 //
@@ -7,24 +7,31 @@
 // exactly the entries the model took.
 #include "gui/mainwindow.h"
 
-#include "core/pipeline/pkgconfigcheck.h"
 #include "core/model/projectconfig.h"
+#include "core/pipeline/pkgconfigcheck.h"
+#include "gui/formwidgets.h"
 #include "gui/inplaceedit.h"
 #include "gui/sourcetreeitem.h"
 
 #include <QAction>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 // How an add command asks for the entries it adds.
 struct MainWindow::ListQuestion
 {
     enum class Ask
     {
+        None, // no such command
         Directory,
         Files,
         Text,
@@ -32,62 +39,52 @@ struct MainWindow::ListQuestion
     };
 
     Ask ask;
+    const char *button;
     const char *title;
     const char *label;  // the input dialog's label (Text, Package)
     const char *filter; // the file dialog's filter (Files)
-
-    // A library the linker finds by name ("m" for -lm): typed, since there
-    // is no file to pick.
-    static const ListQuestion systemLibrary;
 };
 
 // One row per list: everything in which the list editors differ.
 struct MainWindow::ListEditor
 {
-    QListWidget *MainWindow::*list;
-    QStringList (ProjectConfig::*entries)() const;
-    bool (ProjectConfig::*add)(const QString &);
-    void (ProjectConfig::*remove)(const QString &);
-    bool (ProjectConfig::*rename)(int, const QString &);
-    bool (ProjectConfig::*move)(int, int); // nullptr: the list's order does not matter
-    ListQuestion question;                 // asked by the group's "➕ 添加"
+    ProjectList list;
+    const char *group;
+    bool ordered; // the order matters, so it can be changed
+    ListQuestion question;
+    // A second way to add, beside the first: a library the linker finds by
+    // name ("m" for -lm) is typed, since there is no file to pick.
+    ListQuestion alternative;
 
     using Ask = ListQuestion::Ask;
 
     static const ListEditor table[];
-    // The row of the list shown in that widget.
-    static const ListEditor &of(QListWidget *MainWindow::*list);
+    static const ListEditor &of(ProjectList list);
 };
 
 // clang-format off
 const MainWindow::ListEditor MainWindow::ListEditor::table[] = {
-    {&MainWindow::includeDirList, &ProjectConfig::getIncludeDirs, &ProjectConfig::addIncludeDir, &ProjectConfig::removeIncludeDir,
-     &ProjectConfig::renameIncludeDir, &ProjectConfig::moveIncludeDir,
-     {Ask::Directory, "选择包含目录", nullptr, nullptr}},
-    {&MainWindow::libraryList, &ProjectConfig::getLibraries, &ProjectConfig::addLibrary, &ProjectConfig::removeLibrary,
-     &ProjectConfig::renameLibrary, &ProjectConfig::moveLibrary,
-     {Ask::Files, "选择库文件", nullptr, "库文件 (*.a *.so *.lib *.dll);;所有文件 (*)"}},
-    {&MainWindow::packageList, &ProjectConfig::getPackages, &ProjectConfig::addPackage, &ProjectConfig::removePackage,
-     &ProjectConfig::renamePackage, nullptr,
-     {Ask::Package, "添加系统包", "pkg-config 包名：", nullptr}},
-    {&MainWindow::defineList, &ProjectConfig::getDefines, &ProjectConfig::addDefine, &ProjectConfig::removeDefine,
-     &ProjectConfig::renameDefine, nullptr,
-     {Ask::Text, "添加编译宏", "宏定义 (例如 DEBUG):", nullptr}},
-    {&MainWindow::compilerOptionList, &ProjectConfig::getCompilerOptions, &ProjectConfig::addCompilerOption, &ProjectConfig::removeCompilerOption,
-     &ProjectConfig::renameCompilerOption, nullptr,
-     {Ask::Text, "添加编译选项", "编译选项 (例如 -Wall):", nullptr}},
+    {ProjectList::IncludeDirs, "📚 包含目录 (.h)", true,
+     {Ask::Directory, "➕ 添加", "选择包含目录", nullptr, nullptr}, {}},
+    {ProjectList::Libraries, "📦 库文件 (.a/.so/.lib)", true,
+     {Ask::Files, "➕ 添加", "选择库文件", nullptr, "库文件 (*.a *.so *.lib *.dll);;所有文件 (*)"},
+     {Ask::Text, "➕ 系统库", "添加系统库", "库名称（如 m、pthread）：", nullptr}},
+    {ProjectList::Packages, "📦 系统包 (pkg-config)", false,
+     {Ask::Package, "➕ 添加", "添加系统包", "pkg-config 包名：", nullptr}, {}},
+    {ProjectList::Defines, "🏷️ 编译宏定义", false,
+     {Ask::Text, "➕ 添加", "添加编译宏", "宏定义 (例如 DEBUG):", nullptr}, {}},
+    {ProjectList::CompilerOptions, "⚙️ 自定义编译选项", false,
+     {Ask::Text, "➕ 添加", "添加编译选项", "编译选项 (例如 -Wall):", nullptr}, {}},
 };
-const MainWindow::ListQuestion MainWindow::ListQuestion::systemLibrary{
-    Ask::Text, "添加系统库", "库名称（如 m、pthread）：", nullptr};
 // clang-format on
 
-const MainWindow::ListEditor &MainWindow::ListEditor::of(QListWidget *MainWindow::*list)
+const MainWindow::ListEditor &MainWindow::ListEditor::of(ProjectList list)
 {
     for (const ListEditor &editor : table) {
         if (editor.list == list)
             return editor;
     }
-    qFatal("no list editor for this widget");
+    qFatal("no list editor for this list");
 }
 
 namespace {
@@ -113,15 +110,36 @@ template <typename Handler> void addViewKey(QWidget *view, const QKeySequence &k
 
 } // namespace
 
+QGroupBox *MainWindow::listGroup(ProjectList list)
+{
+    const ListEditor &editor = ListEditor::of(list);
+    auto *widget = new QListWidget;
+    listWidgets[list] = widget;
+    keepRowsVisible(widget);
+    auto *group = new QGroupBox(QString::fromUtf8(editor.group));
+    auto *layout = groupLayout<QVBoxLayout>(group);
+    auto *row = new QHBoxLayout;
+    for (const ListQuestion *question : {&editor.question, &editor.alternative}) {
+        if (question->ask != ListQuestion::Ask::None)
+            addButton(row, QString::fromUtf8(question->button), this,
+                      [this, &editor, question] { addListEntries(editor, *question); });
+    }
+    addButton(row, QStringLiteral("➖ 移除"), this, [this, &editor] { removeListEntry(editor); });
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addWidget(widget);
+    return group;
+}
+
 void MainWindow::setupInPlaceEditing()
 {
     for (const ListEditor &editor : ListEditor::table) {
-        QListWidget *list = this->*editor.list;
+        QListWidget *list = listWidgets[editor.list];
         // An empty text is refused as the add refuses it.
         new InPlaceEdit(list, [this, &editor](const QModelIndex &row, const QString &text) {
-            return !text.isEmpty() && (config->*editor.rename)(row.row(), text);
+            return !text.isEmpty() && config->renameEntry(editor.list, row.row(), text);
         });
-        if (!editor.move) {
+        if (!editor.ordered) {
             list->setToolTip(QStringLiteral("双击或按 F2 编辑"));
             continue;
         }
@@ -141,17 +159,12 @@ void MainWindow::setupInPlaceEditing()
 
 void MainWindow::moveListEntry(const ListEditor &editor, int step)
 {
-    QListWidget *list = this->*editor.list;
+    QListWidget *list = listWidgets[editor.list];
     const int row = list->currentRow();
-    if (row < 0 || !(config->*editor.move)(row, row + step))
+    if (row < 0 || !config->moveEntry(editor.list, row, row + step))
         return;
     list->insertItem(row + step, list->takeItem(row));
     list->setCurrentRow(row + step);
-}
-
-void MainWindow::addListEntries(const ListEditor &editor)
-{
-    addListEntries(editor, editor.question);
 }
 
 void MainWindow::addListEntries(const ListEditor &editor, const ListQuestion &question)
@@ -159,6 +172,8 @@ void MainWindow::addListEntries(const ListEditor &editor, const ListQuestion &qu
     const QString title = QString::fromUtf8(question.title);
     QStringList values;
     switch (question.ask) {
+    case ListQuestion::Ask::None:
+        break;
     case ListQuestion::Ask::Directory:
         values << QFileDialog::getExistingDirectory(this, title, dialogDirectory(),
                                                     QFileDialog::ShowDirsOnly);
@@ -196,82 +211,38 @@ void MainWindow::addListEntries(const ListEditor &editor, const ListQuestion &qu
     }
     QStringList added;
     for (const QString &value : qAsConst(values)) {
-        if (!value.isEmpty() && (config->*editor.add)(value))
+        if (!value.isEmpty() && config->addEntry(editor.list, value))
             added << value;
     }
-    appendEditableRows(this->*editor.list, added);
+    appendEditableRows(listWidgets[editor.list], added);
 }
 
+// The model drops every entry equal to the chosen one (a loaded file may
+// hold repeats), and the list shows what the model kept.
 void MainWindow::removeListEntry(const ListEditor &editor)
 {
-    QListWidget *list = this->*editor.list;
+    QListWidget *list = listWidgets[editor.list];
     const int row = list->currentRow();
     if (row < 0)
         return;
-    const QString value = list->item(row)->text();
-    delete list->takeItem(row);
-    (config->*editor.remove)(value);
-    // The model dropped every equal entry; a loaded file may have held repeats.
-    for (int i = list->count() - 1; i >= 0; --i) {
-        if (list->item(i)->text() == value)
-            delete list->takeItem(i);
-    }
+    config->removeEntry(editor.list, list->item(row)->text());
+    showListFromModel(editor.list);
+    list->setCurrentRow(std::min(row, list->count() - 1));
 }
 
 // All items of a list are handed over in one call, so a long list costs one
 // layout pass, not one per entry.
-void MainWindow::showListsFromModel()
+void MainWindow::showListFromModel(ProjectList list)
 {
-    for (const ListEditor &editor : ListEditor::table) {
-        QListWidget *list = this->*editor.list;
-        list->clear();
-        appendEditableRows(list, (config->*editor.entries)());
-    }
+    QListWidget *widget = listWidgets[list];
+    widget->clear();
+    appendEditableRows(widget, config->entries(list));
 }
 
-void MainWindow::addIncludeDir()
+void MainWindow::showListsFromModel()
 {
-    addListEntries(ListEditor::of(&MainWindow::includeDirList));
-}
-void MainWindow::removeIncludeDir()
-{
-    removeListEntry(ListEditor::of(&MainWindow::includeDirList));
-}
-void MainWindow::addLibrary()
-{
-    addListEntries(ListEditor::of(&MainWindow::libraryList));
-}
-void MainWindow::addSystemLibrary()
-{
-    addListEntries(ListEditor::of(&MainWindow::libraryList), ListQuestion::systemLibrary);
-}
-void MainWindow::removeLibrary()
-{
-    removeListEntry(ListEditor::of(&MainWindow::libraryList));
-}
-void MainWindow::addPackage()
-{
-    addListEntries(ListEditor::of(&MainWindow::packageList));
-}
-void MainWindow::removePackage()
-{
-    removeListEntry(ListEditor::of(&MainWindow::packageList));
-}
-void MainWindow::addDefine()
-{
-    addListEntries(ListEditor::of(&MainWindow::defineList));
-}
-void MainWindow::removeDefine()
-{
-    removeListEntry(ListEditor::of(&MainWindow::defineList));
-}
-void MainWindow::addCompilerOption()
-{
-    addListEntries(ListEditor::of(&MainWindow::compilerOptionList));
-}
-void MainWindow::removeCompilerOption()
-{
-    removeListEntry(ListEditor::of(&MainWindow::compilerOptionList));
+    for (const ProjectListInfo &info : projectLists)
+        showListFromModel(info.list);
 }
 
 // The field's own wiring stores the path in the model.

@@ -234,7 +234,7 @@ void TestMainWindowFiles::newAfterFilledProject()
 
     // The new model is wired: the next edit marks the window again.
     dialogs.enterText(QStringLiteral("NDEBUG"));
-    T::addDefine(t.window);
+    t.window.clickIn(QStringLiteral("🏷️ 编译宏定义"), QStringLiteral("➕ 添加"));
     QCOMPARE(T::config(t.window)->getDefines(), QStringList{QStringLiteral("NDEBUG")});
     QVERIFY(T::isModified(t.window));
     QCOMPARE(t.window.windowTitle(), QStringLiteral("Tarnwick -  [*]"));

@@ -321,11 +321,6 @@ void TestMainWindowLayout::slotTable()
                             "onCompilerPathChanged() onAssemblerPathChanged() "
                             "onLinkerPathChanged() addVirtualDir() addSourceFile() "
                             "removeSourceFile() importSourceFolder() "
-                            "addIncludeDir() removeIncludeDir() "
-                            "addLibrary() addSystemLibrary() removeLibrary() "
-                            "addPackage() removePackage() "
-                            "addDefine() removeDefine() "
-                            "addCompilerOption() removeCompilerOption() "
                             "browseCompilerPath() browseAssemblerPath() browseLinkerPath()")
             .split(QLatin1Char(' '));
     QCOMPARE(names, expected);

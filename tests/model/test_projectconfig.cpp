@@ -19,6 +19,7 @@ using Operation = std::function<void(ProjectConfig &)>;
 Q_DECLARE_METATYPE(Operation)
 using Add = std::function<bool(ProjectConfig &)>;
 Q_DECLARE_METATYPE(Add)
+Q_DECLARE_METATYPE(ProjectList)
 
 namespace {
 
@@ -58,6 +59,8 @@ private slots:
     void mutators();
     void addsSayWhetherTheyAdded_data();
     void addsSayWhetherTheyAdded();
+    void everyListFollowsTheSameRules_data();
+    void everyListFollowsTheSameRules();
     void directoriesSortByCodeUnit();
     void gettersReturnCopies();
 };
@@ -159,21 +162,21 @@ void ProjectConfigTest::mutators_data()
     row("removeVirtualDir existing", [](ProjectConfig &c) { c.removeVirtualDir("A"); }, 1, {{"virtualDirs", "{src:src[b.c,a.c]}"}});
     same("removeVirtualDir missing", [](ProjectConfig &c) { c.removeVirtualDir("a"); }, 0);
 
-    row("renameIncludeDir", [](ProjectConfig &c) { QVERIFY(c.renameIncludeDir(0, "include")); }, 1, {{"includeDirs", "[include]"}});
-    row("renameIncludeDir frees the old value", [](ProjectConfig &c) { c.renameIncludeDir(0, "x"); QVERIFY(c.addIncludeDir("inc")); }, 2, {{"includeDirs", "[x,inc]"}});
-    same("renameIncludeDir to its own value", [](ProjectConfig &c) { QVERIFY(!c.renameIncludeDir(0, "inc")); }, 0);
-    same("renameIncludeDir outside the list", [](ProjectConfig &c) { QVERIFY(!c.renameIncludeDir(1, "x")); QVERIFY(!c.renameIncludeDir(-1, "x")); }, 0);
-    row("renameLibrary one of two equal entries", [](ProjectConfig &c) { QVERIFY(c.renameLibrary(0, "dl")); QVERIFY(!c.addLibrary("m")); }, 1, {{"libraries", "[dl,pthread,m]"}});
-    same("renameLibrary to a held value", [](ProjectConfig &c) { QVERIFY(!c.renameLibrary(0, "pthread")); }, 0);
-    row("renameDefine", [](ProjectConfig &c) { QVERIFY(c.renameDefine(0, "NDEBUG")); QVERIFY(!c.addDefine("NDEBUG")); }, 1, {{"defines", "[NDEBUG]"}});
-    row("renameCompilerOption differs in case", [](ProjectConfig &c) { QVERIFY(c.renameCompilerOption(0, "-o2")); }, 1, {{"compilerOptions", "[-o2]"}});
-    row("renamePackage", [](ProjectConfig &c) { QVERIFY(c.renamePackage(1, "glib-2.0>=2.60")); }, 1, {{"packages", "[zlib,glib-2.0>=2.60,zlib]"}});
-    same("renamePackage to a held value", [](ProjectConfig &c) { QVERIFY(!c.renamePackage(1, "zlib")); }, 0);
+    row("renameIncludeDir", [](ProjectConfig &c) { QVERIFY(c.renameEntry(ProjectList::IncludeDirs, 0, "include")); }, 1, {{"includeDirs", "[include]"}});
+    row("renameIncludeDir frees the old value", [](ProjectConfig &c) { c.renameEntry(ProjectList::IncludeDirs, 0, "x"); QVERIFY(c.addIncludeDir("inc")); }, 2, {{"includeDirs", "[x,inc]"}});
+    same("renameIncludeDir to its own value", [](ProjectConfig &c) { QVERIFY(!c.renameEntry(ProjectList::IncludeDirs, 0, "inc")); }, 0);
+    same("renameIncludeDir outside the list", [](ProjectConfig &c) { QVERIFY(!c.renameEntry(ProjectList::IncludeDirs, 1, "x")); QVERIFY(!c.renameEntry(ProjectList::IncludeDirs, -1, "x")); }, 0);
+    row("renameLibrary one of two equal entries", [](ProjectConfig &c) { QVERIFY(c.renameEntry(ProjectList::Libraries, 0, "dl")); QVERIFY(!c.addLibrary("m")); }, 1, {{"libraries", "[dl,pthread,m]"}});
+    same("renameLibrary to a held value", [](ProjectConfig &c) { QVERIFY(!c.renameEntry(ProjectList::Libraries, 0, "pthread")); }, 0);
+    row("renameDefine", [](ProjectConfig &c) { QVERIFY(c.renameEntry(ProjectList::Defines, 0, "NDEBUG")); QVERIFY(!c.addDefine("NDEBUG")); }, 1, {{"defines", "[NDEBUG]"}});
+    row("renameCompilerOption differs in case", [](ProjectConfig &c) { QVERIFY(c.renameEntry(ProjectList::CompilerOptions, 0, "-o2")); }, 1, {{"compilerOptions", "[-o2]"}});
+    row("renamePackage", [](ProjectConfig &c) { QVERIFY(c.renameEntry(ProjectList::Packages, 1, "glib-2.0>=2.60")); }, 1, {{"packages", "[zlib,glib-2.0>=2.60,zlib]"}});
+    same("renamePackage to a held value", [](ProjectConfig &c) { QVERIFY(!c.renameEntry(ProjectList::Packages, 1, "zlib")); }, 0);
 
-    row("moveLibrary up", [](ProjectConfig &c) { QVERIFY(c.moveLibrary(1, 0)); }, 1, {{"libraries", "[pthread,m,m]"}});
-    row("moveLibrary down twice", [](ProjectConfig &c) { c.moveLibrary(0, 1); c.moveLibrary(1, 2); }, 2, {{"libraries", "[pthread,m,m]"}});
-    same("moveLibrary outside the list or in place", [](ProjectConfig &c) { QVERIFY(!c.moveLibrary(2, 3)); QVERIFY(!c.moveLibrary(-1, 0)); QVERIFY(!c.moveLibrary(1, 1)); }, 0);
-    same("moveIncludeDir of a single entry", [](ProjectConfig &c) { QVERIFY(!c.moveIncludeDir(0, 1)); }, 0);
+    row("moveLibrary up", [](ProjectConfig &c) { QVERIFY(c.moveEntry(ProjectList::Libraries, 1, 0)); }, 1, {{"libraries", "[pthread,m,m]"}});
+    row("moveLibrary down twice", [](ProjectConfig &c) { c.moveEntry(ProjectList::Libraries, 0, 1); c.moveEntry(ProjectList::Libraries, 1, 2); }, 2, {{"libraries", "[pthread,m,m]"}});
+    same("moveLibrary outside the list or in place", [](ProjectConfig &c) { QVERIFY(!c.moveEntry(ProjectList::Libraries, 2, 3)); QVERIFY(!c.moveEntry(ProjectList::Libraries, -1, 0)); QVERIFY(!c.moveEntry(ProjectList::Libraries, 1, 1)); }, 0);
+    same("moveIncludeDir of a single entry", [](ProjectConfig &c) { QVERIFY(!c.moveEntry(ProjectList::IncludeDirs, 0, 1)); }, 0);
 
     row("renameVirtualDir keeps its files, sorted anew", [](ProjectConfig &c) { QVERIFY(c.renameVirtualDir("src", "0lib")); QVERIFY(!c.addSourceFile("0lib", "a.c")); }, 1, {{"virtualDirs", "{0lib:0lib[b.c,a.c] A:A[]}"}});
     row("renameVirtualDir after an add, the index follows", [](ProjectConfig &c) { c.addSourceFile("src", "c.c"); c.renameVirtualDir("src", "lib"); QVERIFY(!c.addSourceFile("lib", "c.c")); QVERIFY(c.addSourceFile("src", "c.c") == false); }, 2, {{"virtualDirs", "{A:A[] lib:lib[b.c,a.c,c.c]}"}});
@@ -242,6 +245,55 @@ void ProjectConfigTest::addsSayWhetherTheyAdded()
     // Whatever the first call did, the same add again finds nothing to add.
     QCOMPARE(add(config), false);
     QCOMPARE(changes.count(), added ? 1 : 0);
+}
+
+void ProjectConfigTest::everyListFollowsTheSameRules_data()
+{
+    QTest::addColumn<ProjectList>("list");
+    for (const ProjectListInfo &info : projectLists)
+        QTest::newRow(info.key) << info.list;
+}
+
+// One mechanism for every list, a list added later included: each step's
+// result, its emission and the list it leaves, and no other list touched.
+void ProjectConfigTest::everyListFollowsTheSameRules()
+{
+    QFETCH(ProjectList, list);
+    ProjectConfig config;
+    QSignalSpy changes(&config, &ProjectConfig::configChanged);
+    const auto others = [&config, list] {
+        QStringList all;
+        for (const ProjectListInfo &info : projectLists) {
+            if (info.list != list)
+                all << joined(config.entries(info.list));
+        }
+        return all.join(QLatin1Char('|'));
+    };
+    const QString untouched = others();
+    const auto step = [&](bool result, bool expected, int emissions, const char *after) {
+        QCOMPARE(result, expected);
+        QCOMPARE(changes.count(), emissions);
+        QCOMPARE(joined(config.entries(list)), QString::fromUtf8(after));
+    };
+
+    step(config.addEntry(list, "a"), true, 1, "[a]");
+    step(config.addEntry(list, "b"), true, 2, "[a,b]");
+    step(config.addEntry(list, "a"), false, 2, "[a,b]");
+    step(config.addEntry(list, "A"), true, 3, "[a,b,A]");
+    step(config.renameEntry(list, 2, "b"), false, 3, "[a,b,A]");
+    step(config.renameEntry(list, 2, "c"), true, 4, "[a,b,c]");
+    step(config.addEntry(list, "A"), true, 5, "[a,b,c,A]"); // the old value is free again
+    step(config.moveEntry(list, 3, 0), true, 6, "[A,a,b,c]");
+    step(config.moveEntry(list, 3, 4), false, 6, "[A,a,b,c]");
+    config.removeEntry(list, "z");
+    step(true, true, 7, "[A,a,b,c]"); // a remove always emits
+    config.removeEntry(list, "a");
+    step(true, true, 8, "[A,b,c]");
+    config.clearList(list);
+    step(true, true, 9, "[]");
+    config.clearList(list);
+    step(true, true, 10, "[]");
+    QCOMPARE(others(), untouched);
 }
 
 void ProjectConfigTest::directoriesSortByCodeUnit()

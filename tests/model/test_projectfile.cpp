@@ -21,6 +21,7 @@
 using namespace testsupport;
 
 Q_DECLARE_METATYPE(QJsonObject)
+Q_DECLARE_METATYPE(ProjectList)
 using Build = std::function<void(ProjectConfig &)>;
 Q_DECLARE_METATYPE(Build)
 
@@ -98,6 +99,8 @@ private slots:
     void readerRules();
     void failedLoadLeavesModelAlone_data();
     void failedLoadLeavesModelAlone();
+    void everyListIsStoredUnderItsKey_data();
+    void everyListIsStoredUnderItsKey();
     void roundTripKeepsModelAndBytes();
     void saveDoesNotTouchModelOrPath();
     void saveToMissingDirectoryCreatesNothing();
@@ -419,6 +422,46 @@ void ProjectFileTest::failedLoadLeavesModelAlone()
     QVERIFY(!config.loadConfig(path));
     QCOMPARE(spy.count(), 0);
     QCOMPARE(describe(config), before);
+}
+
+void ProjectFileTest::everyListIsStoredUnderItsKey_data()
+{
+    QTest::addColumn<ProjectList>("list");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("writtenWhenEmpty");
+    for (const ProjectListInfo &info : projectLists)
+        QTest::newRow(info.key) << info.list << QString::fromLatin1(info.key)
+                                << info.writtenWhenEmpty;
+}
+
+// Each list, a list added later included, goes to its own member and comes
+// back in order with its repeats; an empty one is written only where older
+// files always had it.
+void ProjectFileTest::everyListIsStoredUnderItsKey()
+{
+    QFETCH(ProjectList, list);
+    QFETCH(QString, key);
+    QFETCH(bool, writtenWhenEmpty);
+
+    ProjectConfig empty;
+    const QJsonObject emptyFile = QJsonDocument::fromJson(ProjectFile::toText(empty)).object();
+    QCOMPARE(emptyFile.contains(key), writtenWhenEmpty);
+    QCOMPARE(empty.toJson().contains(key), writtenWhenEmpty);
+
+    ProjectConfig config;
+    config.fromJson(QJsonObject{{key, QJsonArray{"b", "a", "b", 7}}});
+    const QStringList expected{"b", "a", "b", ""};
+    QCOMPARE(config.entries(list), expected);
+    const QString path = dir.filePath(key + ".json");
+    QVERIFY(config.saveConfig(path));
+    const QJsonObject written = QJsonDocument::fromJson(readFile(path)).object();
+    QCOMPARE(written.value(key).toArray(), (QJsonArray{"b", "a", "b", ""}));
+    QCOMPARE(config.toJson().value(key).toArray(), written.value(key).toArray());
+
+    ProjectConfig loaded;
+    QVERIFY(loaded.loadConfig(path));
+    for (const ProjectListInfo &info : projectLists)
+        QCOMPARE(loaded.entries(info.list), info.list == list ? expected : QStringList());
 }
 
 void ProjectFileTest::roundTripKeepsModelAndBytes()

@@ -22,37 +22,37 @@ void ProjectConfig::setText(QString &member, const QString &value)
     emit configChanged();
 }
 
-bool ProjectConfig::addUnique(IndexedStringList &list, const QString &value)
+bool ProjectConfig::addEntry(ProjectList list, const QString &value)
 {
-    if (!list.appendIfAbsent(value))
+    if (!lists[list].appendIfAbsent(value))
         return false;
     emit configChanged();
     return true;
 }
 
-void ProjectConfig::removeAll(IndexedStringList &list, const QString &value)
+void ProjectConfig::removeEntry(ProjectList list, const QString &value)
 {
-    list.removeAll(value);
+    lists[list].removeAll(value);
     emit configChanged();
 }
 
-void ProjectConfig::clearList(IndexedStringList &list)
+void ProjectConfig::clearList(ProjectList list)
 {
-    list.clear();
+    lists[list].clear();
     emit configChanged();
 }
 
-bool ProjectConfig::replaceEntry(IndexedStringList &list, int index, const QString &value)
+bool ProjectConfig::renameEntry(ProjectList list, int index, const QString &value)
 {
-    if (!list.replaceAt(index, value))
+    if (!lists[list].replaceAt(index, value))
         return false;
     emit configChanged();
     return true;
 }
 
-bool ProjectConfig::moveEntry(IndexedStringList &list, int from, int to)
+bool ProjectConfig::moveEntry(ProjectList list, int from, int to)
 {
-    if (!list.move(from, to))
+    if (!lists[list].move(from, to))
         return false;
     emit configChanged();
     return true;
@@ -81,99 +81,6 @@ void ProjectConfig::setLinkerPath(const QString &value)
 void ProjectConfig::setOutputDir(const QString &value)
 {
     setText(outputDir, value);
-}
-
-bool ProjectConfig::addIncludeDir(const QString &dir)
-{
-    return addUnique(includeDirs, dir);
-}
-void ProjectConfig::removeIncludeDir(const QString &dir)
-{
-    removeAll(includeDirs, dir);
-}
-void ProjectConfig::clearIncludeDirs()
-{
-    clearList(includeDirs);
-}
-bool ProjectConfig::renameIncludeDir(int index, const QString &dir)
-{
-    return replaceEntry(includeDirs, index, dir);
-}
-bool ProjectConfig::moveIncludeDir(int from, int to)
-{
-    return moveEntry(includeDirs, from, to);
-}
-
-bool ProjectConfig::addLibrary(const QString &library)
-{
-    return addUnique(libraries, library);
-}
-void ProjectConfig::removeLibrary(const QString &library)
-{
-    removeAll(libraries, library);
-}
-void ProjectConfig::clearLibraries()
-{
-    clearList(libraries);
-}
-bool ProjectConfig::renameLibrary(int index, const QString &library)
-{
-    return replaceEntry(libraries, index, library);
-}
-bool ProjectConfig::moveLibrary(int from, int to)
-{
-    return moveEntry(libraries, from, to);
-}
-
-bool ProjectConfig::addDefine(const QString &define)
-{
-    return addUnique(defines, define);
-}
-void ProjectConfig::removeDefine(const QString &define)
-{
-    removeAll(defines, define);
-}
-void ProjectConfig::clearDefines()
-{
-    clearList(defines);
-}
-bool ProjectConfig::renameDefine(int index, const QString &define)
-{
-    return replaceEntry(defines, index, define);
-}
-
-bool ProjectConfig::addCompilerOption(const QString &option)
-{
-    return addUnique(compilerOptions, option);
-}
-void ProjectConfig::removeCompilerOption(const QString &option)
-{
-    removeAll(compilerOptions, option);
-}
-void ProjectConfig::clearCompilerOptions()
-{
-    clearList(compilerOptions);
-}
-bool ProjectConfig::renameCompilerOption(int index, const QString &option)
-{
-    return replaceEntry(compilerOptions, index, option);
-}
-
-bool ProjectConfig::addPackage(const QString &package)
-{
-    return addUnique(packages, package);
-}
-void ProjectConfig::removePackage(const QString &package)
-{
-    removeAll(packages, package);
-}
-void ProjectConfig::clearPackages()
-{
-    clearList(packages);
-}
-bool ProjectConfig::renamePackage(int index, const QString &package)
-{
-    return replaceEntry(packages, index, package);
 }
 
 bool ProjectConfig::addVirtualDir(const QString &name)
@@ -278,10 +185,7 @@ void ProjectConfig::replaceContent(ProjectContent content)
     // The directories were replaced wholesale; their indexes are rebuilt at
     // the next add.
     fileIndex.clear();
-    includeDirs.assign(content.includeDirs);
-    libraries.assign(content.libraries);
-    defines.assign(content.defines);
-    compilerOptions.assign(content.compilerOptions);
-    packages.assign(content.packages);
+    for (const ProjectListInfo &info : projectLists)
+        lists[info.list].assign(content.lists[info.list]);
     emit configChanged();
 }

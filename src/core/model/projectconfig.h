@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/indexedstringlist.h"
+#include "core/model/projectlist.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -32,11 +33,7 @@ struct ProjectContent
     QString linkerPath;
     QString outputDir;
     QMap<QString, VirtualDir> virtualDirs;
-    QStringList includeDirs;
-    QStringList libraries;
-    QStringList defines;
-    QStringList compilerOptions;
-    QStringList packages;
+    PerProjectList<QStringList> lists;
 };
 
 // The project being edited. Every mutator that may have changed the content
@@ -72,39 +69,47 @@ public:
     QString getLinkerPath() const { return linkerPath; }
     QString getOutputDir() const { return outputDir; }
 
-    bool addIncludeDir(const QString &dir);
-    void removeIncludeDir(const QString &dir);
-    void clearIncludeDirs();
-    bool renameIncludeDir(int index, const QString &dir);
-    bool moveIncludeDir(int from, int to);
-    QStringList getIncludeDirs() const { return includeDirs.list(); }
+    // The lists, all through the same operations (see the class comment).
+    bool addEntry(ProjectList list, const QString &value);
+    void removeEntry(ProjectList list, const QString &value);
+    void clearList(ProjectList list);
+    bool renameEntry(ProjectList list, int index, const QString &value);
+    bool moveEntry(ProjectList list, int from, int to);
+    QStringList entries(ProjectList list) const { return lists[list].list(); }
 
-    bool addLibrary(const QString &library);
-    void removeLibrary(const QString &library);
-    void clearLibraries();
-    bool renameLibrary(int index, const QString &library);
-    bool moveLibrary(int from, int to);
-    QStringList getLibraries() const { return libraries.list(); }
+    // The lists by name.
+    bool addIncludeDir(const QString &dir) { return addEntry(ProjectList::IncludeDirs, dir); }
+    void removeIncludeDir(const QString &dir) { removeEntry(ProjectList::IncludeDirs, dir); }
+    void clearIncludeDirs() { clearList(ProjectList::IncludeDirs); }
+    QStringList getIncludeDirs() const { return entries(ProjectList::IncludeDirs); }
 
-    bool addDefine(const QString &define);
-    void removeDefine(const QString &define);
-    void clearDefines();
-    bool renameDefine(int index, const QString &define);
-    QStringList getDefines() const { return defines.list(); }
+    bool addLibrary(const QString &library) { return addEntry(ProjectList::Libraries, library); }
+    void removeLibrary(const QString &library) { removeEntry(ProjectList::Libraries, library); }
+    void clearLibraries() { clearList(ProjectList::Libraries); }
+    QStringList getLibraries() const { return entries(ProjectList::Libraries); }
 
-    bool addCompilerOption(const QString &option);
-    void removeCompilerOption(const QString &option);
-    void clearCompilerOptions();
-    bool renameCompilerOption(int index, const QString &option);
-    QStringList getCompilerOptions() const { return compilerOptions.list(); }
+    bool addDefine(const QString &define) { return addEntry(ProjectList::Defines, define); }
+    void removeDefine(const QString &define) { removeEntry(ProjectList::Defines, define); }
+    void clearDefines() { clearList(ProjectList::Defines); }
+    QStringList getDefines() const { return entries(ProjectList::Defines); }
+
+    bool addCompilerOption(const QString &option)
+    {
+        return addEntry(ProjectList::CompilerOptions, option);
+    }
+    void removeCompilerOption(const QString &option)
+    {
+        removeEntry(ProjectList::CompilerOptions, option);
+    }
+    void clearCompilerOptions() { clearList(ProjectList::CompilerOptions); }
+    QStringList getCompilerOptions() const { return entries(ProjectList::CompilerOptions); }
 
     // pkg-config modules, each optionally with a version condition
     // ("glib-2.0 >= 2.56").
-    bool addPackage(const QString &package);
-    void removePackage(const QString &package);
-    void clearPackages();
-    bool renamePackage(int index, const QString &package);
-    QStringList getPackages() const { return packages.list(); }
+    bool addPackage(const QString &package) { return addEntry(ProjectList::Packages, package); }
+    void removePackage(const QString &package) { removeEntry(ProjectList::Packages, package); }
+    void clearPackages() { clearList(ProjectList::Packages); }
+    QStringList getPackages() const { return entries(ProjectList::Packages); }
 
     bool addVirtualDir(const QString &name);
     // Removes exactly the directory under this key; the others, their names
@@ -140,11 +145,6 @@ signals:
 
 private:
     void setText(QString &member, const QString &value);
-    bool addUnique(IndexedStringList &list, const QString &value);
-    void removeAll(IndexedStringList &list, const QString &value);
-    void clearList(IndexedStringList &list);
-    bool replaceEntry(IndexedStringList &list, int index, const QString &value);
-    bool moveEntry(IndexedStringList &list, int from, int to);
 
     QString projectName;
     QString projectPath;
@@ -158,9 +158,5 @@ private:
     // duplicate check of addSourceFile does not scan the directory.
     QSet<QString> &filesIndex(const QString &dirKey, const QStringList &files);
     QHash<QString, QSet<QString>> fileIndex;
-    IndexedStringList includeDirs;
-    IndexedStringList libraries;
-    IndexedStringList defines;
-    IndexedStringList compilerOptions;
-    IndexedStringList packages;
+    PerProjectList<IndexedStringList> lists;
 };

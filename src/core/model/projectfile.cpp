@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QVector>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include <fcntl.h>
@@ -23,11 +25,6 @@ const QString keyCompilerPath = QStringLiteral("compilerPath");
 const QString keyAssemblerPath = QStringLiteral("assemblerPath");
 const QString keyLinkerPath = QStringLiteral("linkerPath");
 const QString keyVirtualDirs = QStringLiteral("virtualDirs");
-const QString keyIncludeDirs = QStringLiteral("includeDirs");
-const QString keyLibraries = QStringLiteral("libraries");
-const QString keyDefines = QStringLiteral("defines");
-const QString keyCompilerOptions = QStringLiteral("compilerOptions");
-const QString keyPackages = QStringLiteral("packages");
 const QString keyName = QStringLiteral("name");
 const QString keyFiles = QStringLiteral("files");
 
@@ -312,15 +309,11 @@ QJsonObject ProjectFile::toJson(const ProjectConfig &config)
     }
     json.insert(keyVirtualDirs, dirs);
 
-    json.insert(keyIncludeDirs, toArray(config.getIncludeDirs()));
-    json.insert(keyLibraries, toArray(config.getLibraries()));
-    json.insert(keyDefines, toArray(config.getDefines()));
-    json.insert(keyCompilerOptions, toArray(config.getCompilerOptions()));
-    // Only a project that names packages has the member, so every other
-    // project file reads and writes as it did before packages existed.
-    const QStringList packages = config.getPackages();
-    if (!packages.isEmpty())
-        json.insert(keyPackages, toArray(packages));
+    for (const ProjectListInfo &info : projectLists) {
+        const QStringList entries = config.entries(info.list);
+        if (info.writtenWhenEmpty || !entries.isEmpty())
+            json.insert(QLatin1String(info.key), toArray(entries));
+    }
     return json;
 }
 
@@ -344,11 +337,8 @@ ProjectContent ProjectFile::contentOf(const QJsonObject &json)
             it.key(), VirtualDir{dir.value(keyName).toString(), toStringList(dir.value(keyFiles))});
     }
 
-    content.includeDirs = toStringList(json.value(keyIncludeDirs));
-    content.libraries = toStringList(json.value(keyLibraries));
-    content.defines = toStringList(json.value(keyDefines));
-    content.compilerOptions = toStringList(json.value(keyCompilerOptions));
-    content.packages = toStringList(json.value(keyPackages));
+    for (const ProjectListInfo &info : projectLists)
+        content.lists[info.list] = toStringList(json.value(QLatin1String(info.key)));
     return content;
 }
 
@@ -371,6 +361,10 @@ std::optional<QJsonObject> ProjectFile::read(const QString &path)
 
 QByteArray ProjectFile::toText(const ProjectConfig &config)
 {
+    PerProjectList<QStringList> lists;
+    for (const ProjectListInfo &info : projectLists)
+        lists[info.list] = config.entries(info.list);
+
     // Roughly one line per path; the writer grows the buffer if this is short.
     qsizetype expected = 1024;
     const QMap<QString, VirtualDir> dirs = config.getVirtualDirs();
@@ -379,37 +373,50 @@ QByteArray ProjectFile::toText(const ProjectConfig &config)
         for (const QString &file : dir.files)
             expected += file.size() + 24;
     }
-    const QStringList packages = config.getPackages();
-    for (const QStringList &list : {config.getIncludeDirs(), config.getLibraries(),
-                                    config.getDefines(), config.getCompilerOptions(), packages})
-        for (const QString &entry : list)
+    for (const ProjectListInfo &info : projectLists)
+        for (const QString &entry : lists[info.list])
             expected += entry.size() + 16;
 
-    // The members in the order in which the JSON object sorts its keys.
     ProjectFileWriter writer(expected);
-    writer.open('{');
-    writer.textMember(keyAssemblerPath, config.getAssemblerPath());
-    writer.listMember(keyCompilerOptions, config.getCompilerOptions());
-    writer.textMember(keyCompilerPath, config.getCompilerPath());
-    writer.listMember(keyDefines, config.getDefines());
-    writer.listMember(keyIncludeDirs, config.getIncludeDirs());
-    writer.listMember(keyLibraries, config.getLibraries());
-    writer.textMember(keyLinkerPath, config.getLinkerPath());
-    writer.textMember(keyOutputDir, config.getOutputDir());
-    if (!packages.isEmpty())
-        writer.listMember(keyPackages, packages);
-    writer.textMember(keyProjectName, config.getProjectName());
-    writer.textMember(keyProjectPath, config.getProjectPath());
-    writer.key(keyVirtualDirs);
-    writer.open('{');
-    for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
-        writer.key(it.key());
+    const auto writeDirectories = [&writer, &dirs] {
+        writer.key(keyVirtualDirs);
         writer.open('{');
-        writer.listMember(keyFiles, it->files);
-        writer.textMember(keyName, it->name);
+        for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
+            writer.key(it.key());
+            writer.open('{');
+            writer.listMember(keyFiles, it->files);
+            writer.textMember(keyName, it->name);
+            writer.close('}');
+        }
         writer.close('}');
+    };
+    const auto text = [&writer](const QString &key, const QString &value) {
+        return [&writer, key, value] { writer.textMember(key, value); };
+    };
+
+    // The members in the order in which the JSON object sorts its keys.
+    QVector<std::pair<QString, std::function<void()>>> members = {
+        {keyProjectName, text(keyProjectName, config.getProjectName())},
+        {keyProjectPath, text(keyProjectPath, config.getProjectPath())},
+        {keyOutputDir, text(keyOutputDir, config.getOutputDir())},
+        {keyCompilerPath, text(keyCompilerPath, config.getCompilerPath())},
+        {keyAssemblerPath, text(keyAssemblerPath, config.getAssemblerPath())},
+        {keyLinkerPath, text(keyLinkerPath, config.getLinkerPath())},
+        {keyVirtualDirs, writeDirectories},
+    };
+    for (const ProjectListInfo &info : projectLists) {
+        const QStringList &entries = lists[info.list];
+        if (info.writtenWhenEmpty || !entries.isEmpty()) {
+            const QString key = QLatin1String(info.key);
+            members.append({key, [&writer, key, &entries] { writer.listMember(key, entries); }});
+        }
     }
-    writer.close('}');
+    std::sort(members.begin(), members.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    writer.open('{');
+    for (const auto &member : qAsConst(members))
+        member.second();
     writer.close('}');
     return writer.finish();
 }

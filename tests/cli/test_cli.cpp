@@ -3,13 +3,13 @@
 // folder, with the real cmake and make or with stand-ins on PATH where a test
 // has to watch or stop a tool mid-way. Every wait is bounded.
 #include "cli/cli.h"
-#include "core/pipeline/buildfolder.h"
-#include "core/pipeline/toolinvocation.h"
-#include "core/pipeline/toolprocess.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/pipeline/buildfolder.h"
+#include "core/pipeline/toolinvocation.h"
+#include "core/pipeline/toolprocess.h"
 #include "files.h"
 #include "generatedtext.h"
 #include "standintools.h"
@@ -117,6 +117,7 @@ private slots:
     void buildWithRealTools_data();
     void buildWithRealTools();
     void buildExitsWithMakesExitCode();
+    void buildListsEveryFailedFilesErrors();
     void buildStopsAtAFailedConfigure();
     void buildRefusesAForeignBuildFolder();
     void buildReportsAMissingTool();
@@ -750,6 +751,29 @@ void TestCli::buildExitsWithMakesExitCode()
     QVERIFY2(built.err.contains(QStringLiteral("missing")), qPrintable(built.err));
     QVERIFY2(built.out.contains(QStringLiteral("🔨 正在编译 Debug...")), qPrintable(built.out));
     QVERIFY2(!built.out.contains(QStringLiteral("✅")), qPrintable(built.out));
+}
+
+void TestCli::buildListsEveryFailedFilesErrors()
+{
+    // On one job make would stop at the first file and hide the second.
+    QVERIFY(placeFile(path(QStringLiteral("first.c")), "int first(void) { return one; }\n"));
+    QVERIFY(placeFile(path(QStringLiteral("second.c")), "int second(void) { return two; }\n"));
+    config->addSourceFile(QStringLiteral("src"), path(QStringLiteral("first.c")));
+    config->addSourceFile(QStringLiteral("src"), path(QStringLiteral("second.c")));
+    saveProject();
+    QProcessEnvironment oneJob = noDisplayEnvironment();
+    oneJob.insert(QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL"), QStringLiteral("1"));
+    oneJob.remove(QStringLiteral("MAKEFLAGS"));
+
+    const ProgramRun built = run({QStringLiteral("build"), projectFile()}, oneJob);
+    QVERIFY2(built.finished, qPrintable(built.out + built.err));
+    QCOMPARE(built.exitCode, 2);
+    QVERIFY2(built.err.contains(QStringLiteral("first.c:1:")), qPrintable(built.err));
+    QVERIFY2(built.err.contains(QStringLiteral("second.c:1:")), qPrintable(built.err));
+    QVERIFY2(
+        built.err.endsWith(QStringLiteral("\n❌ 编译失败！错误代码：2\n问题：2 个错误，0 个警告\n")),
+        qPrintable(built.err));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("bin/demo"))));
 }
 
 void TestCli::buildStopsAtAFailedConfigure()

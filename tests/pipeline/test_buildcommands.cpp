@@ -442,7 +442,7 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     qunsetenv("CMAKE_BUILD_PARALLEL_LEVEL");
     QVERIFY(tools->write(QStringLiteral("cmake"), cmakeScript));
     QVERIFY(tools->write(QStringLiteral("make"),
-                         "printf 'make %s in %s with %s\\n' \"$1\" \"$(pwd)\" "
+                         "printf 'make %s in %s with %s\\n' \"$*\" \"$(pwd)\" "
                          "\"$CMAKE_BUILD_PARALLEL_LEVEL\"\n: > hello\n"));
     // Any type a caller gives is used as it stands, and in lower case for make.
     MainWindowTester::compileProject(*window, QStringLiteral("MinSizeRel"));
@@ -454,7 +454,7 @@ void TestBuildCommands::compilePipelineTextAndArguments()
     const QString expected = QStringLiteral("📋 正在配置 CMake...\n\n")
         + cmakePieces
         + QStringLiteral("\n🔨 正在编译 MinSizeRel...\n\n")
-        + QStringLiteral("make minsizerel in ") + where + QStringLiteral(" with ")
+        + QStringLiteral("make -k minsizerel in ") + where + QStringLiteral(" with ")
             + QString::number(QThread::idealThreadCount()) + QStringLiteral("\n\n")
         + QStringLiteral("\n📦 程序：") + buildDir() + QStringLiteral("/hello")
         + QStringLiteral("\n✅ 编译成功！");

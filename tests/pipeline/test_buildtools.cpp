@@ -405,12 +405,12 @@ void TestBuildTools::toolArguments_data()
                            << QStringList{QStringLiteral("-G"), QStringLiteral("Unix Makefiles"),
                                           QStringLiteral("-DCMAKE_BUILD_TYPE=Debug"),
                                           QStringLiteral("..")}
-                           << QStringList{QStringLiteral("debug")};
+                           << QStringList{QStringLiteral("-k"), QStringLiteral("debug")};
     QTest::newRow("Release") << BuildMode::compile(QStringLiteral("Release"))
                              << QStringList{QStringLiteral("-G"), QStringLiteral("Unix Makefiles"),
                                             QStringLiteral("-DCMAKE_BUILD_TYPE=Release"),
                                             QStringLiteral("..")}
-                             << QStringList{QStringLiteral("release")};
+                             << QStringList{QStringLiteral("-k"), QStringLiteral("release")};
     // A caller's other type is passed on as given; make then names the
     // target that the generated file does not have.
     QTest::newRow("other type") << BuildMode::compile(QStringLiteral("MinSizeRel"))
@@ -418,7 +418,7 @@ void TestBuildTools::toolArguments_data()
                                                QStringLiteral("Unix Makefiles"),
                                                QStringLiteral("-DCMAKE_BUILD_TYPE=MinSizeRel"),
                                                QStringLiteral("..")}
-                                << QStringList{QStringLiteral("minsizerel")};
+                                << QStringList{QStringLiteral("-k"), QStringLiteral("minsizerel")};
 }
 
 void TestBuildTools::toolArguments()

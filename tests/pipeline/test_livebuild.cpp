@@ -395,7 +395,7 @@ void TestLiveBuild::stopEndsTheWholeBuild()
 void TestLiveBuild::inputDuringABuildIsDiscarded()
 {
     const QString makeLog = path(QStringLiteral("make.log"));
-    tool("make", "echo \"$1\" >> '" + QFile::encodeName(makeLog) + "'\necho make-started\n" +
+    tool("make", "echo \"$*\" >> '" + QFile::encodeName(makeLog) + "'\necho make-started\n" +
                      waitForFileScript(go()) + linksTheProgram);
     QPushButton *release = MainWindowTester::button(*window, QStringLiteral("🚀 编译 Release"));
     QVERIFY(release);
@@ -416,7 +416,7 @@ void TestLiveBuild::inputDuringABuildIsDiscarded()
     QTest::qWait(300);
 
     QCOMPARE(outputDialogs(*window).size(), 1);
-    QCOMPARE(readFile(makeLog), QByteArray("debug\n"));
+    QCOMPARE(readFile(makeLog), QByteArray("-k debug\n"));
     QVERIFY(dialogs->seen().isEmpty());
     // The same button works once the build is over.
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
@@ -425,7 +425,7 @@ void TestLiveBuild::inputDuringABuildIsDiscarded()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(outputDialogs(*window).size(), 1);
     QCOMPARE(outputDialogs(*window).first()->windowTitle(), QStringLiteral("编译 Release"));
-    QCOMPARE(readFile(makeLog), QByteArray("debug\nrelease\n"));
+    QCOMPARE(readFile(makeLog), QByteArray("-k debug\n-k release\n"));
 }
 
 void TestLiveBuild::windowDoesNotCloseDuringABuild()
@@ -448,7 +448,7 @@ void TestLiveBuild::windowDoesNotCloseDuringABuild()
 void TestLiveBuild::nothingDeliveredDuringABuildStartsACommand()
 {
     const QString makeLog = path(QStringLiteral("make.log"));
-    tool("make", "echo \"$1\" >> '" + QFile::encodeName(makeLog) + "'\necho make-started\n" +
+    tool("make", "echo \"$*\" >> '" + QFile::encodeName(makeLog) + "'\necho make-started\n" +
                      waitForFileScript(go()) + linksTheProgram);
     // A project file that a drop would open in place of the running one.
     const QString other = path(QStringLiteral("other.json"));
@@ -478,7 +478,7 @@ void TestLiveBuild::nothingDeliveredDuringABuildStartsACommand()
     QTest::qWait(300);
 
     QCOMPARE(outputDialogs(*window).size(), 1);
-    QCOMPARE(readFile(makeLog), QByteArray("debug\n"));
+    QCOMPARE(readFile(makeLog), QByteArray("-k debug\n"));
     QCOMPARE(MainWindowTester::config(*window), running);
     QCOMPARE(MainWindowTester::projectNameEdit(*window)->text(), QStringLiteral("live"));
     QVERIFY(dialogs->seen().isEmpty());

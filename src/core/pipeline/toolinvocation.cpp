@@ -28,7 +28,10 @@ QStringList cmakeArguments(BuildMode mode)
 
 QStringList makeArguments(BuildMode mode)
 {
-    return {mode.buildType.toLower()};
+    // Past a file that fails to the next one, as make -k: one build lists
+    // every file's errors, instead of one file's per build. The flag reaches
+    // the inner build of the debug and release targets through MAKEFLAGS.
+    return {QStringLiteral("-k"), mode.buildType.toLower()};
 }
 
 namespace {

@@ -19,7 +19,8 @@ extern const BuildTool makeTool;
 
 // The tools' arguments: cmake writes Makefiles for the project in the parent
 // folder, for the build type (none for the generate command's configure);
-// make builds the generated target named after the build type.
+// make builds the generated target named after the build type, going on past
+// files that fail.
 QStringList cmakeArguments(BuildMode mode);
 QStringList makeArguments(BuildMode mode);
 

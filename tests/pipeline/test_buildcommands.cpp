@@ -411,7 +411,7 @@ void TestBuildCommands::generateReportsCmakeRejectingTheFile()
     QCOMPARE(warning.title, QStringLiteral("警告"));
     QCOMPARE(warning.icon, QMessageBox::Warning);
     QCOMPARE(warning.parent, window.get());
-    QVERIFY2(warning.text.startsWith(QStringLiteral("CMake 配置完成但有警告：\n")),
+    QVERIFY2(warning.text.startsWith(QStringLiteral("CMake 配置失败：\n")),
              qPrintable(warning.text));
     QVERIFY2(warning.text.contains(QStringLiteral("gone.c")), qPrintable(warning.text));
     QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置失败"));
@@ -487,7 +487,7 @@ void TestBuildCommands::generateReportsToolFailures_data()
     QTest::newRow("kills itself") << QByteArray("kill -SEGV $$\n")
                                   << QStringLiteral("cmake 异常退出");
     QTest::newRow("exit 1") << QByteArray("echo 'CMake Error: bad' >&2\nexit 1\n")
-                            << QStringLiteral("CMake 配置完成但有警告：\nCMake Error: bad\n");
+                            << QStringLiteral("CMake 配置失败：\nCMake Error: bad\n");
     // A flood of complaints: the box keeps their end, which names the error.
     QString floodEnd;
     for (int i = 4960; i < 5000; ++i)
@@ -495,16 +495,15 @@ void TestBuildCommands::generateReportsToolFailures_data()
     QTest::newRow("exit 1, 5000 lines")
         << QByteArray("i=0; while [ $i -lt 5000 ]; do echo \"complaint $i\" >&2; i=$((i+1)); done\n"
                       "exit 1\n")
-        << QStringLiteral(
-               "CMake 配置完成但有警告：\n⚠️ 输出过长，已省略前面的 4960 "
-               "行\n") +
+        << QStringLiteral("CMake 配置失败：\n⚠️ 输出过长，已省略前面的 4960 "
+                          "行\n") +
                floodEnd;
     // 20 MB on one line: the box holds the end of it (40 lines' worth of
     // characters), after the line that the kept output began with.
     QTest::newRow("exit 1, one line of 20 MB")
         << QByteArray("/usr/bin/head -c 20000000 /dev/zero | /usr/bin/tr '\\0' x >&2\n"
                       "echo ' the reason' >&2\nexit 1\n")
-        << QStringLiteral("CMake 配置完成但有警告：\n") + droppedLinesText(2) + QLatin1Char('\n') +
+        << QStringLiteral("CMake 配置失败：\n") + droppedLinesText(2) + QLatin1Char('\n') +
                QString(40 * 256 - 12, QLatin1Char('x')) + QStringLiteral(" the reason\n");
 }
 

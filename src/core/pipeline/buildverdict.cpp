@@ -36,7 +36,7 @@ BuildVerdict verdictOf(const BuildPipeline &pipeline)
     if (pipeline.result() == BuildPipeline::Result::ConfigureFailed) {
         BoundedText errors(reportLines);
         errors.append(pipeline.configureErrors());
-        verdict.report = QStringLiteral("CMake 配置完成但有警告：\n") + errors.text();
+        verdict.report = QStringLiteral("CMake 配置失败：\n") + errors.text();
     }
     return verdict;
 }

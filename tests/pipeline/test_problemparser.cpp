@@ -158,6 +158,10 @@ private slots:
     void notProblems_data();
     void notProblems();
     void relativePathsFollowMake();
+    void linkerPlacesFromCMakeObjects_data();
+    void linkerPlacesFromCMakeObjects();
+    void cmakeModuleErrorsPlacedInTheProject_data();
+    void cmakeModuleErrorsPlacedInTheProject();
     void lineZeroIsStillAPlace();
     void cmakePathsResolveAgainstTheProject();
     void notesFindTheirProblemAcrossParallelCompiles();
@@ -192,9 +196,11 @@ void TestProblemParser::recordedOutput_data()
     QTest::newRow("clang-14/link-lld") << "clang-14/link-lld" << demo << true;
     QTest::newRow("cmake/configure") << "cmake/configure" << build << true;
     QTest::newRow("cmake/missing-source") << "cmake/missing-source" << build << true;
+    QTest::newRow("cmake/module-error") << "cmake/module-error" << build << true;
     QTest::newRow("make/jobs") << "make/jobs" << build << true;
     QTest::newRow("make/jobs-zh_CN") << "make/jobs-zh_CN" << build << true;
     QTest::newRow("make/bare-failure") << "make/bare-failure" << build << true;
+    QTest::newRow("make/release-link") << "make/release-link" << build << true;
 }
 
 // The whole output at once and in pieces of a few characters, as a pipe
@@ -404,6 +410,100 @@ void TestProblemParser::notProblems()
 {
     QFETCH(QString, output);
     QCOMPARE(parsedWhole(output), QStringLiteral("counts: 0 errors, 0 warnings\n"));
+}
+
+void TestProblemParser::linkerPlacesFromCMakeObjects_data()
+{
+    QTest::addColumn<QString>("object"); // as the linker's "in function" line names it
+    QTest::addColumn<QString>("source"); // as the linker's place names it
+    QTest::addColumn<QString>("placed"); // OUTSIDE: the existing file outside the project
+    QTest::newRow("in the project") << "CMakeFiles/demo.dir/src/app.c.o"
+                                    << "app.c"
+                                    << "/p/src/app.c";
+    QTest::newRow("top folder") << "CMakeFiles/demo.dir/app.c.o"
+                                << "app.c"
+                                << "/p/app.c";
+    QTest::newRow("up a folder") << "CMakeFiles/demo.dir/__/lib/app.c.o"
+                                 << "app.c"
+                                 << "/lib/app.c";
+    QTest::newRow("outside the project") << "CMakeFiles/demo.dir/OUTSIDE.o"
+                                         << "x.c"
+                                         << "OUTSIDE";
+    // Not one of CMake's objects, or not the object of that source: the
+    // linker's own place stands, in the folder it ran in.
+    QTest::newRow("a compiler's temporary") << "/tmp/cc4jmVhz.o"
+                                            << "app.c"
+                                            << "/p/build/app.c";
+    QTest::newRow("another source's object") << "CMakeFiles/demo.dir/src/b.c.o"
+                                             << "app.c"
+                                             << "/p/build/app.c";
+}
+
+// A Release build has no debug information: "app.c:(.text+0xa)" is placed at
+// the source that the object of the same message was compiled from.
+void TestProblemParser::linkerPlacesFromCMakeObjects()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, source);
+    QFETCH(QString, placed);
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("x.c"));
+    QVERIFY(placeFile(outside, "int x;\n"));
+    object.replace(QStringLiteral("OUTSIDE"), outside.mid(1));
+    placed.replace(QStringLiteral("OUTSIDE"), outside);
+
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p/build"));
+    parser.feed(QStringLiteral("/usr/bin/ld: ") + object +
+                QStringLiteral(": in function `main':\n") + source +
+                QStringLiteral(":(.text.startup+0xa): undefined reference to `f'\n"
+                               "/usr/bin/ld: ") +
+                source + QStringLiteral(":(.text.startup+0x10): undefined reference to `g'\n"));
+    parser.finish(true, QString());
+    QCOMPARE(parser.problems().size(), 2);
+    for (const Problem &problem : parser.problems())
+        QCOMPARE(problem.place.file, placed);
+}
+
+void TestProblemParser::cmakeModuleErrorsPlacedInTheProject_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("placed");
+    QTest::addColumn<int>("children");
+    // The first frame inside the project is the place; the module's stays as
+    // a detail.
+    QTest::newRow("a module called from the project")
+        << "CMake Warning (dev) at /usr/share/cmake-3.25/Modules/FindPackageHandleStandardArgs."
+           "cmake:438 (message):\n  The package name passed does not match.\nCall Stack (most "
+           "recent call first):\n  /usr/share/cmake-3.25/Modules/FindZLIB.cmake:9 (include)\n  "
+           "cmake/deps.cmake:4 (find_package)\n  CMakeLists.txt:7 (include)\n\n"
+        << "/p/cmake/deps.cmake:4" << 1;
+    // An error in the project's own file keeps its place, stack or not.
+    QTest::newRow("raised by the project")
+        << "CMake Error at cmake/check.cmake:3 (message):\n  bad\nCall Stack (most recent call "
+           "first):\n  CMakeLists.txt:7 (include)\n\n"
+        << "/p/cmake/check.cmake:3" << 0;
+    // A stack that never enters the project leaves the module's place.
+    QTest::newRow("no frame in the project")
+        << "CMake Error at /usr/share/cmake-3.25/Modules/A.cmake:2 (message):\n  bad\nCall Stack "
+           "(most recent call first):\n  /usr/share/cmake-3.25/Modules/B.cmake:5 (include)\n\n"
+        << "/usr/share/cmake-3.25/Modules/A.cmake:2" << 0;
+}
+
+void TestProblemParser::cmakeModuleErrorsPlacedInTheProject()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, placed);
+    QFETCH(int, children);
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p/build"));
+    parser.feed(output);
+    parser.finish(false, QString());
+    QCOMPARE(parser.problems().size(), 1);
+    const Problem &problem = parser.problems().first();
+    QCOMPARE(problem.place.file + QLatin1Char(':') + QString::number(problem.place.line), placed);
+    QCOMPARE(problem.children.size(), children);
+    // The stack is still shown with the message.
+    QVERIFY(problem.excerpt.contains(QStringLiteral("Call Stack (most recent call first):")));
 }
 
 void TestProblemParser::relativePathsFollowMake()

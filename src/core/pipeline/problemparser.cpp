@@ -1,5 +1,6 @@
 #include "core/pipeline/problemparser.h"
 
+#include "core/pipeline/cmakeplaces.h"
 #include "core/pipeline/terminalcodes.h"
 
 #include <QDir>
@@ -228,6 +229,15 @@ bool ProblemParser::continueCMakeMessage(const QString &line)
         }
         return true;
     }
+    static const QLatin1String callStack("Call Stack (most recent call first):");
+    if (line == callStack && !cmakeInCallStack) {
+        cmakeInCallStack = true;
+        if (cmakeTarget >= 0 && list[cmakeTarget].excerpt.size() < maxExcerptLines) {
+            list[cmakeTarget].excerpt.append(line);
+            markChanged(cmakeTarget);
+        }
+        return true;
+    }
     if (!line.startsWith(QLatin1Char(' '))) {
         inCMakeMessage = false;
         return false;
@@ -237,7 +247,9 @@ bool ProblemParser::continueCMakeMessage(const QString &line)
         return true;
     Problem &problem = list[cmakeTarget];
     const QString text = line.trimmed();
-    if (cmakeParagraph == 0 || (cmakeParagraph == 1 && cmakeJoinsNext)) {
+    if (cmakeInCallStack) {
+        addCMakeFrame(problem, text);
+    } else if (cmakeParagraph == 0 || (cmakeParagraph == 1 && cmakeJoinsNext)) {
         if (!problem.message.isEmpty())
             problem.message += QLatin1Char(' ');
         problem.message += text;
@@ -248,6 +260,33 @@ bool ProblemParser::continueCMakeMessage(const QString &line)
     }
     markChanged(cmakeTarget);
     return true;
+}
+
+// A message that CMake raises in one of its own modules ("CMakeDetermine
+// CCompiler.cmake:49") is caused by the project's call into it: its place is
+// the first frame of its call stack inside the project, and the module's
+// place stays with it as a detail.
+void ProblemParser::addCMakeFrame(Problem &problem, const QString &frame)
+{
+    if (problem.excerpt.size() < maxExcerptLines)
+        problem.excerpt.append(frame);
+    if (cmakePlacedInProject || problem.place.file.isEmpty() ||
+        isInsideFolder(problem.place.file, projectDirectory))
+        return;
+    QStringRef where = frame.midRef(0);
+    const int command = where.indexOf(QLatin1String(" ("));
+    if (command > 0)
+        where = where.left(command);
+    const Location location = splitLocation(where);
+    if (!location.hasLine)
+        return;
+    const ProblemPlace framePlace = place(location, true);
+    if (!isInsideFolder(framePlace.file, projectDirectory))
+        return;
+    cmakePlacedInProject = true;
+    if (problem.children.size() < maxChildren)
+        problem.children.append({problem.place, cmakeCommand, problem.outputLine});
+    problem.place = framePlace;
 }
 
 // "CMake Error at FILE:LINE (command):", "CMake Warning (dev) in FILE:",
@@ -299,8 +338,11 @@ bool ProblemParser::parseCMakeHeader(const QString &line)
         where.chop(1);
     // "CMakeLists.txt:5 (add_executable)": the command is not part of the place.
     const int command = where.indexOf(QLatin1String(" ("));
-    if (command > 0)
+    cmakeCommand.clear();
+    if (command > 0) {
+        cmakeCommand = where.mid(command + 1).toString();
         where = where.left(command);
+    }
     if (!where.isEmpty())
         problem.place = place(splitLocation(where), true);
     addProblem(std::move(problem), QString());
@@ -309,6 +351,8 @@ bool ProblemParser::parseCMakeHeader(const QString &line)
     cmakeParagraph = 0;
     cmakeParagraphOpen = false;
     cmakeJoinsNext = false;
+    cmakeInCallStack = false;
+    cmakePlacedInProject = false;
     excerptTarget = cmakeTarget;
     return true;
 }
@@ -533,6 +577,7 @@ bool ProblemParser::parseLinkerLine(const QStringRef &rest)
     if (colon > 0 && message.startsWith(QLatin1String("in function "))) {
         linkerContext = {ProblemPlace(), rest.left(rest.size() - 1).toString(), lines};
         linkerContextSet = true;
+        linkerObject = head.toString();
         excerptTarget = noTarget;
         return true;
     }
@@ -564,6 +609,15 @@ void ProblemParser::addLinkerProblem(Problem::Severity severity, const Location 
     problem.outputLine = lines;
     if (!where.file.isEmpty()) {
         problem.place = place(where, false);
+        // Without debug information the linker names the bare source name
+        // ("app.c:(.text+0xa)"), which is no file in the folder it runs in;
+        // the object of its "in function" line names the real source.
+        if (where.section && linkerContextSet && !where.file.contains(QLatin1Char('/'))) {
+            const QString source =
+                sourceOfCMakeObject(linkerObject, where.file.toString(), projectDirectory);
+            if (!source.isEmpty())
+                problem.place.file = source;
+        }
         if (linkerContextSet)
             problem.children.append(linkerContext);
     }
@@ -770,9 +824,9 @@ QString ProblemParser::resolve(const QString &file, bool cmakeFile)
 QString problemPlaceText(const ProblemPlace &place, const QString &projectDirectory)
 {
     QString file = place.file;
-    const QString inside = QDir::cleanPath(projectDirectory) + QLatin1Char('/');
-    if (file.startsWith(inside) && file.size() > inside.size())
-        file = file.mid(inside.size());
+    const QString folder = QDir::cleanPath(projectDirectory);
+    if (isInsideFolder(file, folder))
+        file = file.mid(folder.size() + (folder.endsWith(QLatin1Char('/')) ? 0 : 1));
     if (place.line > 0)
         file += QLatin1Char(':') + QString::number(place.line);
     if (place.line > 0 && place.column > 0)

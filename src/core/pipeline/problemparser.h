@@ -108,6 +108,7 @@ private:
     void keepPartial(const QStringRef &piece);
     void parseLine(const QString &line);
     bool continueCMakeMessage(const QString &line);
+    void addCMakeFrame(Problem &problem, const QString &frame);
     bool parseCMakeHeader(const QString &line);
     bool parseMakeLine(const QString &line);
     bool parseIncludeLine(const QString &line);
@@ -156,6 +157,7 @@ private:
 
     ProblemDetail linkerContext;
     bool linkerContextSet = false;
+    QString linkerObject; // the object file that linkerContext names
     int lastLinkerError = noTarget;
 
     // An open CMake message: its problem (or swallowed), the paragraph its
@@ -165,6 +167,11 @@ private:
     int cmakeParagraph = 0;
     bool cmakeParagraphOpen = false;
     bool cmakeJoinsNext = false;
+    // Its "Call Stack (most recent call first):" is being read, and whether
+    // a frame inside the project has become its place.
+    bool cmakeInCallStack = false;
+    bool cmakePlacedInProject = false;
+    QString cmakeCommand; // "(message)": what raised it, where it was raised
 
     // What a failed build lists when no tool's error was recognised.
     Problem makeFailure;

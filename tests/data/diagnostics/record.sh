@@ -2,7 +2,8 @@
 # Records what the real compilers, linkers, cmake and make print for the
 # sources beside this script, into one folder per tool. The tools run in a
 # fixed folder, so that every recording names the same paths on any machine.
-#   record.sh [compilers] [zh_CN] [cmake] [make]     (all four by default)
+#   record.sh [compilers] [zh_CN] [cmake] [make] [module] [release]
+#   (all six by default)
 # Needs gcc-11 gcc-12 clang-14 clang-16 lld-14 cmake make; zh_CN also needs
 # gcc-12-locales and locales (for localedef).
 set -uo pipefail
@@ -100,14 +101,35 @@ make_runs() {
     record "$out/bare-failure.txt" make -C "$demo"
 }
 
+# An error that CMake raises in one of its own modules, here the compiler
+# check of project(): its call stack leads back to the project's file.
+module_error() {
+    fresh
+    cp "$here"/sources/module/CMakeLists.txt "$demo/"
+    rm -f "$here/cmake/module-error.txt"
+    record "$here/cmake/module-error.txt" env CC=/nonexistent/gcc cmake -S . -B build
+}
+
+# A Release link without debug information: the linker names the source by
+# its bare name, the object file of cmake's makefiles by its whole path.
+release_link() {
+    fresh
+    cp "$here"/sources/release/CMakeLists.txt "$demo/"
+    (cd "$demo" && CC=gcc-12 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1)
+    rm -f "$here/make/release-link.txt"
+    record "$here/make/release-link.txt" make -C build
+}
+
 parts=("$@")
-[ ${#parts[@]} -eq 0 ] && parts=(compilers zh_CN cmake make)
+[ ${#parts[@]} -eq 0 ] && parts=(compilers zh_CN cmake make module release)
 for part in "${parts[@]}"; do
     case "$part" in
     compilers) compilers ;;
     zh_CN) zh_CN ;;
     cmake) cmake_messages ;;
     make) make_runs ;;
+    module) module_error ;;
+    release) release_link ;;
     *) echo "unknown part: $part" >&2; exit 2 ;;
     esac
 done

@@ -3,17 +3,17 @@
 #include "cli/console.h"
 #include "cli/sariflog.h"
 
-#include "core/pipeline/buildpipeline.h"
-#include "core/pipeline/buildverdict.h"
-#include "core/pipeline/pkgconfigcheck.h"
-#include "core/pipeline/problemparser.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/pipeline/buildpipeline.h"
+#include "core/pipeline/buildverdict.h"
+#include "core/pipeline/pkgconfigcheck.h"
+#include "core/pipeline/problemparser.h"
 #include "core/platform/filehandle.h"
+#include "core/platform/outputfile.h"
 #include "core/platform/qttranslation.h"
-#include "core/platform/safewrite.h"
 #include "core/platform/terminationsignals.h"
 
 #include <QCommandLineOption>
@@ -244,7 +244,7 @@ bool writeSarif(const QString &sarifPath, const SarifRun &run, Console &console)
 {
     if (sarifPath.isEmpty())
         return true;
-    const SafeWriteResult written = writeFileAtomically(sarifPath, sarifLog(run));
+    const SafeWriteResult written = writeOutputFile(sarifPath, sarifLog(run));
     if (!written.ok())
         console.line(Console::Err, QStringLiteral("无法写入 SARIF 文件：") + sarifPath +
                                        QStringLiteral("（") + written.errorString +

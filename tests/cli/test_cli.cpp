@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -124,6 +125,8 @@ private slots:
     void buildWritesAValidSarifLog();
     void refusedBuildStillWritesItsSarifLog_data();
     void refusedBuildStillWritesItsSarifLog();
+    void sarifGoesWhereItsPathLeads_data();
+    void sarifGoesWhereItsPathLeads();
     void toolOutputArrivesAsItIsPrinted_data();
     void toolOutputArrivesAsItIsPrinted();
     void signalEndsTheWholeBuild_data();
@@ -1011,6 +1014,157 @@ void TestCli::refusedBuildStillWritesItsSarifLog()
     if (QFileInfo(sarifValidator).isExecutable()) {
         const QStringList errors = sarifErrors(log);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
+}
+
+// Where --sarif points decides how the log gets there: a pipe, a device or
+// an open file (what /dev/stdout and /dev/fd/N stand for) is written in place,
+// as a shell's redirection writes it; a link leads to its target; only a
+// regular file, or nothing, is replaced. Each case runs in a shell, as CI
+// writes it, with a build refused before its tools (its log is written all
+// the same). /dev/fd/1 stands for /dev/stdout, which is the same link into
+// /proc/self/fd: a fault would replace /dev/fd's target, in /proc, which
+// no rename can, where as root it would replace the system's /dev/stdout.
+enum class SarifTarget
+{
+    Nothing,
+    RegularFile,
+    LinkToFile,
+    DanglingLink,
+    Fifo,
+    CharacterDevice,
+    StandardOutput,
+    LinkToStandardOutput,
+    StdoutSentToAFile,
+    ProcessSubstitution,
+};
+Q_DECLARE_METATYPE(SarifTarget)
+
+void TestCli::sarifGoesWhereItsPathLeads_data()
+{
+    QTest::addColumn<SarifTarget>("target");
+    QTest::newRow("nothing there") << SarifTarget::Nothing;
+    QTest::newRow("a regular file") << SarifTarget::RegularFile;
+    QTest::newRow("a link to a regular file") << SarifTarget::LinkToFile;
+    QTest::newRow("a link to nothing") << SarifTarget::DanglingLink;
+    QTest::newRow("a FIFO") << SarifTarget::Fifo;
+    QTest::newRow("a character device") << SarifTarget::CharacterDevice;
+    QTest::newRow("/dev/fd/1, a pipe") << SarifTarget::StandardOutput;
+    QTest::newRow("a link to /proc/self/fd/1") << SarifTarget::LinkToStandardOutput;
+    QTest::newRow("/dev/fd/1 sent to a file") << SarifTarget::StdoutSentToAFile;
+    QTest::newRow(">(…)") << SarifTarget::ProcessSubstitution;
+}
+
+void TestCli::sarifGoesWhereItsPathLeads()
+{
+    QFETCH(SarifTarget, target);
+    QVERIFY(placeFile(projectFile(), "{"));
+    const QString reason = QStringLiteral("无法加载工程文件：") + projectFile();
+    const QString at = root->filePath(QStringLiteral("at.sarif"));
+    const QString captured = root->filePath(QStringLiteral("captured.txt"));
+    const QString linked = root->filePath(QStringLiteral("target.sarif"));
+    const QByteArray atName = QFile::encodeName(at);
+    // "$0" is the program, "$1" the project, "$2" the --sarif path, "$3" the
+    // file that a reader or a redirection fills.
+    QString shell = QStringLiteral("\"$0\" build \"$1\" --sarif \"$2\"");
+    QString sarifPath = at;
+    QString logFile = at; // where the log can be read back
+    struct stat before = {};
+    switch (target) {
+    case SarifTarget::Nothing:
+        break;
+    case SarifTarget::RegularFile:
+        QVERIFY(placeFile(at, "old log\n"));
+        break;
+    case SarifTarget::LinkToFile:
+        QVERIFY(placeFile(linked, "old log\n"));
+        QVERIFY(QFile::link(linked, at));
+        logFile = linked;
+        break;
+    case SarifTarget::DanglingLink:
+        QVERIFY(QFile::link(linked, at));
+        logFile = linked;
+        break;
+    case SarifTarget::Fifo:
+        QCOMPARE(::mkfifo(atName.constData(), 0600), 0);
+        shell = QStringLiteral("cat \"$2\" > \"$3\" & ") + shell +
+                QStringLiteral("; status=$?; wait; exit $status");
+        logFile = captured;
+        break;
+    case SarifTarget::CharacterDevice:
+        // A node of its own for the null device where this user may make one
+        // (root): a fault then replaces that node, never the system's
+        // /dev/null. Another user cannot replace /dev/null at all.
+        if (::mknod(atName.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            if (::geteuid() == 0)
+                QSKIP("cannot make a device node here, and /dev/null is not risked as root");
+            sarifPath = QStringLiteral("/dev/null");
+        }
+        logFile.clear();
+        break;
+    case SarifTarget::StandardOutput:
+        sarifPath = QStringLiteral("/dev/fd/1");
+        logFile.clear();
+        break;
+    case SarifTarget::LinkToStandardOutput:
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/fd/1"), at));
+        logFile.clear();
+        break;
+    case SarifTarget::StdoutSentToAFile:
+        QVERIFY(placeFile(captured, "printed before\n"));
+        sarifPath = QStringLiteral("/dev/fd/1");
+        shell += QStringLiteral(" >> \"$3\"");
+        logFile = captured;
+        break;
+    case SarifTarget::ProcessSubstitution:
+        shell = QStringLiteral("\"$0\" build \"$1\" --sarif >(cat > \"$3\"); status=$?; "
+                               "wait $!; exit $status");
+        logFile = captured;
+        sarifPath.clear();
+        break;
+    }
+    const QByteArray pathName = QFile::encodeName(sarifPath);
+    const bool existed = ::lstat(pathName.constData(), &before) == 0;
+
+    QProcess process;
+    process.setProcessEnvironment(noDisplayEnvironment());
+    process.start(QStringLiteral("/bin/bash"),
+                  {QStringLiteral("-c"), shell, cliProgram, projectFile(), sarifPath, captured});
+    QVERIFY(process.waitForFinished(runTimeoutMs));
+    const QByteArray out = process.readAllStandardOutput();
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), reason + QLatin1Char('\n'));
+    QCOMPARE(process.exitCode(), 1);
+
+    // What stood at the path is still there, as it was; a regular file
+    // alone is replaced by a new one.
+    if (!sarifPath.isEmpty()) {
+        struct stat after = {};
+        QCOMPARE(::lstat(pathName.constData(), &after), 0);
+        if (existed) {
+            QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+            QCOMPARE(after.st_ino != before.st_ino, target == SarifTarget::RegularFile);
+            QCOMPARE(after.st_rdev, before.st_rdev);
+        } else {
+            QVERIFY(S_ISREG(after.st_mode));
+        }
+    }
+
+    QByteArray log;
+    if (!logFile.isEmpty()) {
+        QVERIFY(QFileInfo(logFile).isFile());
+        log = readFile(logFile);
+    } else if (target != SarifTarget::CharacterDevice) {
+        log = out;
+    }
+    if (target == SarifTarget::StdoutSentToAFile) {
+        QVERIFY(log.startsWith("printed before\n"));
+        log.remove(0, int(qstrlen("printed before\n")));
+    }
+    if (target != SarifTarget::CharacterDevice) {
+        const QJsonObject sarif = QJsonDocument::fromJson(log).object();
+        QCOMPARE(sarif.value(QStringLiteral("version")).toString(), QStringLiteral("2.1.0"));
+    } else {
+        QVERIFY(out.isEmpty());
     }
 }
 

@@ -255,14 +255,14 @@ bool writeSarif(const QString &sarifPath, const SarifRun &run, Console &console)
 // The problems of the build: the summary line closes its output, and the
 // SARIF log holds them. False when the log could not be written.
 bool reportProblems(ProblemParser &problems, const BuildVerdict &verdict, const QString &sarifPath,
-                    Console &console)
+                    const QString &projectDirectory, Console &console)
 {
     const bool succeeded = verdict.kind == BuildVerdict::Succeeded;
     problems.finish(verdict.kind == BuildVerdict::Failed, verdict.failure);
     console.line(Console::Err, problemCountsText(problems.errorCount(), problems.warningCount()));
     return writeSarif(sarifPath,
                       {QCoreApplication::applicationVersion(), succeeded, problems.problems(),
-                       problems.droppedCount(), QString()},
+                       problems.droppedCount(), QString(), projectDirectory},
                       console);
 }
 
@@ -271,7 +271,8 @@ bool reportProblems(ProblemParser &problems, const BuildVerdict &verdict, const 
 int refuseBuild(const QString &reason, const QString &sarifPath, Console &console)
 {
     console.line(Console::Err, reason);
-    writeSarif(sarifPath, {QCoreApplication::applicationVersion(), false, {}, 0, reason}, console);
+    writeSarif(sarifPath, {QCoreApplication::applicationVersion(), false, {}, 0, reason, QString()},
+               console);
     return ExitFailure;
 }
 
@@ -344,7 +345,8 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
         loop.exec();
 
     const BuildVerdict verdict = verdictOf(pipeline);
-    const bool reported = reportProblems(problems, verdict, sarifPath, console);
+    const bool reported =
+        reportProblems(problems, verdict, sarifPath, pipeline.projectDirectory(), console);
     letOutputGo();
     if (!reported && verdict.kind == BuildVerdict::Succeeded)
         return ExitFailure;

@@ -156,7 +156,8 @@ private:
                const QProcessEnvironment &environment = noDisplayEnvironment()) const;
     ProgramRun run(const QStringList &arguments,
                    const QProcessEnvironment &environment = noDisplayEnvironment()) const;
-    // What the real SARIF validator finds wrong in a log: its errors.
+    // What the real SARIF validator finds wrong in a log: its errors under the
+    // SARIF rules and under GitHub's, which code scanning applies on upload.
     QStringList sarifErrors(const QString &log) const;
     // `tarnwick-cli build PROJECT | reader` in a shell, with the stand-in
     // tools: the program's exit status (-1 when the shell did not end), and
@@ -835,32 +836,40 @@ void TestCli::buildReportsAMissingTool()
 
 QStringList TestCli::sarifErrors(const QString &log) const
 {
-    const QString findings = log + QStringLiteral(".validation");
-    QProcess validator;
-    validator.start(sarifValidator,
-                    {QStringLiteral("validate"), log, QStringLiteral("-o"), findings,
-                     QStringLiteral("--log"), QStringLiteral("ForceOverwrite")});
-    const bool ran = validator.waitForFinished(120000) && validator.exitCode() == 0;
-    if (!ran)
-        validator.kill();
-    const QJsonObject found = readJson(findings);
-    const QJsonArray results = found.value(QStringLiteral("runs"))
-                                   .toArray()
-                                   .at(0)
-                                   .toObject()
-                                   .value(QStringLiteral("results"))
-                                   .toArray();
     QStringList errors;
-    if (!ran || found.isEmpty())
-        errors << QStringLiteral("the validator did not run: ") +
-                      QString::fromUtf8(validator.readAllStandardError());
-    for (const QJsonValue &result : results)
-        if (result.toObject().value(QStringLiteral("level")).toString() == QStringLiteral("error"))
-            errors << result.toObject()
-                          .value(QStringLiteral("message"))
-                          .toObject()
-                          .value(QStringLiteral("text"))
-                          .toString();
+    for (const QString &ruleKind : {QStringLiteral("Sarif"), QStringLiteral("Gh")}) {
+        const QString findings = log + QStringLiteral(".validation");
+        QProcess validator;
+        validator.start(sarifValidator,
+                        {QStringLiteral("validate"), log, QStringLiteral("-o"), findings,
+                         QStringLiteral("--log"), QStringLiteral("ForceOverwrite"),
+                         QStringLiteral("--rule-kind"), ruleKind});
+        const bool ran = validator.waitForFinished(120000) && validator.exitCode() == 0;
+        if (!ran)
+            validator.kill();
+        const QJsonObject found = readJson(findings);
+        QFile::remove(findings);
+        const QJsonArray results = found.value(QStringLiteral("runs"))
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value(QStringLiteral("results"))
+                                       .toArray();
+        if (!ran || found.isEmpty())
+            errors << ruleKind + QStringLiteral(": the validator did not run: ") +
+                          QString::fromUtf8(validator.readAllStandardError());
+        for (const QJsonValue &value : results) {
+            const QJsonObject result = value.toObject();
+            if (result.value(QStringLiteral("level")).toString() != QStringLiteral("error"))
+                continue;
+            const QJsonObject text = result.value(QStringLiteral("message")).toObject();
+            errors << ruleKind + QStringLiteral(" ") +
+                          result.value(QStringLiteral("ruleId")).toString() + QStringLiteral(" ") +
+                          text.value(QStringLiteral("text")).toString() +
+                          QJsonDocument(text.value(QStringLiteral("arguments")).toArray())
+                              .toJson(QJsonDocument::Compact);
+        }
+    }
     return errors;
 }
 
@@ -873,9 +882,14 @@ void TestCli::buildWritesAValidSarifLog()
             QFAIL("the SARIF validator is missing: scripts/test installs it");
         QSKIP("the SARIF validator is not installed (scripts/test installs it)");
     }
+    // A header outside the project folder with a warning of its own.
+    QVERIFY(placeFile(root->filePath(QStringLiteral("shared/outside.h")),
+                      "static int unusedOutside;\n"));
     QVERIFY(placeFile(path(QStringLiteral("main.c")),
+                      "#include \"outside.h\"\n"
                       "int main(void)\n{\n    int unused;\n    return missing;\n}\n"));
     config->addCompilerOption(QStringLiteral("-Wall"));
+    config->addIncludeDir(root->filePath(QStringLiteral("shared")));
     saveProject();
     const QString log = root->filePath(QStringLiteral("build.sarif"));
 
@@ -883,7 +897,7 @@ void TestCli::buildWritesAValidSarifLog()
         run({QStringLiteral("build"), projectFile(), QStringLiteral("--sarif"), log});
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
     QCOMPARE(built.exitCode, 2);
-    QVERIFY2(built.err.endsWith(QStringLiteral("问题：1 个错误，1 个警告\n")),
+    QVERIFY2(built.err.endsWith(QStringLiteral("问题：1 个错误，2 个警告\n")),
              qPrintable(built.err));
 
     const QJsonObject sarif = readJson(log);
@@ -901,13 +915,61 @@ void TestCli::buildWritesAValidSarifLog()
                  .value(QStringLiteral("name"))
                  .toString(),
              QStringLiteral("tarnwick-cli"));
+    // The places inside the project are relative to the project folder.
+    QCOMPARE(sarifRun.value(QStringLiteral("originalUriBaseIds"))
+                 .toObject()
+                 .value(QStringLiteral("%SRCROOT%"))
+                 .toObject()
+                 .value(QStringLiteral("uri"))
+                 .toString(),
+             QUrl::fromLocalFile(projectDir + QLatin1Char('/')).toString(QUrl::FullyEncoded));
+    const QJsonArray rules = sarifRun.value(QStringLiteral("tool"))
+                                 .toObject()
+                                 .value(QStringLiteral("driver"))
+                                 .toObject()
+                                 .value(QStringLiteral("rules"))
+                                 .toArray();
     const QJsonArray results = sarifRun.value(QStringLiteral("results")).toArray();
-    QCOMPARE(results.size(), 2);
+    QCOMPARE(results.size(), 3);
     QStringList levels;
-    for (const QJsonValue &result : results)
-        levels << result.toObject().value(QStringLiteral("level")).toString();
+    QStringList places;
+    for (const QJsonValue &value : results) {
+        const QJsonObject result = value.toObject();
+        levels << result.value(QStringLiteral("level")).toString();
+        const QJsonObject artifact = result.value(QStringLiteral("locations"))
+                                         .toArray()
+                                         .at(0)
+                                         .toObject()
+                                         .value(QStringLiteral("physicalLocation"))
+                                         .toObject()
+                                         .value(QStringLiteral("artifactLocation"))
+                                         .toObject();
+        places << artifact.value(QStringLiteral("uriBaseId")).toString() + QLatin1Char(' ') +
+                      artifact.value(QStringLiteral("uri")).toString();
+        // Every result's rule is listed, where its index says.
+        const QString rule = result.value(QStringLiteral("ruleId")).toString();
+        QCOMPARE(rules.at(result.value(QStringLiteral("ruleIndex")).toInt(-1))
+                     .toObject()
+                     .value(QStringLiteral("id"))
+                     .toString(),
+                 rule);
+    }
+    QStringList ruleIds;
+    for (const QJsonValue &rule : rules)
+        ruleIds << rule.toObject().value(QStringLiteral("id")).toString();
+    // Each once: both warnings are -Wunused-variable.
+    ruleIds.sort();
+    QCOMPARE(ruleIds, QStringList({"-Wunused-variable", "compiler"}));
     levels.sort();
-    QCOMPARE(levels, QStringList({"error", "warning"}));
+    QCOMPARE(levels, QStringList({"error", "warning", "warning"}));
+    // Outside the project a place stays absolute; the space of "demo
+    // project" is encoded: a URI, not a path.
+    places.sort();
+    QCOMPARE(places,
+             QStringList({QStringLiteral(" ") + QUrl::fromLocalFile(root->filePath(QStringLiteral(
+                                                                        "shared/outside.h")))
+                                                    .toString(QUrl::FullyEncoded),
+                          QStringLiteral("%SRCROOT% main.c"), QStringLiteral("%SRCROOT% main.c")}));
     for (const QJsonValue &value : results) {
         const QJsonObject result = value.toObject();
         if (result.value(QStringLiteral("level")).toString() != QStringLiteral("error"))
@@ -923,19 +985,8 @@ void TestCli::buildWritesAValidSarifLog()
                                       .toObject()
                                       .value(QStringLiteral("physicalLocation"))
                                       .toObject();
-        // The space of "demo project" encoded: a URI, not a path.
-        QCOMPARE(place.value(QStringLiteral("artifactLocation"))
-                     .toObject()
-                     .value(QStringLiteral("uri"))
-                     .toString(),
-                 QUrl::fromLocalFile(path(QStringLiteral("main.c"))).toString(QUrl::FullyEncoded));
-        QVERIFY(place.value(QStringLiteral("artifactLocation"))
-                    .toObject()
-                    .value(QStringLiteral("uri"))
-                    .toString()
-                    .contains(QStringLiteral("demo%20project")));
         const QJsonObject region = place.value(QStringLiteral("region")).toObject();
-        QCOMPARE(region.value(QStringLiteral("startLine")).toInt(), 4);
+        QCOMPARE(region.value(QStringLiteral("startLine")).toInt(), 5);
         QCOMPARE(region.value(QStringLiteral("startColumn")).toInt(), 12);
         const QJsonArray related = result.value(QStringLiteral("relatedLocations")).toArray();
         QVERIFY(related.size() >= 1);
@@ -955,10 +1006,25 @@ void TestCli::buildWritesAValidSarifLog()
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     // The validator does find a fault: a region that starts at line 0.
     QByteArray broken = readFile(log);
-    broken.replace("\"startLine\": 4", "\"startLine\": 0");
+    broken.replace("\"startLine\": 5", "\"startLine\": 0");
     const QString brokenLog = root->filePath(QStringLiteral("broken.sarif"));
     QVERIFY(writeFile(brokenLog, broken));
     QVERIFY(!sarifErrors(brokenLog).isEmpty());
+    // And GitHub's rules find what its code scanning rejects: a driver that
+    // lists no rules.
+    QJsonObject driver = sarifRun.value(QStringLiteral("tool"))
+                             .toObject()
+                             .value(QStringLiteral("driver"))
+                             .toObject();
+    driver.remove(QStringLiteral("rules"));
+    QJsonObject withoutRules = sarifRun;
+    withoutRules.insert(QStringLiteral("tool"), QJsonObject{{QStringLiteral("driver"), driver}});
+    QJsonObject logWithoutRules = sarif;
+    logWithoutRules.insert(QStringLiteral("runs"), QJsonArray{withoutRules});
+    QVERIFY(writeFile(brokenLog, QJsonDocument(logWithoutRules).toJson()));
+    const QStringList githubErrors = sarifErrors(brokenLog);
+    QVERIFY2(githubErrors.filter(QStringLiteral("Gh GH1018")).size() == 1,
+             qPrintable(githubErrors.join(QLatin1Char('\n'))));
 }
 
 // CI uploads the log after every build, failed or not: a build refused

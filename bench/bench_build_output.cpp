@@ -4,6 +4,7 @@
 // arrives from the same tool; then the peak memory of a compile whose make
 // floods 1 GB. Stand-in tools only: the figures are the window's, not cmake's.
 #include "benchsupport.h"
+#include "core/pipeline/problemparser.h"
 #include "gui/buildoutputdialog.h"
 #include "mainwindowtester.h"
 #include "standintools.h"

@@ -10,7 +10,7 @@
 #include "core/pipeline/buildpipeline.h"
 #include "core/pipeline/buildverdict.h"
 #include "core/pipeline/pkgconfigcheck.h"
-#include "core/pipeline/problemparser.h"
+#include "core/pipeline/problemmodel.h"
 #include "core/platform/filehandle.h"
 #include "core/platform/outputfile.h"
 #include "core/platform/qttranslation.h"
@@ -252,17 +252,16 @@ bool writeSarif(const QString &sarifPath, const SarifRun &run, Console &console)
     return written.ok();
 }
 
-// The problems of the build: the summary line closes its output, and the
+// The problems the build found: the summary line closes its output, and the
 // SARIF log holds them. False when the log could not be written.
-bool reportProblems(ProblemParser &problems, const BuildVerdict &verdict, const QString &sarifPath,
-                    const QString &projectDirectory, Console &console)
+bool reportProblems(const ProblemModel &problems, const BuildVerdict &verdict,
+                    const QString &sarifPath, const QString &projectDirectory, Console &console)
 {
     const bool succeeded = verdict.kind == BuildVerdict::Succeeded;
-    problems.finish(verdict.kind == BuildVerdict::Failed, verdict.failure);
     console.line(Console::Err, problemCountsText(problems.errorCount(), problems.warningCount()));
     return writeSarif(sarifPath,
                       {QCoreApplication::applicationVersion(), succeeded, problems.problems(),
-                       problems.droppedCount(), QString(), projectDirectory},
+                       problems.notListedCount(), QString(), projectDirectory},
                       console);
 }
 
@@ -331,13 +330,6 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
         return signalExitCode(endingSignal);
     }
 
-    ProblemParser problems(QFileInfo(project).absolutePath(), pipeline.buildDirectory());
-    QObject::connect(&pipeline, &BuildPipeline::message, &pipeline,
-                     [&problems] { problems.endLine(); });
-    QObject::connect(&pipeline, &BuildPipeline::toolOutput, &pipeline,
-                     [&problems](BuildPipeline::Step, QProcess::ProcessChannel,
-                                 const QString &text) { problems.feed(text); });
-
     QEventLoop loop;
     QObject::connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);
     pipeline.start(mode);
@@ -345,8 +337,8 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
         loop.exec();
 
     const BuildVerdict verdict = verdictOf(pipeline);
-    const bool reported =
-        reportProblems(problems, verdict, sarifPath, pipeline.projectDirectory(), console);
+    const bool reported = reportProblems(*pipeline.problems(), verdict, sarifPath,
+                                         pipeline.projectDirectory(), console);
     letOutputGo();
     if (!reported && verdict.kind == BuildVerdict::Succeeded)
         return ExitFailure;

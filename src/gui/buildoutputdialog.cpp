@@ -2,6 +2,7 @@
 
 #include "core/pipeline/tooloutput.h"
 
+#include "core/pipeline/problemmodel.h"
 #include "gui/findbar.h"
 #include "gui/problemspanel.h"
 
@@ -49,9 +50,7 @@ QString lastLines(const QString &text, int lines, int chars)
 
 } // namespace
 
-BuildOutputDialog *BuildOutputDialog::forCompile(const QString &buildType,
-                                                 const QString &projectDirectory,
-                                                 const QString &buildDirectory, QWidget *parent)
+BuildOutputDialog *BuildOutputDialog::forCompile(const QString &buildType, QWidget *parent)
 {
     const QString compile = QStringLiteral("编译 ") + buildType;
     return new BuildOutputDialog({compile,
@@ -59,22 +58,20 @@ BuildOutputDialog *BuildOutputDialog::forCompile(const QString &buildType,
                                   QStringLiteral("✅ ") + compile + QStringLiteral(" 成功！"),
                                   QStringLiteral("❌ ") + compile + QStringLiteral(" 失败！"),
                                   QStringLiteral("⏹️ ") + compile + QStringLiteral(" 已停止")},
-                                 projectDirectory, buildDirectory, parent);
+                                 parent);
 }
 
-BuildOutputDialog *BuildOutputDialog::forConfigure(const QString &projectDirectory,
-                                                   const QString &buildDirectory, QWidget *parent)
+BuildOutputDialog *BuildOutputDialog::forConfigure(QWidget *parent)
 {
     return new BuildOutputDialog({QStringLiteral("CMake 配置"), QStringLiteral("🔨 CMake 配置中..."),
                                   QStringLiteral("✅ CMake 配置成功！"),
                                   QStringLiteral("❌ CMake 配置失败！"),
                                   QStringLiteral("⏹️ CMake 配置已停止")},
-                                 projectDirectory, buildDirectory, parent);
+                                 parent);
 }
 
-BuildOutputDialog::BuildOutputDialog(const Subject &subject, const QString &projectDirectory,
-                                     const QString &buildDirectory, QWidget *parent)
-    : QDialog(parent), subject(subject), problems(projectDirectory, buildDirectory)
+BuildOutputDialog::BuildOutputDialog(const Subject &subject, QWidget *parent)
+    : QDialog(parent), subject(subject)
 {
     setWindowTitle(subject.title);
     // Room for the output and the problems under it, on any screen.
@@ -96,7 +93,7 @@ BuildOutputDialog::BuildOutputDialog(const Subject &subject, const QString &proj
 
     findBar = new FindBar(outputView);
     layout->addWidget(findBar);
-    problemsPanel = new ProblemsPanel(projectDirectory);
+    problemsPanel = new ProblemsPanel;
     auto *splitter = new QSplitter(Qt::Vertical);
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(outputView);
@@ -133,11 +130,14 @@ BuildOutputDialog::BuildOutputDialog(const Subject &subject, const QString &proj
     addShortcut(QKeySequence::Find, [this] { findBar->open(); });
 }
 
+void BuildOutputDialog::showProblems(ProblemModel *problems)
+{
+    problems->setParent(this);
+    problemsPanel->setModel(problems);
+}
+
 void BuildOutputDialog::appendPiece(const QString &text)
 {
-    // What the build says between the tools' lines ends a line they left
-    // open, here as in the view.
-    problems.endLine();
     terminalCodes = TerminalCodeFilter();
     streaming = false;
     // What QTextEdit::append does, with the text always taken as plain text: a
@@ -150,31 +150,22 @@ void BuildOutputDialog::appendPiece(const QString &text)
         scrollToEnd();
 }
 
-void BuildOutputDialog::appendStreamed(const QString &text)
+void BuildOutputDialog::appendStreamed(const QString &text, qint64 firstLine)
 {
     if (!streaming) {
-        problems.endLine();
         const QTextDocument *document = outputView->document();
         const qint64 block = document->isEmpty() ? 0 : document->blockCount();
-        segments.append({problems.lineCount(), block - blockShift});
+        segments.append({firstLine, block - blockShift});
     }
     // A user who scrolled up to read stays where they are.
     QScrollBar *bar = outputView->verticalScrollBar();
     const bool atEnd = !streaming || bar->value() >= bar->maximum();
     if (!streaming)
         openLineChars = 0;
-    insertAtEnd(withLongLinesBroken(terminalCodes.filter(text)), !streaming);
+    insertAtEnd(withLongLinesBroken(terminalCodes.filter(text), firstLine), !streaming);
     streaming = true;
     if (atEnd)
         scrollToEnd();
-    problems.feed(text);
-    problemsPanel->showProblems(problems);
-}
-
-void BuildOutputDialog::finishProblems(bool failed, const QString &failureText)
-{
-    problems.finish(failed, failureText);
-    problemsPanel->showProblems(problems);
 }
 
 // Selects the line the problem was printed at, unless the view has dropped it.
@@ -201,10 +192,10 @@ void BuildOutputDialog::showLine(qint64 outputLine)
     outputView->ensureCursorVisible();
 }
 
-QString BuildOutputDialog::withLongLinesBroken(const QString &text)
+QString BuildOutputDialog::withLongLinesBroken(const QString &text, qint64 firstLine)
 {
     QString shown;
-    qint64 line = problems.lineCount(); // the line the text goes on with
+    qint64 line = firstLine; // the line the text goes on with
     int from = 0;
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -315,7 +306,6 @@ void BuildOutputDialog::scrollToEnd()
 
 void BuildOutputDialog::showVerdict(const BuildVerdict &verdict)
 {
-    finishProblems(verdict.kind == BuildVerdict::Failed, verdict.failure);
     switch (verdict.kind) {
     case BuildVerdict::Succeeded:
         statusLabel->setText(subject.succeeded);

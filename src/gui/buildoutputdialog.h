@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/pipeline/buildverdict.h"
-#include "core/pipeline/problemparser.h"
 #include "core/pipeline/terminalcodes.h"
 
 #include <QDialog>
@@ -9,6 +8,7 @@
 #include <QVector>
 
 class FindBar;
+class ProblemModel;
 class ProblemsPanel;
 class QLabel;
 class QPushButton;
@@ -24,12 +24,13 @@ class BuildOutputDialog : public QDialog
 
 public:
     // A compile of the build type ("编译 Debug"), or the generate command's
-    // configure ("CMake 配置"). The problems' paths resolve against the two
-    // folders and are shown relative to the project directory.
-    static BuildOutputDialog *forCompile(const QString &buildType, const QString &projectDirectory,
-                                         const QString &buildDirectory, QWidget *parent);
-    static BuildOutputDialog *forConfigure(const QString &projectDirectory,
-                                           const QString &buildDirectory, QWidget *parent);
+    // configure ("CMake 配置").
+    static BuildOutputDialog *forCompile(const QString &buildType, QWidget *parent);
+    static BuildOutputDialog *forConfigure(QWidget *parent);
+
+    // Lists the build's problems, as they arrive; the dialog keeps them
+    // after the build is gone.
+    void showProblems(ProblemModel *problems);
 
     // Adds text as a new paragraph. Tool output is shown exactly as written,
     // never read as HTML, even when a line starts with something tag-like.
@@ -37,13 +38,11 @@ public:
     // A tool's output that streams in: the first part after a piece starts a
     // paragraph, every further part continues exactly where the last one
     // ended, and the newest line is kept in view. Shown without terminal
-    // codes; its problems are listed as they arrive.
-    void appendStreamed(const QString &text);
-    // The build is over: a failed one lists an error even when no tool's was
-    // recognised (failureText as the last resort).
-    void finishProblems(bool failed, const QString &failureText);
+    // codes. firstLine is the index of the tool output line the text starts
+    // on (or goes on with), as the problems count their lines.
+    void appendStreamed(const QString &text, qint64 firstLine);
 
-    // The status line tells the verdict; the problems list is complete.
+    // The status line tells the verdict.
     void showVerdict(const BuildVerdict &verdict);
     // The compile is over: from now on the button reads "close", and closing
     // the dialog deletes it.
@@ -76,11 +75,10 @@ private:
         QString failed;
         QString stopped;
     };
-    BuildOutputDialog(const Subject &subject, const QString &projectDirectory,
-                      const QString &buildDirectory, QWidget *parent);
+    BuildOutputDialog(const Subject &subject, QWidget *parent);
 
     void showLine(qint64 outputLine);
-    QString withLongLinesBroken(const QString &text);
+    QString withLongLinesBroken(const QString &text, qint64 firstLine);
     void insertAtEnd(const QString &text, bool newParagraph);
     void dropOldLines();
     void scrollToEnd();
@@ -93,7 +91,6 @@ private:
     QPushButton *button;
     QStatusBar *statusBar;
 
-    ProblemParser problems;
     TerminalCodeFilter terminalCodes;
     // Where the tools' lines stand in the view: from a segment's first line
     // on, line n of the output is block firstBlock + n - firstLine, less the

@@ -1,9 +1,9 @@
 // The build commands of the window: generate + configure, and the compiles.
 #include "gui/mainwindow.h"
 
+#include "core/cmake/cmakegenerator.h"
 #include "core/pipeline/buildpipeline.h"
 #include "core/pipeline/buildverdict.h"
-#include "core/cmake/cmakegenerator.h"
 #include "gui/buildoutputdialog.h"
 #include "gui/inputdiscarder.h"
 
@@ -24,20 +24,22 @@ namespace {
 const int configureDialogDelayMs = 1000;
 
 // Everything the build says goes into the dialog as it comes, cmake's
-// complaints under a heading of their own; the dialog's stop ends the build.
+// complaints under a heading of their own, and the problems the build finds
+// in it under the output; the dialog's stop ends the build.
 void showOutputIn(BuildPipeline &pipeline, BuildOutputDialog *dialog)
 {
+    dialog->showProblems(pipeline.problems());
     QObject::connect(&pipeline, &BuildPipeline::message, dialog, &BuildOutputDialog::appendPiece);
     QObject::connect(&pipeline, &BuildPipeline::toolOutput, dialog,
-                     [dialog, headed = false](BuildPipeline::Step step,
-                                              QProcess::ProcessChannel channel,
-                                              const QString &text) mutable {
+                     [dialog, &pipeline, headed = false](BuildPipeline::Step step,
+                                                         QProcess::ProcessChannel channel,
+                                                         const QString &text) mutable {
                          if (step == BuildPipeline::Step::Configure &&
                              channel == QProcess::StandardError && !headed) {
                              headed = true;
                              dialog->appendPiece(QStringLiteral("⚠️ CMake 警告/错误:"));
                          }
-                         dialog->appendStreamed(text);
+                         dialog->appendStreamed(text, pipeline.outputLineCount());
                      });
     QObject::connect(dialog, &BuildOutputDialog::stopRequested, &pipeline, &BuildPipeline::stop);
 }
@@ -188,8 +190,7 @@ void MainWindow::generateCMake()
 
     // A configure that takes its time shows what cmake says and can be
     // stopped; one that is over sooner shows its outcome alone.
-    auto *dialog = BuildOutputDialog::forConfigure(pipeline.projectDirectory(),
-                                                   pipeline.buildDirectory(), this);
+    auto *dialog = BuildOutputDialog::forConfigure(this);
     showOutputIn(pipeline, dialog);
     QTimer showLater;
     showLater.setSingleShot(true);
@@ -241,8 +242,7 @@ void MainWindow::compileProject(const QString &buildType)
         return;
     }
 
-    auto *dialog = BuildOutputDialog::forCompile(buildType, pipeline.projectDirectory(),
-                                                 pipeline.buildDirectory(), this);
+    auto *dialog = BuildOutputDialog::forCompile(buildType, this);
     showOutputIn(pipeline, dialog);
     showOutputDialog(dialog);
 

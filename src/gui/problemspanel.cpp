@@ -1,41 +1,29 @@
 #include "gui/problemspanel.h"
 
-#include "core/pipeline/problemparser.h"
+#include "core/pipeline/problemmodel.h"
 #include "gui/editorcommand.h"
 
-#include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
-
-enum Column
-{
-    SeverityColumn,
-    PlaceColumn,
-    MessageColumn
-};
-
-enum Role
-{
-    OutputLineRole = Qt::UserRole,
-    FileRole,
-    LineRole,
-    ColumnRole,
-    OpenableRole
-};
 
 struct SeverityLook
 {
-    const char *text;
     QStyle::StandardPixmap icon;
     const char *colour;
 };
@@ -44,119 +32,149 @@ SeverityLook look(Problem::Severity severity)
 {
     switch (severity) {
     case Problem::Severity::Error:
-        return {"错误", QStyle::SP_MessageBoxCritical, "#f44336"};
+        return {QStyle::SP_MessageBoxCritical, "#f44336"};
     case Problem::Severity::Warning:
-        return {"警告", QStyle::SP_MessageBoxWarning, "#e69500"};
+        return {QStyle::SP_MessageBoxWarning, "#e69500"};
     case Problem::Severity::Note:
         break;
     }
-    return {"提示", QStyle::SP_MessageBoxInformation, "#2196f3"};
+    return {QStyle::SP_MessageBoxInformation, "#2196f3"};
 }
 
-bool isOpenable(const QString &file)
+std::optional<Problem::Severity> severityOf(const QModelIndex &index)
 {
-    return file.startsWith(QLatin1Char('/')) && QFileInfo(file).isFile();
+    const QVariant severity = index.data(ProblemModel::SeverityRole);
+    if (!severity.isValid())
+        return std::nullopt;
+    return Problem::Severity(severity.toInt());
 }
 
 } // namespace
 
-ProblemsPanel::ProblemsPanel(const QString &projectDirectory, QWidget *parent)
-    : QWidget(parent), projectDirectory(projectDirectory)
+// The problems as the panel shows them: each severity with its icon and
+// colour, a place that is no file on disk greyed with the reason, and, when
+// asked, the errors alone.
+class ShownProblems : public QSortFilterProxyModel
+{
+public:
+    explicit ShownProblems(QWidget *panel) : QSortFilterProxyModel(panel), panel(panel) {}
+
+    void setErrorsOnly(bool only)
+    {
+        errorsOnly = only;
+        invalidateFilter();
+    }
+
+    // Only a file on disk can be opened; asked once per file, not per paint.
+    bool isOpenable(const QString &file) const
+    {
+        if (!file.startsWith(QLatin1Char('/')))
+            return false;
+        auto found = openable.find(file);
+        if (found == openable.end())
+            found = openable.insert(file, QFileInfo(file).isFile());
+        return *found;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DecorationRole && role != Qt::ForegroundRole && role != Qt::ToolTipRole)
+            return QSortFilterProxyModel::data(index, role);
+        const std::optional<Problem::Severity> severity = severityOf(index);
+        if (severity && index.column() == ProblemModel::SeverityColumn) {
+            const SeverityLook shown = look(*severity);
+            if (role == Qt::DecorationRole)
+                return panel->style()->standardIcon(shown.icon);
+            if (role == Qt::ForegroundRole)
+                return QColor(QLatin1String(shown.colour));
+        }
+        const QString file = index.data(ProblemModel::FileRole).toString();
+        const bool greyed = !file.isEmpty() && !isOpenable(file);
+        if (greyed && role == Qt::ForegroundRole && index.column() != ProblemModel::SeverityColumn)
+            return panel->palette().color(QPalette::Disabled, QPalette::Text);
+        if (greyed && role == Qt::ToolTipRole && index.column() == ProblemModel::PlaceColumn)
+            return QString(QStringLiteral("文件不存在，无法打开：") + file);
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override
+    {
+        if (!errorsOnly || sourceParent.isValid())
+            return true;
+        const std::optional<Problem::Severity> severity =
+            severityOf(sourceModel()->index(sourceRow, 0, sourceParent));
+        return !severity || *severity == Problem::Severity::Error;
+    }
+
+private:
+    QWidget *panel;
+    bool errorsOnly = false;
+    mutable QHash<QString, bool> openable;
+};
+
+ProblemsPanel::ProblemsPanel(QWidget *parent) : QWidget(parent), shown(new ShownProblems(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout;
     counts = new QLabel(problemCountsText(0, 0));
     counts->setObjectName(QStringLiteral("problemCounts"));
-    layout->addWidget(counts);
+    header->addWidget(counts, 1);
+    errorsOnly = new QCheckBox(QStringLiteral("只看错误"));
+    errorsOnly->setObjectName(QStringLiteral("errorsOnly"));
+    header->addWidget(errorsOnly);
+    layout->addLayout(header);
 
-    list = new QTreeWidget;
+    list = new QTreeView;
     list->setObjectName(QStringLiteral("problemList"));
-    list->setColumnCount(3);
-    list->setHeaderLabels({QStringLiteral("类型"), QStringLiteral("位置"), QStringLiteral("信息")});
     list->setUniformRowHeights(true);
     list->setRootIsDecorated(true);
     list->setAllColumnsShowFocus(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->header()->setStretchLastSection(true);
-    list->setColumnWidth(SeverityColumn, 110);
-    list->setColumnWidth(PlaceColumn, 260);
+    list->setModel(shown);
+    list->setColumnWidth(ProblemModel::SeverityColumn, 110);
+    list->setColumnWidth(ProblemModel::PlaceColumn, 260);
     layout->addWidget(list);
 
-    const auto choose = [this](QTreeWidgetItem *item) {
-        if (item && item->data(0, OutputLineRole).isValid())
-            emit lineChosen(item->data(0, OutputLineRole).toLongLong());
+    connect(errorsOnly, &QCheckBox::toggled, this, [this](bool only) {
+        shown->setErrorsOnly(only);
+        spanTheMissingRow();
+    });
+    const auto choose = [this](const QModelIndex &index) {
+        const QVariant line = index.data(ProblemModel::OutputLineRole);
+        if (line.isValid())
+            emit lineChosen(line.toLongLong());
     };
-    connect(list, &QTreeWidget::currentItemChanged, this,
-            [choose](QTreeWidgetItem *current) { choose(current); });
-    connect(list, &QTreeWidget::itemClicked, this,
-            [choose](QTreeWidgetItem *item) { choose(item); });
-    connect(list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) { open(item); });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [choose](const QModelIndex &current) { choose(current); });
+    connect(list, &QTreeView::clicked, this, choose);
+    connect(list, &QTreeView::activated, this, &ProblemsPanel::open);
+    connect(shown, &QAbstractItemModel::rowsInserted, this, &ProblemsPanel::spanTheMissingRow);
+    connect(shown, &QAbstractItemModel::modelReset, this, &ProblemsPanel::spanTheMissingRow);
 }
 
-void ProblemsPanel::showProblems(ProblemParser &parser)
+void ProblemsPanel::setModel(ProblemModel *model)
 {
-    counts->setText(problemCountsText(parser.errorCount(), parser.warningCount()));
-    const QVector<Problem> &problems = parser.problems();
-    QList<QTreeWidgetItem *> added;
-    for (int index : parser.takeChanged()) {
-        if (index < problemRows) {
-            fill(list->topLevelItem(index), problems.at(index));
-            continue;
-        }
-        auto *item = new QTreeWidgetItem;
-        fill(item, problems.at(index));
-        added.append(item);
-    }
-    list->insertTopLevelItems(problemRows, added);
-    problemRows += added.size();
-    if (parser.droppedCount() > 0) {
-        if (!moreRow) {
-            moreRow = new QTreeWidgetItem;
-            list->addTopLevelItem(moreRow);
-            moreRow->setFirstColumnSpanned(true);
-        }
-        moreRow->setText(0, QStringLiteral("还有 ") + QString::number(parser.droppedCount()) +
-                                QStringLiteral(" 个问题未列出"));
-    }
+    problems = model;
+    shown->setSourceModel(model);
+    connect(model, &ProblemModel::countsChanged, this, &ProblemsPanel::showCounts);
+    showCounts();
+    spanTheMissingRow();
 }
 
-void ProblemsPanel::fill(QTreeWidgetItem *item, const Problem &problem)
+void ProblemsPanel::showCounts()
 {
-    const SeverityLook severity = look(problem.severity);
-    item->setText(SeverityColumn, QString::fromUtf8(severity.text));
-    item->setIcon(SeverityColumn, style()->standardIcon(severity.icon));
-    item->setForeground(SeverityColumn, QColor(QLatin1String(severity.colour)));
-    item->setText(MessageColumn, problem.message);
-    if (!problem.excerpt.isEmpty())
-        item->setToolTip(MessageColumn, problem.message + QLatin1Char('\n') +
-                                            problem.excerpt.join(QLatin1Char('\n')));
-    if (problem.outputLine >= 0)
-        item->setData(0, OutputLineRole, problem.outputLine);
-    describePlace(item, problem.place);
-    qDeleteAll(item->takeChildren());
-    for (const ProblemDetail &detail : problem.children) {
-        auto *child = new QTreeWidgetItem(item);
-        child->setText(MessageColumn, detail.message);
-        if (detail.outputLine >= 0)
-            child->setData(0, OutputLineRole, detail.outputLine);
-        describePlace(child, detail.place);
-    }
+    counts->setText(problemCountsText(problems->errorCount(), problems->warningCount()));
 }
 
-// A place that is no file on disk is shown greyed and cannot be opened.
-void ProblemsPanel::describePlace(QTreeWidgetItem *item, const ProblemPlace &place)
+// The row that counts the problems not listed reads across the columns.
+void ProblemsPanel::spanTheMissingRow()
 {
-    item->setText(PlaceColumn, problemPlaceText(place, projectDirectory));
-    item->setData(0, FileRole, place.file);
-    item->setData(0, LineRole, place.line);
-    item->setData(0, ColumnRole, place.column);
-    const bool openable = isOpenable(place.file);
-    item->setData(0, OpenableRole, openable);
-    if (openable || place.file.isEmpty())
-        return;
-    const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
-    item->setForeground(PlaceColumn, grey);
-    item->setForeground(MessageColumn, grey);
-    item->setToolTip(PlaceColumn, QStringLiteral("文件不存在，无法打开：") + place.file);
+    const int last = shown->rowCount() - 1;
+    if (last >= 0 && !severityOf(shown->index(last, 0)))
+        list->setFirstColumnSpanned(last, QModelIndex(), true);
 }
 
 void ProblemsPanel::selectNext()
@@ -169,28 +187,38 @@ void ProblemsPanel::selectPrevious()
     select(-1);
 }
 
+// Errors first: in a build of two errors among hundreds of warnings, F8
+// finds the errors before anything else.
 void ProblemsPanel::select(int step)
 {
-    if (problemRows == 0)
+    QVector<int> order;
+    QVector<int> rest;
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const std::optional<Problem::Severity> severity = severityOf(shown->index(row, 0));
+        if (severity)
+            (*severity == Problem::Severity::Error ? order : rest).append(row);
+    }
+    order += rest;
+    if (order.isEmpty())
         return;
-    QTreeWidgetItem *current = list->currentItem();
-    while (current && current->parent())
-        current = current->parent();
-    const int at = current ? list->indexOfTopLevelItem(current) : -1;
-    int next = at < 0 || at >= problemRows ? (step > 0 ? 0 : problemRows - 1) : at + step;
-    next = (next + problemRows) % problemRows;
-    QTreeWidgetItem *item = list->topLevelItem(next);
-    list->setCurrentItem(item);
-    list->scrollToItem(item);
+    QModelIndex current = list->currentIndex();
+    while (current.parent().isValid())
+        current = current.parent();
+    const int at = current.isValid() ? order.indexOf(current.row()) : -1;
+    const int count = int(order.size());
+    const int next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+    const QModelIndex chosen = shown->index(order.at(next), 0);
+    list->setCurrentIndex(chosen);
+    list->scrollTo(chosen);
 }
 
-void ProblemsPanel::open(QTreeWidgetItem *item)
+void ProblemsPanel::open(const QModelIndex &index)
 {
-    if (!item || !item->data(0, OpenableRole).toBool())
+    const QString file = index.data(ProblemModel::FileRole).toString();
+    if (!index.isValid() || !shown->isOpenable(file))
         return;
-    const QString file = item->data(0, FileRole).toString();
-    const int line = item->data(0, LineRole).toInt();
-    const int column = item->data(0, ColumnRole).toInt();
+    const int line = index.data(ProblemModel::LineRole).toInt();
+    const int column = index.data(ProblemModel::ColumnRole).toInt();
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const EditorCommand command = editorCommand(
         environment, QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator")), file,

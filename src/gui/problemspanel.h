@@ -1,29 +1,31 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QString>
 #include <QWidget>
 
-class ProblemParser;
+class ProblemModel;
+class QCheckBox;
 class QLabel;
-class QTreeWidget;
-class QTreeWidgetItem;
-struct Problem;
-struct ProblemPlace;
+class QTreeView;
+class ShownProblems;
 
-// The problems of a build under its output: a label that counts them and a
-// list with one row per problem (its notes and context as child rows), in
-// the order they arrived. A click shows where a problem was printed;
-// double-click or Enter opens its file at its line in the user's editor.
+// The problems of a build under its output: a label that counts them, the
+// "errors only" filter and a list with one row per problem (its details and
+// the other places it came from as child rows), in the order they arrived. A
+// click shows where a problem was printed; double-click or Enter opens its
+// file at its line in the user's editor.
 class ProblemsPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ProblemsPanel(const QString &projectDirectory, QWidget *parent = nullptr);
+    explicit ProblemsPanel(QWidget *parent = nullptr);
 
-    // Shows what the parser found or changed since the last call.
-    void showProblems(ProblemParser &parser);
-    // F8 and Shift+F8: the next or previous problem, round the end.
+    // Shows the problems the model holds, and those it gets later.
+    void setModel(ProblemModel *model);
+    // F8 and Shift+F8: the next or previous problem, errors before the rest,
+    // round the end.
     void selectNext();
     void selectPrevious();
 
@@ -34,14 +36,14 @@ signals:
     void notice(const QString &text, int timeoutMs);
 
 private:
-    void fill(QTreeWidgetItem *item, const Problem &problem);
-    void describePlace(QTreeWidgetItem *item, const ProblemPlace &place);
+    void showCounts();
+    void spanTheMissingRow();
     void select(int step);
-    void open(QTreeWidgetItem *item);
+    void open(const QModelIndex &index);
 
-    QString projectDirectory;
+    ProblemModel *problems = nullptr;
+    ShownProblems *shown;
     QLabel *counts;
-    QTreeWidget *list;
-    QTreeWidgetItem *moreRow = nullptr;
-    int problemRows = 0;
+    QCheckBox *errorsOnly;
+    QTreeView *list;
 };

@@ -123,6 +123,7 @@ private slots:
     void buildRefusesAForeignBuildFolder();
     void buildReportsAMissingTool();
     void buildWritesAValidSarifLog();
+    void aRepeatedWarningIsOneResult();
     void refusedBuildStillWritesItsSarifLog_data();
     void refusedBuildStillWritesItsSarifLog();
     void sarifGoesWhereItsPathLeads_data();
@@ -1025,6 +1026,49 @@ void TestCli::buildWritesAValidSarifLog()
     const QStringList githubErrors = sarifErrors(brokenLog);
     QVERIFY2(githubErrors.filter(QStringLiteral("Gh GH1018")).size() == 1,
              qPrintable(githubErrors.join(QLatin1Char('\n'))));
+}
+
+// A header's warning from every file that includes it: counted once and one
+// result, the including files its related locations, as the window lists it.
+void TestCli::aRepeatedWarningIsOneResult()
+{
+    QVERIFY(placeFile(path(QStringLiteral("common.h")), "static int shared_counter;\n"));
+    QVERIFY(placeFile(path(QStringLiteral("main.c")),
+                      "#include \"common.h\"\nint main(void) { return 0; }\n"));
+    QVERIFY(placeFile(path(QStringLiteral("other.c")),
+                      "#include \"common.h\"\nint other(void) { return 0; }\n"));
+    config->addSourceFile(QStringLiteral("src"), path(QStringLiteral("other.c")));
+    config->addCompilerOption(QStringLiteral("-Wall"));
+    saveProject();
+    const QString log = root->filePath(QStringLiteral("build.sarif"));
+    const ProgramRun built =
+        run({QStringLiteral("build"), projectFile(), QStringLiteral("--sarif"), log});
+    QVERIFY2(built.finished, qPrintable(built.out + built.err));
+    QCOMPARE(built.exitCode, 0);
+    QCOMPARE(built.err.count(QStringLiteral("defined but not used")), 2);
+    QVERIFY2(built.err.endsWith(QStringLiteral("问题：0 个错误，1 个警告\n")),
+             qPrintable(built.err));
+    const QJsonArray results = readJson(log)
+                                   .value(QStringLiteral("runs"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(QStringLiteral("results"))
+                                   .toArray();
+    QCOMPARE(results.size(), 1);
+    QStringList including;
+    for (const QJsonValue &location :
+         results.at(0).toObject().value(QStringLiteral("relatedLocations")).toArray())
+        including << location.toObject()
+                         .value(QStringLiteral("physicalLocation"))
+                         .toObject()
+                         .value(QStringLiteral("artifactLocation"))
+                         .toObject()
+                         .value(QStringLiteral("uri"))
+                         .toString()
+                         .section(QLatin1Char('/'), -1);
+    including.sort();
+    QCOMPARE(including, (QStringList{QStringLiteral("main.c"), QStringLiteral("other.c")}));
 }
 
 // CI uploads the log after every build, failed or not: a build refused

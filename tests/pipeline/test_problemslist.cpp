@@ -7,11 +7,12 @@
 #include "mainwindowtester.h"
 #include "windowbuildfixture.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 #include <memory>
@@ -20,18 +21,44 @@ using namespace testsupport;
 
 namespace {
 
-// A problem row as the user reads it: severity, place, message.
-QString rowText(const QTreeWidgetItem *item)
+QString text(const QModelIndex &index, int column)
 {
-    return item->text(0) + QLatin1Char(' ') + item->text(1) + QStringLiteral(" | ") + item->text(2);
+    return index.sibling(index.row(), column).data().toString();
 }
 
-QStringList rows(const QTreeWidget *list)
+// A problem row as the user reads it: severity, place, message.
+QString rowText(const QModelIndex &index)
+{
+    return text(index, 0) + QLatin1Char(' ') + text(index, 1) + QStringLiteral(" | ") +
+           text(index, 2);
+}
+
+QModelIndex topRow(const QTreeView *list, int row)
+{
+    return list->model()->index(row, 0);
+}
+
+int rowCount(const QTreeView *list)
+{
+    return list->model()->rowCount();
+}
+
+QStringList rows(const QTreeView *list)
 {
     QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << rowText(list->topLevelItem(i));
+    for (int i = 0; i < rowCount(list); ++i)
+        texts << rowText(topRow(list, i));
     return texts;
+}
+
+void clickRow(QTreeView *list, const QModelIndex &index)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+QColor foreground(const QModelIndex &index, int column)
+{
+    return index.sibling(index.row(), column).data(Qt::ForegroundRole).value<QColor>();
 }
 
 // Receives what QDesktopServices would hand to the desktop.
@@ -77,6 +104,8 @@ private slots:
     void buildsListTheirProblems_data();
     void buildsListTheirProblems();
     void aClickShowsThePrintedLineAndF8Walks();
+    void errorsOnlyHidesTheRest();
+    void aHeadersWarningFromThreeFilesIsOneRow();
     void problemsArriveWhileMakeRuns();
     void aLineTheViewDroppedIsSaidToBeGone();
     void cmakesErrorPointsIntoTheProject();
@@ -91,9 +120,9 @@ private:
     void setUpProject(const QByteArray &source, const QStringList &options = {});
     void compile(const QByteArray &source, const QStringList &options = {});
     QString sourcePath() const { return project->filePath(QStringLiteral("src/main.c")); }
-    QTreeWidget *problemList() const
+    QTreeView *problemList() const
     {
-        return lastOutputDialog(*window).dialog->findChild<QTreeWidget *>(
+        return lastOutputDialog(*window).dialog->findChild<QTreeView *>(
             QStringLiteral("problemList"));
     }
     QString countsText() const
@@ -192,13 +221,14 @@ void TestProblemsList::buildsListTheirProblems()
     compile(source);
     const OutputDialogView out = lastOutputDialog(*window);
     QCOMPARE(out.label->text(), result);
-    QTreeWidget *list = problemList();
+    QTreeView *list = problemList();
     QVERIFY(list);
     QCOMPARE(rows(list), expectedRows);
     QCOMPARE(countsText(), counts);
     QStringList children;
-    for (int i = 0; i < list->topLevelItem(0)->childCount(); ++i)
-        children << list->topLevelItem(0)->child(i)->text(2);
+    const QModelIndex first = topRow(list, 0);
+    for (int i = 0; i < list->model()->rowCount(first); ++i)
+        children << text(list->model()->index(i, 0, first), 2);
     // The object file of the linker's context is a temporary name.
     for (QString &child : children)
         if (child.contains(QStringLiteral(": in function ")))
@@ -218,29 +248,86 @@ void TestProblemsList::aClickShowsThePrintedLineAndF8Walks()
 {
     compile("int main(void)\n{\n    int unused;\n    return missing;\n}\n", {"-Wall"});
     const OutputDialogView out = lastOutputDialog(*window);
-    QTreeWidget *list = problemList();
-    QCOMPARE(list->topLevelItemCount(), 2);
+    QTreeView *list = problemList();
+    QCOMPARE(rowCount(list), 2);
     QCOMPARE(countsText(), QStringLiteral("问题：1 个错误，1 个警告"));
     for (int row = 0; row < 2; ++row) {
-        QTreeWidgetItem *item = list->topLevelItem(row);
-        const QRect where = list->visualItemRect(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
+        const QModelIndex item = topRow(list, row);
+        clickRow(list, item);
         const QString selected = out.view->textCursor().selectedText();
         QVERIFY2(selected.startsWith(sourcePath() + QLatin1Char(':') +
-                                     item->text(1).section(QLatin1Char(':'), 1)),
+                                     text(item, 1).section(QLatin1Char(':'), 1)),
                  qPrintable(selected));
-        QVERIFY2(selected.contains(item->text(2)), qPrintable(selected));
+        QVERIFY2(selected.contains(text(item, 2)), qPrintable(selected));
     }
-    QCOMPARE(list->currentItem(), list->topLevelItem(1));
+    QCOMPARE(list->currentIndex(), topRow(list, 1));
     QTest::keyClick(out.view, Qt::Key_F8);
-    QCOMPARE(list->currentItem(), list->topLevelItem(0));
-    QVERIFY(out.view->textCursor().selectedText().contains(list->topLevelItem(0)->text(2)));
+    QCOMPARE(list->currentIndex(), topRow(list, 0));
+    QVERIFY(out.view->textCursor().selectedText().contains(text(topRow(list, 0), 2)));
     QTest::keyClick(out.view, Qt::Key_F8);
-    QCOMPARE(list->currentItem(), list->topLevelItem(1));
+    QCOMPARE(list->currentIndex(), topRow(list, 1));
     QTest::keyClick(out.view, Qt::Key_F8, Qt::ShiftModifier);
-    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    QCOMPARE(list->currentIndex(), topRow(list, 0));
     QTest::keyClick(out.view, Qt::Key_F8, Qt::ShiftModifier);
-    QCOMPARE(list->currentItem(), list->topLevelItem(1));
+    QCOMPARE(list->currentIndex(), topRow(list, 1));
+}
+
+void TestProblemsList::errorsOnlyHidesTheRest()
+{
+    compile("int main(void)\n{\n    int unused;\n    return missing;\n}\n", {"-Wall"});
+    QTreeView *list = problemList();
+    auto *errorsOnly =
+        lastOutputDialog(*window).dialog->findChild<QCheckBox *>(QStringLiteral("errorsOnly"));
+    QVERIFY(errorsOnly);
+    QCOMPARE(errorsOnly->text(), QStringLiteral("只看错误"));
+    const QStringList all = rows(list);
+    QCOMPARE(all.size(), 2);
+    errorsOnly->click();
+    QCOMPARE(rows(list), all.filter(QRegularExpression(QStringLiteral("^错误 "))));
+    QCOMPARE(rowCount(list), 1);
+    // The counts are the build's, whatever is shown.
+    QCOMPARE(countsText(), QStringLiteral("问题：1 个错误，1 个警告"));
+    errorsOnly->click();
+    QCOMPARE(rows(list), all);
+}
+
+// One warning of a header that three files include: one row, the three
+// including files under it, counted once; a click on one of them finds the
+// line that named it.
+void TestProblemsList::aHeadersWarningFromThreeFilesIsOneRow()
+{
+    const QString header = project->filePath(QStringLiteral("src/common.h"));
+    QVERIFY(placeFile(header, "static int shared_counter;\n"));
+    QStringList sources;
+    for (const char *name : {"first", "second", "third"}) {
+        sources << project->filePath(QStringLiteral("src/%1.c").arg(QLatin1String(name)));
+        QVERIFY(placeFile(sources.last(), QByteArray("#include \"common.h\"\nint ") + name +
+                                              "(void) { return 0; }\n"));
+    }
+    setUpProject("#include \"common.h\"\nint main(void) { return 0; }\n", {"-Wall"});
+    for (const QString &source : sources)
+        MainWindowTester::config(*window)->addSourceFile(QStringLiteral("src"), source);
+    MainWindowTester::compileDebug(*window);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QCOMPARE(out.label->text(), QStringLiteral("✅ 编译 Debug 成功！"));
+    QTreeView *list = problemList();
+    QCOMPARE(rows(list), QStringList{QStringLiteral("警告 src/common.h:1:12 | ‘shared_counter’ "
+                                                    "defined but not used [-Wunused-variable]")});
+    QCOMPARE(countsText(), QStringLiteral("问题：0 个错误，1 个警告"));
+    const QModelIndex problem = topRow(list, 0);
+    QStringList including;
+    for (int i = 0; i < list->model()->rowCount(problem); ++i)
+        including << text(list->model()->index(i, 0, problem), 1);
+    including.sort();
+    QCOMPARE(including,
+             (QStringList{QStringLiteral("src/first.c:1"), QStringLiteral("src/main.c:1"),
+                          QStringLiteral("src/second.c:1"), QStringLiteral("src/third.c:1")}));
+    list->expand(problem);
+    const QModelIndex last = list->model()->index(3, 0, problem);
+    clickRow(list, last);
+    QCOMPARE(out.view->textCursor().selectedText(), QStringLiteral("In file included from ") +
+                                                        project->filePath(text(last, 1)) +
+                                                        QLatin1Char(':'));
 }
 
 // The list fills while make still runs, and F8 works then too: the build
@@ -259,14 +346,16 @@ void TestProblemsList::problemsArriveWhileMakeRuns()
     bool f8WhileRunning = false;
     whileRunning([&] {
         const OutputDialogView out = lastOutputDialog(*window);
-        QTreeWidget *list = out.dialog ? problemList() : nullptr;
-        if (!list || list->topLevelItemCount() < 2)
+        QTreeView *list = out.dialog ? problemList() : nullptr;
+        if (!list || rowCount(list) < 2)
             return false;
         rowsWhileRunning = rows(list);
         countsWhileRunning = countsText();
+        // Errors first: the error on the second row, then the warning.
         QTest::keyClick(out.view, Qt::Key_F8);
+        const bool errorFirst = list->currentIndex() == topRow(list, 1);
         QTest::keyClick(out.view, Qt::Key_F8);
-        f8WhileRunning = list->currentItem() == list->topLevelItem(1);
+        f8WhileRunning = errorFirst && list->currentIndex() == topRow(list, 0);
         return placeFile(go, "");
     });
     setUpProject(errorSource);
@@ -294,12 +383,12 @@ void TestProblemsList::aLineTheViewDroppedIsSaidToBeGone()
     setUpProject(errorSource);
     MainWindowTester::compileDebug(*window);
     const OutputDialogView out = lastOutputDialog(*window);
-    QTreeWidget *list = problemList();
-    QCOMPARE(list->topLevelItemCount(), 2);
-    list->setCurrentItem(list->topLevelItem(0));
+    QTreeView *list = problemList();
+    QCOMPARE(rowCount(list), 2);
+    list->setCurrentIndex(topRow(list, 0));
     QVERIFY2(dialogStatus().startsWith(QStringLiteral("这一行已不在输出中")),
              qPrintable(dialogStatus()));
-    list->setCurrentItem(list->topLevelItem(1));
+    list->setCurrentIndex(topRow(list, 1));
     QCOMPARE(out.view->textCursor().selectedText(),
              QString::fromUtf8(file) + QStringLiteral(":2:3: warning: late"));
 }
@@ -312,17 +401,17 @@ void TestProblemsList::cmakesErrorPointsIntoTheProject()
     MainWindowTester::config(*window)->clearVirtualDirs();
     MainWindowTester::compileDebug(*window);
     const OutputDialogView out = lastOutputDialog(*window);
-    QTreeWidget *list = problemList();
-    QCOMPARE(list->topLevelItemCount(), 1);
-    QTreeWidgetItem *item = list->topLevelItem(0);
-    QCOMPARE(item->text(0), QStringLiteral("错误"));
-    QVERIFY2(item->text(1).startsWith(QStringLiteral("CMakeLists.txt:")),
-             qPrintable(item->text(1)));
-    QCOMPARE(item->text(2), QStringLiteral("No SOURCES given to target: hello"));
+    QTreeView *list = problemList();
+    QCOMPARE(rowCount(list), 1);
+    const QModelIndex item = topRow(list, 0);
+    QCOMPARE(text(item, 0), QStringLiteral("错误"));
+    QVERIFY2(text(item, 1).startsWith(QStringLiteral("CMakeLists.txt:")),
+             qPrintable(text(item, 1)));
+    QCOMPARE(text(item, 2), QStringLiteral("No SOURCES given to target: hello"));
     QCOMPARE(countsText(), QStringLiteral("问题：1 个错误，0 个警告"));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    clickRow(list, item);
     QCOMPARE(out.view->textCursor().selectedText(), QStringLiteral("CMake Error at ") +
-                                                        item->text(1) +
+                                                        text(item, 1) +
                                                         QStringLiteral(" (add_executable):"));
 }
 
@@ -376,11 +465,10 @@ void TestProblemsList::doubleClickOpensTheEditorAtTheLine()
     editors->set("EDITOR", "'" + QFile::encodeName(tools->filePath(QStringLiteral("my editor"))) +
                                "' --wait");
     compile(errorSource);
-    QTreeWidget *list = problemList();
-    QTreeWidgetItem *item = list->topLevelItem(0);
-    QVERIFY(item->foreground(2).color() !=
-            list->palette().color(QPalette::Disabled, QPalette::Text));
-    const QRect where = list->visualItemRect(item);
+    QTreeView *list = problemList();
+    const QModelIndex item = topRow(list, 0);
+    QVERIFY(foreground(item, 2) != list->palette().color(QPalette::Disabled, QPalette::Text));
+    const QRect where = list->visualRect(item);
     // A real double-click: press and release, then the second press that
     // comes as the double-click.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
@@ -396,8 +484,8 @@ void TestProblemsList::anEditorThatCannotStartIsReported()
     editors->set("VISUAL", QFile::encodeName(missing));
     editors->set("EDITOR", "vi");
     compile(errorSource);
-    QTreeWidget *list = problemList();
-    list->setCurrentItem(list->topLevelItem(0));
+    QTreeView *list = problemList();
+    list->setCurrentIndex(topRow(list, 0));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(dialogStatus(), QStringLiteral("无法启动编辑器：") + missing +
                                  QStringLiteral(" +4 '") + sourcePath() + QLatin1Char('\''));
@@ -408,8 +496,8 @@ void TestProblemsList::withoutAnEditorTheDesktopOpensTheFile()
     UrlCatcher desktop;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
     compile(errorSource);
-    QTreeWidget *list = problemList();
-    list->setCurrentItem(list->topLevelItem(0));
+    QTreeView *list = problemList();
+    list->setCurrentIndex(topRow(list, 0));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(sourcePath())});
     QVERIFY2(dialogStatus().contains(QStringLiteral("无法跳到第 4 行")),
@@ -426,24 +514,27 @@ void TestProblemsList::aPlaceThatIsNoFileCannotBeOpened()
     MainWindowTester::config(*window)->addDefine(QStringLiteral("LEVEL=1"));
     MainWindowTester::config(*window)->addDefine(QStringLiteral("LEVEL=2"));
     compile(warningSource);
-    QTreeWidget *list = problemList();
-    QTreeWidgetItem *commandLine = nullptr;
-    QTreeWidgetItem *inTheSource = nullptr;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = list->topLevelItem(i);
-        if (item->text(1) == QStringLiteral("<command-line>"))
+    QTreeView *list = problemList();
+    QModelIndex commandLine;
+    QModelIndex inTheSource;
+    for (int i = 0; i < rowCount(list); ++i) {
+        const QModelIndex item = topRow(list, i);
+        if (text(item, 1) == QStringLiteral("<command-line>"))
             commandLine = item;
-        else if (item->text(1).startsWith(QStringLiteral("src/main.c:")))
+        else if (text(item, 1).startsWith(QStringLiteral("src/main.c:")))
             inTheSource = item;
     }
-    QVERIFY2(commandLine && inTheSource, qPrintable(rows(list).join(QLatin1Char('\n'))));
-    QCOMPARE(commandLine->text(0), QStringLiteral("警告"));
-    QCOMPARE(commandLine->foreground(2).color(),
-             list->palette().color(QPalette::Disabled, QPalette::Text));
-    QVERIFY(commandLine->toolTip(1).contains(QStringLiteral("<command-line>")));
-    list->setCurrentItem(commandLine);
+    QVERIFY2(commandLine.isValid() && inTheSource.isValid(),
+             qPrintable(rows(list).join(QLatin1Char('\n'))));
+    QCOMPARE(text(commandLine, 0), QStringLiteral("警告"));
+    QCOMPARE(foreground(commandLine, 2), list->palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(commandLine.sibling(commandLine.row(), 1)
+                .data(Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("<command-line>")));
+    list->setCurrentIndex(commandLine);
     QTest::keyClick(list, Qt::Key_Return);
-    list->setCurrentItem(inTheSource);
+    list->setCurrentIndex(inTheSource);
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 10000);
     QCOMPARE(QString::fromUtf8(readFile(record)),

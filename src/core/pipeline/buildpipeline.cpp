@@ -1,10 +1,13 @@
 #include "core/pipeline/buildpipeline.h"
 
-#include "core/pipeline/buildfolder.h"
-#include "core/pipeline/pkgconfigcheck.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/pipeline/buildfolder.h"
+#include "core/pipeline/buildverdict.h"
+#include "core/pipeline/pkgconfigcheck.h"
+#include "core/pipeline/problemmodel.h"
+#include "core/pipeline/problemparser.h"
 #include "core/platform/filestamp.h"
 
 #include <QFileInfo>
@@ -30,11 +33,28 @@ BuildPipeline::BuildPipeline(const ProjectConfig *config, CMakeGenerator *genera
     flushTimer.setSingleShot(true);
     flushTimer.setInterval(25);
     connect(&flushTimer, &QTimer::timeout, this, &BuildPipeline::flushOutput);
+    problemModel = new ProblemModel(this);
+    // Connected first, so it runs before anyone shows the message: what the
+    // build says between the tools' lines ends a line they left open.
+    connect(this, &BuildPipeline::message, this, [this] {
+        if (parser)
+            parser->endLine();
+    });
 }
 
 // A tool that still runs when its pipeline goes is ended with its whole group
 // by the process object itself.
 BuildPipeline::~BuildPipeline() = default;
+
+ProblemModel *BuildPipeline::problems() const
+{
+    return problemModel;
+}
+
+qint64 BuildPipeline::outputLineCount() const
+{
+    return parser ? parser->lineCount() : 0;
+}
 
 BuildPipeline::Preparation BuildPipeline::prepare(const QString &projectDirectory)
 {
@@ -77,6 +97,10 @@ void BuildPipeline::start(BuildMode mode)
 {
     buildMode = mode;
     running = true;
+    parser = std::make_unique<ProblemParser>(directory, buildDirectory());
+    configureComplaintBegun = false;
+    if (problemModel)
+        problemModel->setProjectDirectory(directory);
     if (mode.isCompile())
         emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
     runTool(Step::Configure, cmakeTool, cmakeArguments(mode));
@@ -147,8 +171,26 @@ void BuildPipeline::flushOutput()
 {
     flushTimer.stop();
     const QList<Pending> ready = std::exchange(pending, {});
-    for (const Pending &piece : ready)
+    for (const Pending &piece : ready) {
+        // cmake's complaints are shown under a heading of their own.
+        if (step == Step::Configure && piece.channel == QProcess::StandardError &&
+            !configureComplaintBegun) {
+            configureComplaintBegun = true;
+            parser->endLine();
+        }
         emit toolOutput(step, piece.channel, piece.text);
+        parser->feed(piece.text);
+    }
+    if (!ready.isEmpty())
+        publishProblems();
+}
+
+void BuildPipeline::publishProblems()
+{
+    if (problemModel)
+        problemModel->update(
+            parser->problems(), parser->takeChanged(),
+            {parser->errorCount(), parser->warningCount(), parser->droppedCount()});
 }
 
 ToolOutcome BuildPipeline::takeEndedTool()
@@ -240,6 +282,11 @@ void BuildPipeline::finish(Result result, const QString &lastLine)
     } else if (!lastLine.isEmpty() && buildMode.isCompile()) {
         emit message(lastLine, result != Result::Succeeded);
     }
+    // A failed build always lists why, even when no tool's error was
+    // recognised.
+    const BuildVerdict verdict = verdictOf(*this);
+    parser->finish(verdict.kind == BuildVerdict::Failed, verdict.failure);
+    publishProblems();
     running = false;
     emit finished();
 }

@@ -13,7 +13,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 class CMakeGenerator;
+class ProblemModel;
+class ProblemParser;
 class ProjectConfig;
 
 // One build of a project: a fresh build folder and CMakeLists.txt, then cmake
@@ -93,6 +97,16 @@ public:
     // What cmake printed on its standard error, its last lines at most.
     QString configureErrors() const { return cmakeErrors.text(); }
 
+    // The problems found in what the tools printed, complete once the build
+    // has finished: the parser is fed as the output arrives and finished
+    // before finished() is emitted. The model is the pipeline's child until a
+    // viewer that outlives the build adopts it.
+    ProblemModel *problems() const;
+    // The tool output lines so far. While toolOutput() is delivered, the
+    // lines before its text: the piece starts at that line, on a line of its
+    // own after one of the pipeline's messages or as cmake's first complaint.
+    qint64 outputLineCount() const;
+
     QString projectDirectory() const { return directory; }
     QString buildDirectory() const { return directory + QStringLiteral("/build"); }
     QString cmakeFilePath() const { return directory + QStringLiteral("/CMakeLists.txt"); }
@@ -118,6 +132,7 @@ private:
     void onMakeEnded();
     void startMake();
     void finish(Result result, const QString &lastLine = QString());
+    void publishProblems();
     QProcessEnvironment toolEnvironment(Step step) const;
 
     const ProjectConfig *config;
@@ -140,6 +155,9 @@ private:
     QList<Pending> pending;
     QTimer flushTimer;
     BoundedText cmakeErrors;
+    std::unique_ptr<ProblemParser> parser;
+    QPointer<ProblemModel> problemModel;
+    bool configureComplaintBegun = false;
 
     bool running = false;
     bool stopRequested = false;

@@ -163,9 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(ws.open.saveConfig(ws.saved), "saving an accepted file failed");
     const QByteArray &saved = readBack(ws.savedName);
     check(saved == text, "a save did not write the model's text");
-    const std::optional<QJsonObject> json = ProjectFile::parse(saved);
-    check(json.has_value(), "a saved file does not load");
-    ws.reloaded.fromJson(*json);
+    const ProjectFileRead reread = ProjectFile::parse(saved);
+    check(reread.ok, "a saved file does not load");
+    ws.reloaded.fromJson(reread.json);
     check(ProjectFile::toText(ws.reloaded) == text, "save, load, save is not a fixed point");
 
     checkGenerated(ws.open);

@@ -7,6 +7,7 @@
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/model/projectfile.h"
 #include "core/pipeline/buildpipeline.h"
 #include "core/pipeline/buildverdict.h"
 #include "core/pipeline/pkgconfigcheck.h"
@@ -88,16 +89,22 @@ QString cmakeFileBeside(const QString &project)
     return QFileInfo(project).absolutePath() + QStringLiteral("/CMakeLists.txt");
 }
 
-QString loadFailureText(const QString &project)
+// The model from the project file, or the text that says why it did not load.
+QString loadFailure(ProjectConfig &config, const QString &project)
 {
-    return QStringLiteral("无法加载工程文件：") + QFileInfo(project).absoluteFilePath();
+    const ProjectFileResult loaded = ProjectFile::load(config, project);
+    if (loaded.ok)
+        return QString();
+    return QStringLiteral("无法加载工程文件：") + QFileInfo(project).absoluteFilePath() +
+           QLatin1Char('\n') + loaded.reason;
 }
 
 bool loadProject(ProjectConfig &config, const QString &project, Console &console)
 {
-    if (config.loadConfig(project))
+    const QString failure = loadFailure(config, project);
+    if (failure.isEmpty())
         return true;
-    console.line(Console::Err, loadFailureText(project));
+    console.line(Console::Err, failure);
     return false;
 }
 
@@ -278,8 +285,8 @@ int refuseBuild(const QString &reason, const QString &sarifPath, Console &consol
 int build(const QString &project, BuildMode mode, const QString &sarifPath, Console &console)
 {
     ProjectConfig config;
-    if (!config.loadConfig(project))
-        return refuseBuild(loadFailureText(project), sarifPath, console);
+    if (const QString failure = loadFailure(config, project); !failure.isEmpty())
+        return refuseBuild(failure, sarifPath, console);
     CMakeGenerator generator;
     BuildPipeline pipeline(&config, &generator);
 

@@ -4,6 +4,7 @@
 
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/model/projectfile.h"
 #include "core/platform/filestamp.h"
 #include "gui/sourcetreeitem.h"
 
@@ -111,7 +112,8 @@ bool MainWindow::saveProject()
     config->setLinkerPath(linkerPathEdit->text());
     if (!confirmOverwriteOfChangedFile())
         return false;
-    const bool ok = config->saveConfig(currentFilePath);
+    const ProjectFileResult saved = ProjectFile::save(*config, currentFilePath);
+    const bool ok = saved.ok;
     if (ok) {
         projectFileStamp = FileStamp::of(currentFilePath);
         isModified = false;
@@ -119,7 +121,9 @@ bool MainWindow::saveProject()
         showProjectDirectory();
         statusBar()->showMessage(QStringLiteral("工程已保存：") + currentFilePath, 3000);
     } else {
-        QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("无法保存工程文件"),
+        QMessageBox::critical(this, QStringLiteral("错误"),
+                              QStringLiteral("无法保存工程文件：") + currentFilePath +
+                                  QLatin1Char('\n') + saved.reason,
                               QMessageBox::Ok);
     }
     return ok;
@@ -162,9 +166,12 @@ bool MainWindow::saveProjectAs()
 
 bool MainWindow::loadProject(const QString &path, bool expandTree)
 {
-    if (!config->loadConfig(path)) {
+    const ProjectFileResult loaded = ProjectFile::load(*config, path);
+    if (!loaded.ok) {
         QMessageBox::critical(this, QStringLiteral("错误"),
-                              QStringLiteral("无法加载工程文件：") + path, QMessageBox::Ok);
+                              QStringLiteral("无法加载工程文件：") + path + QLatin1Char('\n') +
+                                  loaded.reason,
+                              QMessageBox::Ok);
         return false;
     }
     currentFilePath = path;

@@ -340,16 +340,21 @@ void TestCli::unloadableProject_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("content"); // nothing written when empty
     QTest::addColumn<int>("exitCode");
+    // The start of the reason; the parser's own words follow its place.
+    QTest::addColumn<QString>("reason");
     const QStringList files = {QStringLiteral("broken.json"), QStringLiteral("missing.json"),
                                QStringLiteral("empty.json")};
     const QByteArray contents[] = {"{\"projectName\": \"demo\",", "", ""};
+    const QString reasons[] = {QStringLiteral("JSON 格式错误（第 1 行第 24 列，偏移 23）："),
+                               QString::fromLocal8Bit(std::strerror(ENOENT)),
+                               QStringLiteral("文件是空的")};
     // check exits 2 for trouble, the others 1 for any failure.
     const QPair<const char *, int> commands[] = {{"generate", 1}, {"check", 2}, {"build", 1}};
     for (const auto &command : commands) {
         for (int i = 0; i < files.size(); ++i)
             QTest::addRow("%s %s", command.first, qPrintable(files.at(i)))
                 << QString::fromLatin1(command.first) << files.at(i) << contents[i]
-                << command.second;
+                << command.second << reasons[i];
     }
 }
 
@@ -359,6 +364,7 @@ void TestCli::unloadableProject()
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
     QFETCH(int, exitCode);
+    QFETCH(QString, reason);
     const QString project = path(file);
     if (file != QLatin1String("missing.json"))
         QVERIFY(placeFile(project, content));
@@ -367,7 +373,11 @@ void TestCli::unloadableProject()
     const ProgramRun failed = run({command, project});
     QVERIFY(failed.finished);
     QCOMPARE(failed.exitCode, exitCode);
-    QCOMPARE(failed.err, QStringLiteral("无法加载工程文件：") + project + QLatin1Char('\n'));
+    const QString head =
+        QStringLiteral("无法加载工程文件：") + project + QLatin1Char('\n') + reason;
+    QVERIFY2(failed.err.startsWith(head) && failed.err.endsWith(QLatin1Char('\n')) &&
+                 failed.err.count(QLatin1Char('\n')) == 2,
+             qPrintable(failed.err));
     QCOMPARE(failed.out, QString());
     QCOMPARE(projectEntries(), before);
 }
@@ -1094,8 +1104,9 @@ void TestCli::refusedBuildStillWritesItsSarifLog()
         saveProject();
         reason = unusableProgramNameMessage(QStringLiteral("bin/demo"));
     } else {
-        QVERIFY(placeFile(projectFile(), "{"));
-        reason = QStringLiteral("无法加载工程文件：") + projectFile();
+        QVERIFY(placeFile(projectFile(), "[]"));
+        reason = QStringLiteral("无法加载工程文件：") + projectFile() +
+                 QStringLiteral("\n顶层不是 JSON 对象，而是数组");
     }
     const QString log = root->filePath(QStringLiteral("refused.sarif"));
 

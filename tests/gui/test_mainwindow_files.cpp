@@ -13,6 +13,9 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace testsupport;
 
 using T = MainWindowTester;
@@ -469,7 +472,9 @@ void TestMainWindowFiles::saveFailureKeepsNameAndMark()
     const SeenDialog box = dialogs.last();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, QStringLiteral("错误"));
-    QCOMPARE(box.text, QStringLiteral("无法保存工程文件"));
+    // Where and why: the path, then the system's reason.
+    QCOMPARE(box.text, QStringLiteral("无法保存工程文件：") + path + QLatin1Char('\n') +
+                           QString::fromLocal8Bit(std::strerror(ENOTDIR)));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(T::currentFilePath(t.window), path);
     QVERIFY(T::isModified(t.window)); // the copied empty fields changed the model
@@ -547,7 +552,9 @@ void TestMainWindowFiles::failedOpenKeepsEverything()
     const SeenDialog box = dialogs.last();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, QStringLiteral("错误"));
-    QCOMPARE(box.text, QStringLiteral("无法加载工程文件：") + broken);
+    QVERIFY2(box.text.startsWith(QStringLiteral("无法加载工程文件：") + broken +
+                                 QStringLiteral("\nJSON 格式错误（第 1 行第 4 列，偏移 3）：")),
+             qPrintable(box.text));
 
     QCOMPARE(T::currentFilePath(t.window), good);
     QVERIFY(T::isModified(t.window));
@@ -687,7 +694,9 @@ void TestMainWindowFiles::dropOfUnreadableFile()
     QVERIFY(dialogs.allAnswered());
     QCOMPARE(dialogs.last().icon, QMessageBox::Critical);
     QCOMPARE(dialogs.last().title, QStringLiteral("错误"));
-    QCOMPARE(dialogs.last().text, QStringLiteral("无法加载工程文件：") + folder);
+    QCOMPARE(dialogs.last().text, QStringLiteral("无法加载工程文件：") + folder +
+                                      QLatin1Char('\n') +
+                                      QString::fromLocal8Bit(std::strerror(EISDIR)));
     QVERIFY(T::currentFilePath(t.window).isEmpty());
     QVERIFY(!T::isModified(t.window));
     QCOMPARE(T::config(t.window)->getProjectName(), QStringLiteral("Untitled"));

@@ -1,5 +1,6 @@
 // The program's start-up as main() does it: Qt's own texts in Chinese on a
 // desktop of another language, and the project named on the command line.
+#include "core/model/projectfile.h"
 #include "files.h"
 #include "gui/startup.h"
 #include "mainwindowtester.h"
@@ -216,7 +217,8 @@ void TestStartup::unloadableFile()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.parent, &w);
     QCOMPARE(box.title, QStringLiteral("错误"));
-    QCOMPARE(box.text, QStringLiteral("无法加载工程文件：") + path);
+    QCOMPARE(box.text, QStringLiteral("无法加载工程文件：") + path + QLatin1Char('\n') +
+                           ProjectFile::read(path).reason);
     QVERIFY(T::currentFilePath(w).isEmpty());
     QVERIFY(!T::isModified(w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Tarnwick - Untitled"));

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using namespace testsupport;
@@ -104,6 +106,7 @@ private slots:
     void roundTripKeepsModelAndBytes();
     void saveDoesNotTouchModelOrPath();
     void saveToMissingDirectoryCreatesNothing();
+    void saveRefusesWhatTheReaderRefuses();
     void saveReplacesALinkRatherThanItsTarget();
     void fullDiskKeepsPreviousFile();
 
@@ -329,39 +332,11 @@ void ProjectFileTest::readerRules_data()
         << "solo||||||{}|[]|[]|[]|[]|[]";
     QTest::newRow("empty object")
         << QByteArray("{}") << "||||||{}|[]|[]|[]|[]|[]";
-    QTest::newRow("top-level array is an empty project")
-        << QByteArray(R"(["projectName", "x"])") << "||||||{}|[]|[]|[]|[]|[]";
-    QTest::newRow("texts of other types")
-        << QByteArray(R"({"projectName": 1, "projectPath": true, "outputDir": null,
-                          "compilerPath": 2.5, "assemblerPath": [], "linkerPath": {}})")
-        << "||||||{}|[]|[]|[]|[]|[]";
-    QTest::newRow("non-string elements keep their place")
-        << QByteArray(R"({"defines": ["A", 7, null, "B"], "libraries": [true, "m"]})")
-        << "||||||{}|[]|[,m]|[A,,,B]|[]|[]";
-    QTest::newRow("lists of other types")
-        << QByteArray(R"({"includeDirs": "inc", "libraries": {"m": 1}, "compilerOptions": 3})")
-        << "||||||{}|[]|[]|[]|[]|[]";
     QTest::newRow("duplicates all load")
         << QByteArray(R"({"libraries": ["m", "m"]})") << "||||||{}|[]|[m,m]|[]|[]|[]";
     QTest::newRow("directory under its key, not its name")
         << QByteArray(R"({"virtualDirs": {"src": {"name": "Sources", "files": ["b.c", "a.c"]}}})")
         << "||||||{src:Sources[b.c,a.c]}|[]|[]|[]|[]|[]";
-    QTest::newRow("directory value not an object")
-        << QByteArray(R"({"virtualDirs": {"lib": "x", "b": 3, "c": ["a.c"]}})")
-        << "||||||{b:[] c:[] lib:[]}|[]|[]|[]|[]|[]";
-    QTest::newRow("directory without name, files not an array")
-        << QByteArray(R"({"virtualDirs": {"d": {"files": "a.c", "name": 5}}})")
-        << "||||||{d:[]}|[]|[]|[]|[]|[]";
-    QTest::newRow("non-string file keeps its place")
-        << QByteArray(R"({"virtualDirs": {"d": {"name": "d", "files": [1, "a.c"]}}})")
-        << "||||||{d:d[,a.c]}|[]|[]|[]|[]|[]";
-    QTest::newRow("virtualDirs an array")
-        << QByteArray(R"({"virtualDirs": [{"name": "x"}]})") << "||||||{}|[]|[]|[]|[]|[]";
-    QTest::newRow("packages, non-strings keeping their place")
-        << QByteArray(R"({"packages": ["zlib", 3, "glib-2.0>=2.56", null]})")
-        << "||||||{}|[]|[]|[]|[]|[zlib,,glib-2.0>=2.56,]";
-    QTest::newRow("packages not an array")
-        << QByteArray(R"({"packages": "zlib"})") << "||||||{}|[]|[]|[]|[]|[]";
     QTest::newRow("duplicate packages all load")
         << QByteArray(R"({"packages": ["zlib", "zlib"]})") << "||||||{}|[]|[]|[]|[]|[zlib,zlib]";
     QTest::newRow("unknown keys ignored")
@@ -389,22 +364,33 @@ void ProjectFileTest::failedLoadLeavesModelAlone_data()
 {
     QTest::addColumn<QByteArray>("text"); // null: no file is written
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing file") << QByteArray() << "missing.json";
-    QTest::newRow("empty file") << QByteArray("") << "empty.json";
-    QTest::newRow("not JSON") << QByteArray("projectName = demo") << "text.json";
-    QTest::newRow("cut short") << QByteArray(R"({"projectName": "de)") << "short.json";
-    QTest::newRow("text after the object")
-        << QByteArray(R"({"projectName": "x"} x)") << "trail.json";
-    QTest::newRow("scalar top level") << QByteArray(R"("demo")") << "scalar.json";
+    // The reason, or its start where the parser's own words follow.
+    QTest::addColumn<QString>("reason");
+    const QString syntax = QStringLiteral("JSON 格式错误（第 %1 行第 %2 列，偏移 %3）：");
+    // clang-format off
+    QTest::newRow("missing file") << QByteArray() << "missing.json" << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("a directory") << QByteArray() << "" << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("empty file") << QByteArray("") << "empty.json" << "文件是空的";
+    QTest::newRow("not JSON") << QByteArray("projectName = demo") << "text.json" << syntax.arg(1).arg(2).arg(1);
+    QTest::newRow("cut short, on its second line") << QByteArray("{\n  \"projectName\": \"de") << "short.json" << syntax.arg(2).arg(22).arg(23);
+    QTest::newRow("text after the object") << QByteArray(R"({"projectName": "x"} x)") << "trail.json" << syntax.arg(1).arg(22).arg(21);
+    QTest::newRow("column counts characters") << QByteArray("{\"projectName\": \"工程\" x}") << "column.json" << syntax.arg(1).arg(23).arg(26);
+    QTest::newRow("scalar top level") << QByteArray(R"("demo")") << "scalar.json" << syntax.arg(1).arg(2).arg(1);
+    QTest::newRow("top-level array") << QByteArray(R"(["projectName", "x"])") << "array.json" << "顶层不是 JSON 对象，而是数组";
     // Only the first bytes may be a byte-order mark; escaped, EF BB BF is no escape.
-    QTest::newRow("two byte-order marks")
-        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}") << "marks.json";
-    QTest::newRow("U+FEFF between members")
-        << QByteArray("{\"projectName\": \"x\",\xEF\xBB\xBF \"outputDir\": \"o\"}")
-        << "between.json";
-    QTest::newRow("backslash before raw U+FEFF")
-        << QByteArray("{\"projectName\": \"\\\xEF\xBB\xBF\"}") << "escape.json";
-    QTest::newRow("a directory") << QByteArray() << "";
+    QTest::newRow("two byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}") << "marks.json" << syntax.arg(1).arg(2).arg(6);
+    QTest::newRow("U+FEFF between members, offset in the file's bytes") << QByteArray("{\"projectName\": \"x\",\xEF\xBB\xBF \"outputDir\": \"o\"}") << "between.json" << syntax.arg(1).arg(22).arg(23);
+    QTest::newRow("backslash before raw U+FEFF") << QByteArray("{\"projectName\": \"\\\xEF\xBB\xBF\"}") << "escape.json" << syntax.arg(1).arg(20).arg(19);
+    QTest::newRow("a text of another type") << QByteArray(R"({"projectName": "p", "compilerPath": 2.5})") << "text-type.json" << "“compilerPath” 应为字符串，实为数字";
+    QTest::newRow("a null text") << QByteArray(R"({"outputDir": null})") << "null.json" << "“outputDir” 应为字符串，实为null";
+    QTest::newRow("a list that is a text") << QByteArray(R"({"includeDirs": "inc"})") << "list-type.json" << "“includeDirs” 应为数组，实为字符串";
+    QTest::newRow("an entry that is no text") << QByteArray(R"({"defines": ["A", 7]})") << "entry.json" << "“defines” 的第 2 项应为字符串，实为数字";
+    QTest::newRow("packages not an array") << QByteArray(R"({"packages": {"zlib": 1}})") << "packages.json" << "“packages” 应为数组，实为对象";
+    QTest::newRow("virtualDirs an array") << QByteArray(R"({"virtualDirs": [{"name": "x"}]})") << "dirs.json" << "“virtualDirs” 应为对象，实为数组";
+    QTest::newRow("a directory that is no object") << QByteArray(R"({"virtualDirs": {"lib": "x"}})") << "dir.json" << "“virtualDirs” 中的目录 “lib” 应为对象，实为字符串";
+    QTest::newRow("a directory's name") << QByteArray(R"({"virtualDirs": {"d": {"files": [], "name": 5}}})") << "name.json" << "“virtualDirs” 中的目录 “d” 的 “name” 应为字符串，实为数字";
+    QTest::newRow("a directory's file") << QByteArray(R"({"virtualDirs": {"d": {"name": "d", "files": ["a.c", true]}}})") << "file.json" << "“virtualDirs” 中的目录 “d” 的 “files” 的第 2 项应为字符串，实为布尔值";
+    // clang-format on
 }
 
 void ProjectFileTest::failedLoadLeavesModelAlone()
@@ -415,10 +401,14 @@ void ProjectFileTest::failedLoadLeavesModelAlone()
     if (!text.isNull())
         QVERIFY(writeFile(path, text));
 
+    QFETCH(QString, reason);
     ProjectConfig config;
     buildSample(config);
     const QString before = describe(config);
     QSignalSpy spy(&config, &ProjectConfig::configChanged);
+    const ProjectFileResult loaded = ProjectFile::load(config, path);
+    QVERIFY(!loaded.ok);
+    QVERIFY2(loaded.reason.startsWith(reason), qPrintable(loaded.reason));
     QVERIFY(!config.loadConfig(path));
     QCOMPARE(spy.count(), 0);
     QCOMPARE(describe(config), before);
@@ -511,18 +501,58 @@ void ProjectFileTest::saveToMissingDirectoryCreatesNothing()
 {
     ProjectConfig config;
     const QString missingDir = dir.filePath("no/such/dir");
+    const ProjectFileResult missing = ProjectFile::save(config, missingDir + "/p.json");
+    QVERIFY(!missing.ok);
+    QCOMPARE(missing.reason, QString::fromLocal8Bit(std::strerror(ENOENT)));
     QVERIFY(!config.saveConfig(missingDir + "/p.json"));
     QVERIFY(!QFileInfo::exists(dir.filePath("no")));
 
     // A path below a regular file fails even for root.
     const QString blocker = dir.filePath("blocker");
     QVERIFY(writeFile(blocker, "keep"));
-    QVERIFY(!config.saveConfig(blocker + "/p.json"));
+    const ProjectFileResult below = ProjectFile::save(config, blocker + "/p.json");
+    QVERIFY(!below.ok);
+    QCOMPARE(below.reason, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
     QCOMPARE(readFile(blocker), QByteArray("keep"));
 
     // So does a path that names a directory; the directory stays one.
-    QVERIFY(!config.saveConfig(dir.path()));
+    const ProjectFileResult folder = ProjectFile::save(config, dir.path());
+    QVERIFY(!folder.ok);
+    QVERIFY(!folder.reason.isEmpty());
     QVERIFY(QFileInfo(dir.path()).isDir());
+}
+
+// A save writes only what a read takes back: the writer refuses a text
+// longer than the reader's limit, with the sizes, and leaves the previous
+// file; a text of exactly the limit is written and read.
+void ProjectFileTest::saveRefusesWhatTheReaderRefuses()
+{
+    constexpr qint64 limit = 1024 * 1024;
+    ProjectConfig config;
+    config.addVirtualDir("src");
+    const QString path = dir.filePath("limit.json");
+    QVERIFY(writeFile(path, "previous"));
+    const qint64 base = ProjectFile::toText(config).size();
+    // A first file entry costs its quotes, its line and its indentation.
+    const qint64 entry = 19;
+    config.addSourceFile("src", QString(int(limit - base - entry), QLatin1Char('x')));
+    QCOMPARE(qint64(ProjectFile::toText(config).size()), limit);
+    QVERIFY(ProjectFile::save(config, path, limit).ok);
+    const ProjectFileRead atLimit = ProjectFile::read(path, limit);
+    QVERIFY2(atLimit.ok, qPrintable(atLimit.reason));
+
+    config.addSourceFile("src", QString(100 * 1024, QLatin1Char('y')));
+    const QByteArray written = readFile(path);
+    const ProjectFileResult over = ProjectFile::save(config, path, limit);
+    QVERIFY(!over.ok);
+    QCOMPARE(over.reason, QStringLiteral("文件过大：1.1 MiB，超过工程文件的上限 1 MiB"));
+    QCOMPARE(readFile(path), written);
+    QCOMPARE(strayFiles(dir.path(), {}).filter("limit"), QStringList{"limit.json"});
+
+    // The reader gives the same reason for a file that grew past the limit.
+    QVERIFY(writeFile(path, QByteArray(int(limit) + 1, ' ')));
+    QCOMPARE(ProjectFile::read(path, limit).reason,
+             QStringLiteral("文件过大：1.0 MiB，超过工程文件的上限 1 MiB"));
 }
 
 // A link at the project file's path is replaced, never written through:

@@ -50,9 +50,11 @@ QByteArray repeated(const QByteArray &open, int depth)
 
 // The top-level object is one level, so depth arrays under "defines" make a
 // document depth + 1 levels deep.
-QByteArray nestedDefines(int depth)
+// Under a member the format does not know, so that only the parser's depth
+// limit decides.
+QByteArray nestedArrays(int depth)
 {
-    return "{\"projectName\":\"deep\",\"defines\":" + repeated("[", depth) + repeated("]", depth) +
+    return "{\"projectName\":\"deep\",\"notes\":" + repeated("[", depth) + repeated("]", depth) +
            "}";
 }
 
@@ -109,8 +111,8 @@ QByteArray leadingByteOrderMarks()
 // As another program writes it: raw, after the file's own byte-order mark.
 QByteArray rawLeadingByteOrderMarks() { return byteOrderMark + leadingByteOrderMarks().replace("\\ufeff", byteOrderMark); }
 QByteArray withBom() { return byteOrderMark + "{\"projectName\":\"演示\",\"compilerPath\":\"clang\"}"; }
-QByteArray nesting1025() { return nestedDefines(1024); }
-QByteArray nesting1024() { return nestedDefines(1023); }
+QByteArray nesting1025() { return nestedArrays(1024); }
+QByteArray nesting1024() { return nestedArrays(1023); }
 QByteArray file100MB() { return hundredMegabyteBody() + "}"; }
 QByteArray truncated100MB() { return hundredMegabyteBody(); }
 QByteArray nulAfterObject() { return QByteArray("{\"projectName\":\"a\"}\0", 20); }
@@ -165,11 +167,10 @@ void expectLoneSurrogates(const ProjectConfig &config)
     QCOMPARE(config.getDefines(), QStringList{QString(QChar(0xDC00))});
 }
 
-void expectDeepDefine(const ProjectConfig &config)
+void expectDeepNesting(const ProjectConfig &config)
 {
     expectName(config, QStringLiteral("deep"));
-    // An array where a text belongs keeps its place as an empty entry.
-    QCOMPARE(config.getDefines(), QStringList{QString()});
+    QCOMPARE(config.getDefines(), QStringList());
 }
 
 void expectHugeDefines(const ProjectConfig &config)
@@ -228,14 +229,6 @@ void expectLastDuplicateWins(const ProjectConfig &config)
 void expectLineFeedDir(const ProjectConfig &config)
 {
     QCOMPARE(config.getVirtualDirs().keys(), QStringList{QStringLiteral("a\nb")});
-}
-
-void expectEmptyProject(const ProjectConfig &config)
-{
-    expectName(config, QString());
-    QCOMPARE(config.getCompilerPath(), QString());
-    QCOMPARE(config.getOutputDir(), QString());
-    QVERIFY(config.getVirtualDirs().isEmpty());
 }
 
 // The project that is open before each hostile file is tried.
@@ -437,7 +430,7 @@ void HostileFilesTest::load_data()
     QTest::newRow("raw U+FEFF at the start of strings")
         << &rawLeadingByteOrderMarks << &expectByteOrderMarks;
     QTest::newRow("nesting of 1025 levels") << &nesting1025 << Expectation();
-    QTest::newRow("nesting of 1024 levels") << &nesting1024 << &expectDeepDefine;
+    QTest::newRow("nesting of 1024 levels") << &nesting1024 << &expectDeepNesting;
     QTest::newRow("100 MB file") << &file100MB << &expectHugeDefines;
     QTest::newRow("100 MB file cut short") << &truncated100MB << Expectation();
     QTest::newRow("NUL byte after the object") << &nulAfterObject << Expectation();
@@ -450,7 +443,7 @@ void HostileFilesTest::load_data()
     QTest::newRow("line feed in a directory name") << &lineFeedDirName << &expectLineFeedDir;
     QTest::newRow("top-level number") << &topLevelNumber << Expectation();
     QTest::newRow("top-level string") << &topLevelString << Expectation();
-    QTest::newRow("top-level array") << &topLevelArray << &expectEmptyProject;
+    QTest::newRow("top-level array") << &topLevelArray << Expectation();
     // clang-format on
 }
 
@@ -467,7 +460,9 @@ void openInWindow(MainWindow &window, const QString &path, bool refused)
     QVERIFY(dialogs.unexpected().isEmpty());
     if (refused) {
         QCOMPARE(dialogs.last().title, QStringLiteral("错误"));
-        QCOMPARE(dialogs.last().text, QStringLiteral("无法加载工程文件：") + path);
+        // The box gives the reader's own reason after the path.
+        QCOMPARE(dialogs.last().text, QStringLiteral("无法加载工程文件：") + path +
+                                          QLatin1Char('\n') + ProjectFile::read(path).reason);
     }
 }
 

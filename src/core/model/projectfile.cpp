@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QVector>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -48,31 +51,82 @@ QStringList toStringList(const QJsonValue &value)
     return list;
 }
 
-// The whole content of the regular file at path, or nothing when it is
-// anything else or larger than limit. Opening a FIFO for reading waits for a
-// writer and a device such as /dev/zero never ends, so the type and size are
-// checked before the file is opened; the open cannot block either, and the
-// opened file is checked again, so a file swapped in between is caught too.
-// Symbolic links are followed: a link to a project file opens that file.
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString mebibytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024 * 1024), 'f', bytes % (1024 * 1024) == 0 ? 0 : 1) +
+           QStringLiteral(" MiB");
+}
+
+QString tooLarge(qint64 size, qint64 limit)
+{
+    return QStringLiteral("文件过大：") + (size > 0 ? mebibytes(size) : QString()) +
+           QStringLiteral("，超过工程文件的上限 ") + mebibytes(limit);
+}
+
+// What a file of this type is, when it is not a regular file.
+QString notARegularFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return systemError(EISDIR);
+    if (S_ISFIFO(mode))
+        return QStringLiteral("不是普通文件，而是管道 (FIFO)");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("不是普通文件，而是设备");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("不是普通文件，而是套接字");
+    return QStringLiteral("不是普通文件");
+}
+
+struct FileBytes
+{
+    std::optional<QByteArray> bytes;
+    QString reason; // when there are none
+};
+
+FileBytes unreadable(const QString &reason)
+{
+    return {std::nullopt, reason};
+}
+
+// The whole content of the regular file at path, or the reason it is not
+// read: anything else or larger than limit. Opening a FIFO for reading waits
+// for a writer and a device such as /dev/zero never ends, so the type and
+// size are checked before the file is opened; the open cannot block either,
+// and the opened file is checked again, so a file swapped in between is
+// caught too. Symbolic links are followed: a link to a project file opens
+// that file.
+FileBytes readRegularFile(const QString &path, qint64 limit)
 {
     const QByteArray name = QFile::encodeName(path);
-    const auto acceptable = [limit](const struct stat &info) {
-        return S_ISREG(info.st_mode) && info.st_size <= limit;
+    const auto refusal = [limit](const struct stat &info) -> QString {
+        if (!S_ISREG(info.st_mode))
+            return notARegularFile(info.st_mode);
+        if (info.st_size > limit)
+            return tooLarge(info.st_size, limit);
+        return QString();
     };
     struct stat info;
-    if (::stat(name.constData(), &info) != 0 || !acceptable(info))
-        return std::nullopt;
+    if (::stat(name.constData(), &info) != 0)
+        return unreadable(systemError(errno));
+    if (const QString refused = refusal(info); !refused.isEmpty())
+        return unreadable(refused);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return unreadable(systemError(errno));
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd); // a QFile that did not open does not own the descriptor
-        return std::nullopt;
+        return unreadable(file.errorString());
     }
-    if (::fstat(fd, &info) != 0 || !acceptable(info))
-        return std::nullopt;
+    if (::fstat(fd, &info) != 0)
+        return unreadable(systemError(errno));
+    if (const QString refused = refusal(info); !refused.isEmpty())
+        return unreadable(refused);
 
     // One byte more than the size the file had a moment ago shows that it
     // has grown since; it is then read on, up to the limit.
@@ -81,18 +135,18 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 limit)
     for (;;) {
         if (total == bytes.size()) {
             if (total > limit)
-                return std::nullopt;
+                return unreadable(tooLarge(0, limit));
             bytes.resize(int(std::min<qint64>(limit + 1, 2 * total)));
         }
         const qint64 chunk = file.read(bytes.data() + total, bytes.size() - total);
         if (chunk < 0)
-            return std::nullopt;
+            return unreadable(file.errorString());
         if (chunk == 0)
             break;
         total += chunk;
     }
     bytes.resize(int(total));
-    return bytes;
+    return {bytes, QString()};
 }
 
 // Writes the project file text directly, byte for byte as the indented form of
@@ -263,7 +317,7 @@ void ProjectFileWriter::string(const QString &text)
 // be that character, so they become the escape, which Qt gives back intact.
 // Only the very first bytes of the file stay a byte-order mark; bytes that a
 // backslash escapes stay as they are, an escape Qt refuses.
-QByteArray escapeRawByteOrderMarks(const QByteArray &text)
+QByteArray escapeRawByteOrderMarks(const QByteArray &text, QVector<int> &escapedAt)
 {
     static const QByteArray mark("\xEF\xBB\xBF");
     const int from = text.startsWith(mark) ? mark.size() : 0;
@@ -280,11 +334,123 @@ QByteArray escapeRawByteOrderMarks(const QByteArray &text)
         if (backslashes % 2 != 0)
             continue;
         escaped.append(text.constData() + copied, found - copied);
+        escapedAt.append(found);
         escaped.append("\\ufeff");
         copied = found + mark.size();
     }
     escaped.append(text.constData() + copied, text.size() - copied);
     return escaped;
+}
+
+// Where the parser stopped, in the user's bytes: each escape written in place
+// of a raw U+FEFF is three bytes longer than the character, and a place
+// inside an escape is the place after the character.
+int offsetInOriginal(int offset, const QVector<int> &escapedAt)
+{
+    constexpr int mark = 3;
+    constexpr int escape = 6;
+    int shift = 0;
+    for (const int at : escapedAt) {
+        const int escapedStart = at + shift;
+        if (offset <= escapedStart)
+            break;
+        if (offset < escapedStart + escape)
+            return at + mark;
+        shift += escape - mark;
+    }
+    return offset - shift;
+}
+
+QString parseErrorText(const QByteArray &text, const QJsonParseError &error, int offset)
+{
+    const int lineStart = text.lastIndexOf('\n', offset - 1) + 1;
+    const int line = text.left(lineStart).count('\n') + 1;
+    const int column =
+        QString::fromUtf8(text.constData() + lineStart, offset - lineStart).size() + 1;
+    return QStringLiteral("JSON 格式错误（第 %1 行第 %2 列，偏移 %3）：%4")
+        .arg(line)
+        .arg(column)
+        .arg(offset)
+        .arg(error.errorString());
+}
+
+QString typeName(QJsonValue::Type type)
+{
+    switch (type) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("布尔值");
+    case QJsonValue::Double:
+        return QStringLiteral("数字");
+    case QJsonValue::String:
+        return QStringLiteral("字符串");
+    case QJsonValue::Array:
+        return QStringLiteral("数组");
+    case QJsonValue::Object:
+        return QStringLiteral("对象");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("未定义");
+}
+
+QString quoted(const QString &key)
+{
+    return QStringLiteral("“") + key + QStringLiteral("”");
+}
+
+// The first member the file format knows that holds a value of another type,
+// as "where: should be, is": a missing member is fine (it reads as empty),
+// a wrong one would lose what the user wrote there.
+class TypeCheck
+{
+public:
+    QString reason;
+
+    void expect(const QJsonValue &value, QJsonValue::Type type, const QString &where)
+    {
+        if (reason.isEmpty() && !value.isUndefined() && value.type() != type)
+            reason = where +
+                     (where.endsWith(QStringLiteral("”")) ? QStringLiteral(" 应为")
+                                                          : QStringLiteral("应为")) +
+                     typeName(type) + QStringLiteral("，实为") + typeName(value.type());
+    }
+    void expectStrings(const QJsonValue &value, const QString &where)
+    {
+        expect(value, QJsonValue::Array, where);
+        const QJsonArray array = value.toArray();
+        for (int i = 0; i < array.size() && reason.isEmpty(); ++i)
+            expect(array.at(i), QJsonValue::String,
+                   where + QStringLiteral(" 的第 ") + QString::number(i + 1) +
+                       QStringLiteral(" 项"));
+    }
+};
+
+QString mistypedMember(const QJsonObject &json)
+{
+    TypeCheck check;
+    for (const QString &key : {keyProjectName, keyProjectPath, keyOutputDir, keyCompilerPath,
+                               keyAssemblerPath, keyLinkerPath})
+        check.expect(json.value(key), QJsonValue::String, quoted(key));
+    const QJsonValue dirs = json.value(keyVirtualDirs);
+    check.expect(dirs, QJsonValue::Object, quoted(keyVirtualDirs));
+    const QJsonObject dirObject = dirs.toObject();
+    for (auto it = dirObject.constBegin(); it != dirObject.constEnd() && check.reason.isEmpty();
+         ++it) {
+        const QString where =
+            quoted(keyVirtualDirs) + QStringLiteral(" 中的目录 ") + quoted(it.key());
+        check.expect(it.value(), QJsonValue::Object, where);
+        const QJsonObject dir = it.value().toObject();
+        check.expect(dir.value(keyName), QJsonValue::String,
+                     where + QStringLiteral(" 的 ") + quoted(keyName));
+        check.expectStrings(dir.value(keyFiles), where + QStringLiteral(" 的 ") + quoted(keyFiles));
+    }
+    for (const ProjectListInfo &info : projectLists) {
+        const QString key = QLatin1String(info.key);
+        check.expectStrings(json.value(key), quoted(key));
+    }
+    return check.reason;
 }
 
 } // namespace
@@ -342,21 +508,52 @@ ProjectContent ProjectFile::contentOf(const QJsonObject &json)
     return content;
 }
 
-std::optional<QJsonObject> ProjectFile::parse(const QByteArray &text)
+ProjectFileRead ProjectFile::parse(const QByteArray &text)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(escapeRawByteOrderMarks(text));
-    if (document.isNull())
-        return std::nullopt;
-    // A top-level array yields an empty object and so an empty project.
-    return document.object();
+    ProjectFileRead read;
+    QVector<int> escapedAt;
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(escapeRawByteOrderMarks(text, escapedAt), &error);
+    if (document.isNull()) {
+        const int offset = offsetInOriginal(error.offset, escapedAt);
+        read.ok = false;
+        read.reason =
+            text.isEmpty() ? QStringLiteral("文件是空的") : parseErrorText(text, error, offset);
+        return read;
+    }
+    if (!document.isObject()) {
+        read.ok = false;
+        read.reason = QStringLiteral("顶层不是 JSON 对象，而是") + typeName(QJsonValue::Array);
+        return read;
+    }
+    read.json = document.object();
+    if (const QString mistyped = mistypedMember(read.json); !mistyped.isEmpty()) {
+        read.ok = false;
+        read.reason = mistyped;
+        read.json = QJsonObject();
+    }
+    return read;
 }
 
-std::optional<QJsonObject> ProjectFile::read(const QString &path)
+ProjectFileRead ProjectFile::read(const QString &path, qint64 limit)
 {
-    const std::optional<QByteArray> bytes = readRegularFile(path, maxFileSize);
-    if (!bytes)
-        return std::nullopt;
-    return parse(*bytes);
+    const FileBytes file = readRegularFile(path, limit);
+    if (!file.bytes) {
+        ProjectFileRead read;
+        read.ok = false;
+        read.reason = file.reason;
+        return read;
+    }
+    return parse(*file.bytes);
+}
+
+ProjectFileResult ProjectFile::load(ProjectConfig &config, const QString &path)
+{
+    const ProjectFileRead read = ProjectFile::read(path);
+    if (read.ok)
+        config.fromJson(read.json);
+    return read;
 }
 
 QByteArray ProjectFile::toText(const ProjectConfig &config)
@@ -421,9 +618,16 @@ QByteArray ProjectFile::toText(const ProjectConfig &config)
     return writer.finish();
 }
 
-bool ProjectFile::save(const ProjectConfig &config, const QString &path)
+ProjectFileResult ProjectFile::save(const ProjectConfig &config, const QString &path, qint64 limit)
 {
-    return writeFileAtomically(path, toText(config)).ok();
+    const QByteArray text = toText(config);
+    if (text.size() > limit)
+        return ProjectFileResult::failure(tooLarge(text.size(), limit));
+    const SafeWriteResult written = writeFileAtomically(path, text);
+    if (written.ok())
+        return {};
+    return ProjectFileResult::failure(written.errorString.isEmpty() ? QStringLiteral("写入失败")
+                                                                    : written.errorString);
 }
 
 // The model's doors to its file form.
@@ -440,14 +644,10 @@ void ProjectConfig::fromJson(const QJsonObject &json)
 
 bool ProjectConfig::loadConfig(const QString &path)
 {
-    const std::optional<QJsonObject> json = ProjectFile::read(path);
-    if (!json)
-        return false;
-    fromJson(*json);
-    return true;
+    return ProjectFile::load(*this, path).ok;
 }
 
 bool ProjectConfig::saveConfig(const QString &path)
 {
-    return ProjectFile::save(*this, path);
+    return ProjectFile::save(*this, path).ok;
 }

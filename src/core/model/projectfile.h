@@ -8,6 +8,24 @@
 
 #include <optional>
 
+// How a read or a save of the project file went; a failure carries its
+// reason in the user's words: the system's error text, the JSON parser's
+// error with its place, or what of the document is not as a project file
+// has it.
+struct ProjectFileResult
+{
+    bool ok = true;
+    QString reason;
+
+    static ProjectFileResult failure(const QString &reason) { return {false, reason}; }
+};
+
+// A document read: its top-level object once ok.
+struct ProjectFileRead : ProjectFileResult
+{
+    QJsonObject json;
+};
+
 // The project file: a ProjectConfig as one indented JSON object of eleven
 // members (twelve for a project that names system packages), and the way
 // back. ProjectConfig's toJson, fromJson, saveConfig and loadConfig are the
@@ -24,22 +42,30 @@ public:
     // string back as it was.
     static QByteArray toText(const ProjectConfig &config);
     // Writes toText() in place of the file at path; an existing file survives
-    // a failure unchanged.
-    static bool save(const ProjectConfig &config, const QString &path);
+    // a failure unchanged. A text longer than the reader takes (limit) is not
+    // written: a project saved must open again.
+    static ProjectFileResult save(const ProjectConfig &config, const QString &path,
+                                  qint64 limit = maxFileSize);
 
     // What json holds, as a hand-edited file may hold it: a missing or
     // mistyped member reads as empty.
     static ProjectContent contentOf(const QJsonObject &json);
-    // The top-level object of a project file's bytes, or nothing when they are
-    // not a JSON document. A top-level array gives an empty object. A U+FEFF
-    // inside a string, raw or escaped, is read as U+FEFF; only one at the very
-    // start of the bytes is a byte-order mark.
-    static std::optional<QJsonObject> parse(const QByteArray &text);
-    // parse() of the file at path, or nothing when it cannot be read, is not
-    // a regular file (a FIFO, a device, a directory) or is larger than
-    // maxFileSize. Never blocks on the file.
-    static std::optional<QJsonObject> read(const QString &path);
+    // The top-level object of a project file's bytes. Refused: bytes that are
+    // not a JSON document, a top level that is not an object, and a member
+    // the file format knows holding a value of another type (hand-edited
+    // files; fromJson() would read such a value as empty). A U+FEFF inside a
+    // string, raw or escaped, is read as U+FEFF; only one at the very start
+    // of the bytes is a byte-order mark.
+    static ProjectFileRead parse(const QByteArray &text);
+    // parse() of the file at path; refused too when it cannot be read, is
+    // not a regular file (a FIFO, a device, a directory) or is larger than
+    // limit. Never blocks on the file.
+    static ProjectFileRead read(const QString &path, qint64 limit = maxFileSize);
+    // read(), then the content in place of the model's; the model stays as
+    // it was when the read fails.
+    static ProjectFileResult load(ProjectConfig &config, const QString &path);
 
-    // Far above any real project, far below what would exhaust memory.
+    // Far above any real project, far below what would exhaust memory; the
+    // one limit of both the reader and the writer.
     static constexpr qint64 maxFileSize = qint64(256) * 1024 * 1024;
 };

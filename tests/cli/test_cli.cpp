@@ -1179,8 +1179,9 @@ void TestCli::sarifGoesWhereItsPathLeads_data()
 void TestCli::sarifGoesWhereItsPathLeads()
 {
     QFETCH(SarifTarget, target);
-    QVERIFY(placeFile(projectFile(), "{"));
-    const QString reason = QStringLiteral("无法加载工程文件：") + projectFile();
+    QVERIFY(placeFile(projectFile(), "[]"));
+    const QString reason = QStringLiteral("无法加载工程文件：") + projectFile() +
+                           QStringLiteral("\n顶层不是 JSON 对象，而是数组");
     const QString at = root->filePath(QStringLiteral("at.sarif"));
     const QString captured = root->filePath(QStringLiteral("captured.txt"));
     const QString linked = root->filePath(QStringLiteral("target.sarif"));

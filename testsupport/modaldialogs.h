@@ -29,6 +29,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStringList>
@@ -187,6 +188,12 @@ public:
     }
 
     bool allAnswered() const { return answers.isEmpty(); }
+    // The progress dialog showing now, if any.
+    static QProgressDialog *progressDialog()
+    {
+        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        return progress && progress->isVisible() ? progress : nullptr;
+    }
     int pendingCount() const { return answers.size(); }
     const QList<SeenDialog> &seen() const { return seenDialogs; }
     const QList<SeenDialog> &unexpected() const { return unexpectedDialogs; }
@@ -282,6 +289,10 @@ private:
             return;
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible())
+            return;
+        // A progress dialog closes itself when its work is done: it takes no
+        // queued answer; a test that cancels one finds it (progressDialog()).
+        if (qobject_cast<QProgressDialog *>(modal))
             return;
         // A dialog already answered can be the active one again: once a box
         // that its answer opened has closed (a file dialog's overwrite

@@ -3,6 +3,7 @@
 // Real folder trees for the import tests and its benchmark, written from a
 // short description, one entry a line:
 //   "src/a.c"          an empty regular file, its folders made first
+//   "src/a.c << text"  a regular file holding text ("\n" for a line feed)
 //   "empty/"           a folder
 //   "fifo x.c"         a FIFO
 //   "link loop -> ."   a symbolic link with this target, as written
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,8 +43,13 @@ inline bool makeSourceTree(const QString &root, const QStringList &entries)
         } else if (entry.endsWith(QLatin1Char('/'))) {
             if (!QDir().mkpath(root + QLatin1Char('/') + entry))
                 return false;
-        } else if (!placeFile(root + QLatin1Char('/') + entry, QByteArray())) {
-            return false;
+        } else {
+            const QString content = QStringLiteral(" << ");
+            const int at = entry.indexOf(content);
+            const QString path = at < 0 ? entry : entry.left(at);
+            const QByteArray text = at < 0 ? QByteArray() : entry.mid(at + content.size()).toUtf8();
+            if (!placeFile(root + QLatin1Char('/') + path, text))
+                return false;
         }
     }
     return true;
@@ -50,17 +57,20 @@ inline bool makeSourceTree(const QString &root, const QStringList &entries)
 
 // The tree every import test starts from: nested folders, headers, a build
 // tree, hidden folders, a link loop, a FIFO named like a source and a file
-// that only starts like one.
+// that only starts like one. Its includes need demo (util.h from src),
+// demo/include (demo.h) and demo/src (net/http.h from the top); a header
+// beside its includer and a system header need nothing.
 inline QStringList demoSourceTree()
 {
     return {
-        QStringLiteral("demo/main.c"),
+        QStringLiteral("demo/main.c << #include \"util.h\"\n#include \"demo.h\"\n"
+                       "  #  include \"net/http.h\"\n#include <stdio.h>\n"),
+        QStringLiteral("demo/src/a.c << #include \"util.h\"\n"),
+        QStringLiteral("demo/src/net/http.c << #include \"http.h\"\n"),
         QStringLiteral("demo/util.h"),
         QStringLiteral("demo/notes.c.txt"),
         QStringLiteral("fifo demo/x.c"),
         QStringLiteral("demo/src/b.c"),
-        QStringLiteral("demo/src/a.c"),
-        QStringLiteral("demo/src/net/http.c"),
         QStringLiteral("demo/src/net/http.h"),
         QStringLiteral("demo/include/demo.h"),
         QStringLiteral("demo/build/CMakeCache.txt"),
@@ -90,6 +100,56 @@ inline QStringList nestedSourceTree(const QStringList &folders)
     for (const QString &folder : folders)
         tree << folder + QStringLiteral("/x.c");
     return tree;
+}
+
+// A chain of folders named "d", depth levels below folder, made one level at
+// a time relative to the one above (its path is far longer than PATH_MAX),
+// with one source at the bottom. False when a step fails.
+inline bool makeDeepChain(const QString &folder, int depth)
+{
+    int current = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < depth && current >= 0; ++level) {
+        const int below = ::mkdirat(current, "d", 0755) == 0
+                              ? ::openat(current, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : -1;
+        ::close(current);
+        current = below;
+    }
+    if (current < 0)
+        return false;
+    const int file = ::openat(current, "x.c", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ::close(current);
+    return file >= 0 && ::close(file) == 0;
+}
+
+// Removes what makeDeepChain made, bottom up, one level at a time: a path
+// longer than PATH_MAX is beyond QDir::removeRecursively.
+inline bool removeDeepChain(const QString &folder, int depth)
+{
+    int current = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int reached = 0;
+    for (; reached < depth && current >= 0; ++reached) {
+        const int below = ::openat(current, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (below < 0)
+            break;
+        ::close(current);
+        current = below;
+    }
+    if (current < 0)
+        return false;
+    ::unlinkat(current, "x.c", 0);
+    for (; reached > 0; --reached) {
+        const int above = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        if (above < 0 || ::unlinkat(above, "d", AT_REMOVEDIR) != 0) {
+            if (above >= 0)
+                ::close(above);
+            return false;
+        }
+        current = above;
+    }
+    ::close(current);
+    return true;
 }
 
 } // namespace testsupport

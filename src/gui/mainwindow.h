@@ -107,6 +107,7 @@ private:
     void moveListEntry(const ListEditor &editor, int step);
     // The list's widget shows the model's entries again.
     void showListFromModel(ProjectList list);
+    void rememberRemovedImports(const QString &dirKey, const QStringList &paths);
     // Every list widget shows its model list again.
     void showListsFromModel();
     void browseToolPath(const QString &caption, QLineEdit *field);

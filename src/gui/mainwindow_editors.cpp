@@ -8,6 +8,7 @@
 #include "gui/mainwindow.h"
 
 #include "core/model/projectconfig.h"
+#include "core/model/sourceimport.h"
 #include "core/pipeline/pkgconfigcheck.h"
 #include "gui/formwidgets.h"
 #include "gui/inplaceedit.h"
@@ -235,6 +236,8 @@ void MainWindow::removeListEntry(const ListEditor &editor)
 void MainWindow::showListFromModel(ProjectList list)
 {
     QListWidget *widget = listWidgets[list];
+    if (!widget)
+        return; // a list the window keeps to itself
     widget->clear();
     appendEditableRows(widget, config->entries(list));
 }
@@ -300,10 +303,23 @@ void MainWindow::addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &pat
     const QString dirName = dirItem->text(0);
     QList<QTreeWidgetItem *> added;
     for (const QString &path : paths) {
-        if (config->addSourceFile(dirName, path))
+        if (config->addSourceFile(dirName, path)) {
             added.append(new SourceTreeItem(path));
+            // Taken back by hand: a later import no longer leaves it out.
+            config->removeEntry(ProjectList::ExcludedSources, path);
+        }
     }
     dirItem->addChildren(added);
+}
+
+// A file that an import put into its folder's directory, removed by the user,
+// stays out of the next import of the folder.
+void MainWindow::rememberRemovedImports(const QString &dirKey, const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (isImportedPlacement(dirKey, path))
+            config->addEntry(ProjectList::ExcludedSources, path);
+    }
 }
 
 void MainWindow::removeSourceFile()
@@ -322,11 +338,13 @@ void MainWindow::removeSourceFile()
                     QString::number(files) + QStringLiteral(" 个源文件？"),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return;
+        rememberRemovedImports(name, config->getVirtualDirs().value(name).files);
         config->removeVirtualDir(name);
         delete current; // takes its file items with it
         return;
     }
     const QString path = current->text(0);
+    rememberRemovedImports(dirItem->text(0), {path});
     config->removeSourceFile(dirItem->text(0), path);
     // The model dropped every equal path of the directory; so does the tree.
     for (int i = dirItem->childCount() - 1; i >= 0; --i) {

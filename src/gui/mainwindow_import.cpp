@@ -1,12 +1,13 @@
-// Importing a source folder: one walk of the chosen tree, a question that
-// says what will change, and one refresh of the tree and the lists.
+// Importing a source folder: one walk of the chosen tree away from the
+// window's thread, a question that says what will change, and one refresh of
+// the tree and the lists.
 #include "gui/mainwindow.h"
 
 #include "core/model/projectconfig.h"
 #include "core/model/sourceimport.h"
 #include "core/platform/sourcetreewalk.h"
+#include "gui/importjob.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -27,19 +28,43 @@ QString importSummary(const SourceImportPlan &plan)
         .arg(plan.newIncludeDirs.size());
 }
 
-// Said beside any outcome: files in those folders were not looked for.
-QString unreadableNote(const SourceTreeWalk &walk)
-{
-    return QStringLiteral("有 %1 个文件夹无法读取，其中的文件未被查找。")
-        .arg(walk.unreadable.size());
-}
-
 QStringList unreadableLines(const SourceTreeWalk &walk)
 {
     QStringList lines;
     for (const SourceTreeWalk::Unreadable &folder : walk.unreadable)
         lines << folder.path + QStringLiteral("：") + folder.reason;
     return lines;
+}
+
+// Said beside any outcome, each when it applies: what the walk did not look
+// at or left out, and what the plan keeps against the disk or the user.
+QStringList importNotes(const SourceTreeWalk &walk, const SourceImportPlan &plan)
+{
+    QStringList notes;
+    if (!walk.unreadable.isEmpty())
+        notes << QStringLiteral("有 %1 个文件夹无法读取，其中的文件未被查找。")
+                     .arg(walk.unreadable.size());
+    if (!walk.skippedMounts.isEmpty())
+        notes << QStringLiteral("有 %1 个文件夹属于其他文件系统（挂载点），未被查找。")
+                     .arg(walk.skippedMounts.size());
+    if (!walk.tooDeep.isEmpty())
+        notes << QStringLiteral("有 %1 个文件夹超过 %2 层，未被查找。")
+                     .arg(walk.tooDeep.size())
+                     .arg(SourceTreeWalk::depthLimit);
+    if (!walk.unusableNames.isEmpty())
+        notes << QStringLiteral("有 %1 个名称无法用于构建（不是 UTF-8，或含 ; \\ ${ "
+                                "换行、制表符、回车），未导入。")
+                     .arg(walk.unusableNames.size());
+    if (!plan.keptUnconfirmed.isEmpty())
+        notes << QStringLiteral("有 %1 个源文件无法确认是否还在（所在文件夹无法读取），已保留。")
+                     .arg(plan.keptUnconfirmed.size());
+    if (!plan.keptOut.isEmpty())
+        notes << QStringLiteral("有 %1 个曾被移除的源文件未再导入。").arg(plan.keptOut.size());
+    if (!plan.newQuoteDirs.isEmpty())
+        notes << QStringLiteral("有 %1 个文件夹含有与系统头文件同名的头文件，只用于 "
+                                "#include \"...\"（-iquote），以免遮住系统头文件。")
+                     .arg(plan.newQuoteDirs.size());
+    return notes;
 }
 
 // A list of 100 000 paths would take the box longer to lay out than the
@@ -57,12 +82,21 @@ QString importDetails(const SourceImportPlan &plan, const SourceTreeWalk &walk)
         int total;
     };
     const QStringList unreadable = unreadableLines(walk);
+    const auto first = [](const QStringList &list) { return list.mid(0, shownPerList); };
     const Section sections[] = {
         {"新增的源文件：", plan.addedFiles(shownPerList), plan.addedCount()},
         {"移除的源文件：", plan.removedFiles(shownPerList), plan.removedCount()},
-        {"新建的虚拟目录：", plan.newDirs.mid(0, shownPerList), plan.newDirs.size()},
-        {"新增的包含目录：", plan.newIncludeDirs.mid(0, shownPerList), plan.newIncludeDirs.size()},
-        {"无法读取的文件夹：", unreadable.mid(0, shownPerList), unreadable.size()},
+        {"新建的虚拟目录：", first(plan.newDirs), int(plan.newDirs.size())},
+        {"新增的包含目录：", first(plan.newIncludeDirs), int(plan.newIncludeDirs.size())},
+        {"只用于 #include \"...\" 的文件夹（-iquote）：", first(plan.newQuoteDirs),
+         int(plan.newQuoteDirs.size())},
+        {"无法读取的文件夹：", first(unreadable), int(unreadable.size())},
+        {"跳过的挂载点：", first(walk.skippedMounts), int(walk.skippedMounts.size())},
+        {"过深未查找的文件夹：", first(walk.tooDeep), int(walk.tooDeep.size())},
+        {"未导入的名称：", first(walk.unusableNames), int(walk.unusableNames.size())},
+        {"保留的源文件（无法确认是否还在）：", first(plan.keptUnconfirmed),
+         int(plan.keptUnconfirmed.size())},
+        {"曾被移除、未再导入的源文件：", first(plan.keptOut), int(plan.keptOut.size())},
     };
     QStringList parts;
     for (const Section &section : sections) {
@@ -86,9 +120,13 @@ void MainWindow::importSourceFolder()
     if (folder.isEmpty())
         return;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SourceTreeWalk walk = walkSourceTree(folder);
-    QApplication::restoreOverrideCursor();
+    const ImportFindings found =
+        findImport(this, folder, SourceImportBasis::of(*config), config->getCompilerPath());
+    if (found.cancelled) {
+        statusBar()->showMessage(QStringLiteral("已取消导入"), 3000);
+        return;
+    }
+    const SourceTreeWalk &walk = found.walk;
     if (!walk.rootOpened) {
         QMessageBox::critical(this, QStringLiteral("错误"),
                               QStringLiteral("无法读取文件夹：") + folder + QLatin1Char('\n') +
@@ -97,23 +135,23 @@ void MainWindow::importSourceFolder()
         return;
     }
 
-    const SourceImportPlan plan = planSourceImport(*config, folder, walk);
+    const SourceImportPlan &plan = found.plan;
+    const QStringList notes = importNotes(walk, plan);
     if (plan.foundNothing()) {
         statusBar()->showMessage(QStringLiteral("未找到 .c 文件"), 3000);
-        if (!walk.unreadable.isEmpty()) {
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), unreadableNote(walk),
-                            QMessageBox::Ok, this);
-            box.setDetailedText(unreadableLines(walk).join(QLatin1Char('\n')));
+        if (!notes.isEmpty()) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"),
+                            notes.join(QLatin1Char('\n')), QMessageBox::Ok, this);
+            box.setDetailedText(importDetails(plan, walk));
             box.exec();
         }
         return;
     }
 
-    QString question = importSummary(plan);
-    if (!walk.unreadable.isEmpty())
-        question += QLatin1Char('\n') + unreadableNote(walk);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("导入文件夹"), question,
-                    QMessageBox::Yes | QMessageBox::No, this);
+    QStringList question{importSummary(plan)};
+    question += notes;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("导入文件夹"),
+                    question.join(QLatin1Char('\n')), QMessageBox::Yes | QMessageBox::No, this);
     box.setDetailedText(importDetails(plan, walk));
     if (box.exec() != QMessageBox::Yes)
         return;

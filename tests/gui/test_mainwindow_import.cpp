@@ -110,7 +110,7 @@ void TestMainWindowImport::firstImportAsksThenFillsTreeAndLists()
                  QStringLiteral("/src/net/http.c\n\n新建的虚拟目录：\ndemo\ndemo/src\n"
                                 "demo/src/net\n\n新增的包含目录：\n") +
                  r + QLatin1Char('\n') + r + QStringLiteral("/include\n") + r +
-                 QStringLiteral("/src/net"));
+                 QStringLiteral("/src"));
 
     QTreeWidget *tree = T::sourceTree(f.window);
     QCOMPARE(topLevelTexts(tree), (QStringList{QStringLiteral("demo"), QStringLiteral("demo/src"),
@@ -121,7 +121,7 @@ void TestMainWindowImport::firstImportAsksThenFillsTreeAndLists()
     QCOMPARE(f.children(QStringLiteral("demo/src/net")),
              QStringList{r + QStringLiteral("/src/net/http.c")});
     QCOMPARE(texts(T::includeDirList(f.window)),
-             (QStringList{r, r + QStringLiteral("/include"), r + QStringLiteral("/src/net")}));
+             (QStringList{r, r + QStringLiteral("/include"), r + QStringLiteral("/src")}));
     QCOMPARE(T::config(f.window)->getIncludeDirs(), texts(T::includeDirList(f.window)));
     QVERIFY(T::isModified(f.window));
     QVERIFY(f.window.windowTitle().contains(QStringLiteral(" [*]")));
@@ -251,7 +251,7 @@ void TestMainWindowImport::importAgainFollowsTheDisk()
              (QStringList{QStringLiteral("demo"), QStringLiteral("demo/src"),
                           QStringLiteral("demo/src/net"), QStringLiteral("mine")}));
     QCOMPARE(texts(T::includeDirList(f.window)),
-             (QStringList{r, r + QStringLiteral("/include"), r + QStringLiteral("/src/net")}));
+             (QStringList{r, r + QStringLiteral("/include"), r + QStringLiteral("/src")}));
     QVERIFY(T::isModified(f.window));
     QCOMPARE(T::statusText(f.window), QStringLiteral("已导入 1 个源文件"));
 

@@ -102,7 +102,7 @@ void SourceImportTest::firstImport()
              list({"demo/main.c", "demo/src/a.c", "demo/src/b.c", "demo/src/net/http.c"}));
     QCOMPARE(plan.addedCount(), 4);
     QCOMPARE(plan.removedCount(), 0);
-    QCOMPARE(tree.shown(plan.newIncludeDirs), list({"demo", "demo/src/net"}));
+    QCOMPARE(tree.shown(plan.newIncludeDirs), list({"demo", "demo/src"}));
 
     QSignalSpy changes(&config, &ProjectConfig::configChanged);
     applySourceImport(config, plan);
@@ -110,7 +110,7 @@ void SourceImportTest::firstImport()
     QCOMPARE(tree.dirs(config),
              list({"demo[demo/main.c]", "demo/src[demo/src/a.c,demo/src/b.c]",
                    "demo/src/net[demo/src/net/http.c]", "mine[/elsewhere/m.c]"}));
-    QCOMPARE(tree.shown(config.getIncludeDirs()), list({"demo/include", "demo", "demo/src/net"}));
+    QCOMPARE(tree.shown(config.getIncludeDirs()), list({"demo/include", "demo", "demo/src"}));
     // Absolute, as the folder dialog gives the folder.
     QCOMPARE(config.getVirtualDirs().value(QStringLiteral("demo")).files,
              QStringList{tree.path(QStringLiteral("demo/main.c"))});

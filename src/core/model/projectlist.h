@@ -16,6 +16,10 @@ enum class ProjectList
     Defines,
     CompilerOptions,
     Packages,
+    // Sources the user removed from an imported folder's directories; the
+    // next import of the folder leaves them out. Shown in no list of the
+    // window: the user edits it by removing and adding sources.
+    ExcludedSources,
 };
 
 struct ProjectListInfo
@@ -35,6 +39,7 @@ inline constexpr ProjectListInfo projectLists[] = {
     {ProjectList::Defines,         "defines",         true},
     {ProjectList::CompilerOptions, "compilerOptions", true},
     {ProjectList::Packages,        "packages",        false},
+    {ProjectList::ExcludedSources, "excludedSources", false},
 };
 // clang-format on
 

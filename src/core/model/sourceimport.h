@@ -1,12 +1,28 @@
 #pragma once
 
+#include "core/model/projectconfig.h"
 #include "core/platform/sourcetreewalk.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
-class ProjectConfig;
+// What an import reads of a project, copied, so that its plan can be worked
+// out away from the window's thread while the project stays as it is.
+struct SourceImportBasis
+{
+    QMap<QString, VirtualDir> virtualDirs;
+    QStringList includeDirs;
+    QStringList compilerOptions;
+    // Sources the user removed from an imported folder's directories.
+    QStringList excludedSources;
+    // Where the compiler finds the system's headers: a project header named
+    // like one of them must never hide it.
+    QStringList systemIncludeDirs;
+
+    static SourceImportBasis of(const ProjectConfig &config);
+};
 
 // What importing a folder changes in a project, worked out before anything
 // changes so that the user can be asked first. A folder's virtual directory
@@ -29,7 +45,19 @@ struct SourceImportPlan
     // Listed files under the chosen folder, in its directories, that are gone.
     QVector<DirFiles> removals;
     QStringList newDirs;
+    // Folders some file's #include needs, added to the include directories.
     QStringList newIncludeDirs;
+    // Folders that #include "..." lines need but that hold a header named
+    // like a system header: searched for quoted includes only ("-iquote"),
+    // so that <time.h> still finds the system's.
+    QStringList newQuoteDirs;
+    // Sources found that the user removed before: not added again.
+    QStringList keptOut;
+    // Listed files the walk did not see and whose absence cannot be told
+    // (a folder that could not be read, a mount not entered): kept.
+    QStringList keptUnconfirmed;
+    // Linker scripts found, in the walk's order.
+    QStringList linkerScripts;
 
     int addedCount() const;
     int removedCount() const;
@@ -43,10 +71,24 @@ struct SourceImportPlan
 // The directory of the chosen folder itself: its name.
 QString importRootKey(const QString &folder);
 
-SourceImportPlan planSourceImport(const ProjectConfig &config, const QString &folder,
+// The compiler option that makes a folder a quoted-include directory.
+QString quoteDirOption(const QString &folder);
+
+SourceImportPlan planSourceImport(const SourceImportBasis &basis, const QString &folder,
                                   const SourceTreeWalk &walk);
+inline SourceImportPlan planSourceImport(const ProjectConfig &config, const QString &folder,
+                                         const SourceTreeWalk &walk)
+{
+    return planSourceImport(SourceImportBasis::of(config), folder, walk);
+}
 
 // Directories first, then their files, then the include directories, each
 // through the model's own operations, so the modified mark follows as for
 // any edit.
 void applySourceImport(ProjectConfig &config, const SourceImportPlan &plan);
+
+// Whether removing path from the directory dirKey takes out a file that an
+// import of a folder put there: one whose folder ends in the directory's
+// key. Such a removal is remembered, so that the next import leaves the
+// file out.
+bool isImportedPlacement(const QString &dirKey, const QString &path);

@@ -1,11 +1,20 @@
 #include "core/platform/sourcetreewalk.h"
 
+#include "core/platform/buildablename.h"
+#include "core/platform/filehandle.h"
+#include "core/platform/includelines.h"
+#include "core/platform/mountpoints.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <dirent.h>
@@ -21,6 +30,14 @@ int SourceTreeWalk::sourceCount() const
     return count;
 }
 
+QStringList SourceTreeWalk::unseenFolders() const
+{
+    QStringList unseen = skippedMounts + tooDeep;
+    for (const Unreadable &folder : unreadable)
+        unseen << folder.path;
+    return unseen;
+}
+
 QString folderPrefix(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -33,10 +50,18 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool hasSuffix(const char *name, size_t length, char letter)
+bool hasSuffix(const char *name, size_t length, const char *suffix)
 {
     // A bare ".c" names no source: it has no stem.
-    return length > 2 && name[length - 2] == '.' && name[length - 1] == letter;
+    const size_t suffixLength = std::strlen(suffix);
+    return length > suffixLength &&
+           std::memcmp(name + length - suffixLength, suffix, suffixLength) == 0;
+}
+
+bool isSource(const char *name, size_t length)
+{
+    return hasSuffix(name, length, ".c") || hasSuffix(name, length, ".s") ||
+           hasSuffix(name, length, ".S");
 }
 
 unsigned char typeOfMode(mode_t mode)
@@ -52,9 +77,11 @@ unsigned char typeOfMode(mode_t mode)
 struct FolderEntries
 {
     bool buildTree = false;
-    bool holdsHeaders = false;
     std::vector<QByteArray> sources;
+    std::vector<QByteArray> headers;
+    std::vector<QByteArray> linkerScripts;
     std::vector<QByteArray> subfolders;
+    std::vector<QByteArray> unusable; // names that cannot stand in a build
 };
 
 // What the entry is, by its own type: a link is not followed, to a folder or
@@ -68,6 +95,25 @@ unsigned char entryType(int folder, const dirent *entry)
     if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return DT_UNKNOWN;
     return typeOfMode(status.st_mode);
+}
+
+void takeEntry(const char *name, size_t length, unsigned char type, FolderEntries &entries)
+{
+    std::vector<QByteArray> *into = nullptr;
+    if (type == DT_DIR && name[0] != '.')
+        into = &entries.subfolders;
+    else if (type == DT_REG && isSource(name, length))
+        into = &entries.sources;
+    else if (type == DT_REG && hasSuffix(name, length, ".ld"))
+        into = &entries.linkerScripts;
+    else if (type == DT_REG && hasSuffix(name, length, ".h"))
+        into = &entries.headers;
+    if (!into)
+        return;
+    // A header is never named in the build, only found by the compiler.
+    if (into != &entries.headers && !isBuildableName(name, int(length)))
+        into = &entries.unusable;
+    into->emplace_back(name, int(length));
 }
 
 // Fails with errno set when the listing breaks off.
@@ -87,90 +133,210 @@ bool readEntries(DIR *dir, FolderEntries &entries)
             entries.buildTree = true;
             return true;
         }
-        switch (entryType(folder, entry)) {
-        case DT_DIR:
-            if (name[0] != '.')
-                entries.subfolders.emplace_back(name, int(length));
-            break;
-        case DT_REG:
-            if (hasSuffix(name, length, 'c'))
-                entries.sources.emplace_back(name, int(length));
-            else if (hasSuffix(name, length, 'h'))
-                entries.holdsHeaders = true;
-            break;
-        default:
-            break;
-        }
+        takeEntry(name, length, entryType(folder, entry), entries);
     }
 }
+
+struct DirCloser
+{
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// One level of the walk: its open folder and the subfolders still to visit.
+struct Level
+{
+    DirHandle dir;
+    std::vector<QByteArray> subfolders;
+    size_t next = 0;
+    int parentPathLength = 0; // the walk's path before this level's name
+};
 
 class Walker
 {
 public:
-    explicit Walker(SourceTreeWalk &result) : result(result) {}
-
-    // Takes over the folder's descriptor; fails with errno set when the
-    // folder cannot be listed, having taken nothing from it.
-    bool walk(int descriptor, const QString &absolute, const QString &relative)
+    Walker(const QString &root, const SourceTreeWalkControl &control, SourceTreeWalk &result)
+        : root(root), prefix(folderPrefix(root)), control(control), result(result)
     {
-        DIR *dir = ::fdopendir(descriptor);
-        if (!dir) {
-            const int error = errno;
-            ::close(descriptor);
-            errno = error;
-            return false;
+    }
+
+    void run()
+    {
+        // The chosen folder itself may be reached through a link: the user named it.
+        FileHandle top(
+            ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat status;
+        if (!top.isOpen() || ::fstat(top.get(), &status) != 0) {
+            result.rootError = errorText(errno);
+            return;
         }
-        FolderEntries entries;
-        const bool listed = readEntries(dir, entries);
-        if (!listed || entries.buildTree) {
-            const int error = errno;
-            ::closedir(dir);
-            errno = error;
-            return listed;
+        device = status.st_dev;
+        findMountPoints();
+        rootBytes = QFile::encodeName(root).size();
+        if (enter(std::move(top), 0) == Entered::Failed) {
+            result.rootError = errorText(failure);
+            return;
         }
-        std::sort(entries.sources.begin(), entries.sources.end());
-        std::sort(entries.subfolders.begin(), entries.subfolders.end());
-        const QString prefix = folderPrefix(absolute);
-        if (!entries.sources.empty() || entries.holdsHeaders) {
-            SourceFolder found{relative, absolute, {}, entries.holdsHeaders};
-            found.sources.reserve(int(entries.sources.size()));
-            for (const QByteArray &name : entries.sources)
-                found.sources.append(prefix + QFile::decodeName(name));
-            result.folders.append(std::move(found));
-        }
-        const int folder = ::dirfd(dir);
-        for (const QByteArray &name : entries.subfolders) {
-            const QString decoded = QFile::decodeName(name);
-            const QString path = prefix + decoded;
-            // O_NOFOLLOW: a folder swapped for a link since the listing is not entered.
-            const int sub =
-                ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0) {
-                result.unreadable.append({path, errorText(errno)});
+        result.rootOpened = true;
+        while (!levels.empty()) {
+            if (cancelled()) {
+                result.cancelled = true;
+                return;
+            }
+            Level &level = levels.back();
+            if (level.next == level.subfolders.size()) {
+                path.truncate(level.parentPathLength);
+                levels.pop_back();
                 continue;
             }
-            if (!walk(sub, path,
-                      relative.isEmpty() ? decoded : relative + QLatin1Char('/') + decoded))
-                result.unreadable.append({path, errorText(errno)});
+            visit(level.dir.get(), level.subfolders.at(level.next++));
         }
-        ::closedir(dir);
-        return true;
     }
 
 private:
+    bool cancelled() const { return control.cancel && control.cancel->load(); }
+
+    QString shownPath() const { return path.isEmpty() ? root : prefix + QString::fromUtf8(path); }
+
+    void findMountPoints()
+    {
+        char *real = ::realpath(QFile::encodeName(root).constData(), nullptr);
+        if (!real)
+            return;
+        realRoot = real;
+        std::free(real);
+        if (!realRoot.endsWith('/'))
+            realRoot += '/';
+        mountPoints = mountPointsBelow(realRoot);
+    }
+
+    void visit(DIR *parent, const QByteArray &name)
+    {
+        const int parentPathLength = path.size();
+        if (!path.isEmpty())
+            path += '/';
+        path += name;
+        const int depth = int(levels.size());
+        if (depth > SourceTreeWalk::depthLimit || rootBytes + 1 + path.size() >= PATH_MAX) {
+            result.tooDeep << shownPath();
+        } else if (!mountPoints.isEmpty() && mountPoints.contains(realRoot + path)) {
+            result.skippedMounts << shownPath();
+        } else {
+            // O_NOFOLLOW: a folder swapped for a link since the listing is not entered.
+            FileHandle sub(::openat(::dirfd(parent), name.constData(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat status;
+            if (!sub.isOpen() || ::fstat(sub.get(), &status) != 0) {
+                result.unreadable.append({shownPath(), errorText(errno)});
+            } else if (status.st_dev != device) {
+                result.skippedMounts << shownPath();
+            } else {
+                const Entered entered = enter(std::move(sub), parentPathLength);
+                if (entered == Entered::AsLevel)
+                    return; // the path stays until its level is done
+                if (entered == Entered::Failed)
+                    result.unreadable.append({shownPath(), errorText(failure)});
+            }
+        }
+        path.truncate(parentPathLength);
+    }
+
+    // Lists the folder and takes what it holds; it becomes the walk's next
+    // level when it has subfolders. Fails with errno set when the folder
+    // cannot be listed, having taken nothing from it.
+    enum class Entered
+    {
+        Failed,
+        Read,    // listed, nothing below it to visit
+        AsLevel, // listed, its subfolders to visit next
+    };
+    Entered enter(FileHandle descriptor, int parentPathLength)
+    {
+        DirHandle dir(::fdopendir(descriptor.get()));
+        if (!dir) {
+            failure = errno;
+            return Entered::Failed;
+        }
+        descriptor.release(); // the DIR owns it now
+        if (control.foldersRead)
+            control.foldersRead->fetch_add(1);
+        FolderEntries entries;
+        if (!readEntries(dir.get(), entries)) {
+            failure = errno;
+            return Entered::Failed;
+        }
+        if (entries.buildTree)
+            return Entered::Read;
+        for (const QByteArray &name : entries.unusable)
+            result.unusableNames << (path.isEmpty() ? prefix : shownPath() + QLatin1Char('/')) +
+                                        shownName(name);
+        take(::dirfd(dir.get()), entries);
+        if (entries.subfolders.empty())
+            return Entered::Read;
+        std::sort(entries.subfolders.begin(), entries.subfolders.end());
+        Level level;
+        level.dir = std::move(dir);
+        level.subfolders = std::move(entries.subfolders);
+        level.parentPathLength = parentPathLength;
+        levels.push_back(std::move(level));
+        return Entered::AsLevel;
+    }
+
+    void take(int folder, FolderEntries &entries)
+    {
+        if (entries.sources.empty() && entries.headers.empty() && entries.linkerScripts.empty())
+            return;
+        for (auto *names : {&entries.sources, &entries.headers, &entries.linkerScripts})
+            std::sort(names->begin(), names->end());
+        const QString absolute = shownPath();
+        const QString filePrefix = folderPrefix(absolute);
+        SourceFolder found;
+        found.relativePath = QString::fromUtf8(path);
+        found.absolutePath = absolute;
+        const auto readIncludes = [&](const QByteArray &name) {
+            if (cancelled())
+                return;
+            FileHandle file(
+                ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat status;
+            if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+                return;
+            found.includes.merge(includedHeaders(file.get()));
+        };
+        found.sources.reserve(int(entries.sources.size()));
+        for (const QByteArray &name : entries.sources) {
+            found.sources << filePrefix + QString::fromUtf8(name);
+            if (name.endsWith(".c"))
+                readIncludes(name);
+        }
+        for (const QByteArray &name : entries.headers) {
+            found.headers << QFile::decodeName(name);
+            readIncludes(name);
+        }
+        for (const QByteArray &name : entries.linkerScripts)
+            found.linkerScripts << filePrefix + QString::fromUtf8(name);
+        result.folders.append(std::move(found));
+    }
+
+    const QString root;
+    const QString prefix;
+    const SourceTreeWalkControl control;
     SourceTreeWalk &result;
+    dev_t device = 0;
+    int failure = 0; // why the last folder could not be listed
+    int rootBytes = 0;
+    QByteArray realRoot;
+    QSet<QByteArray> mountPoints;
+    // The current folder's path from the root, its names joined by "/".
+    QByteArray path;
+    std::vector<Level> levels;
 };
 
 } // namespace
 
-SourceTreeWalk walkSourceTree(const QString &root)
+SourceTreeWalk walkSourceTree(const QString &root, const SourceTreeWalkControl &control)
 {
     SourceTreeWalk result;
-    // The chosen folder itself may be reached through a link: the user named it.
-    const int descriptor =
-        ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    result.rootOpened = descriptor >= 0 && Walker(result).walk(descriptor, root, QString());
-    if (!result.rootOpened)
-        result.rootError = errorText(errno);
+    Walker(root, control, result).run();
     return result;
 }

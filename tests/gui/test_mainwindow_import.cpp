@@ -7,12 +7,21 @@
 #include "projectdescription.h"
 #include "shownwindow.h"
 #include "sourcetrees.h"
+#include "whilerunning.h"
 #include "widgetviews.h"
 
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -53,6 +62,25 @@ struct ImportFixture
     bool opened = false;
 };
 
+// Puts the folder into the folder dialog's name field and leaves the accept
+// to accept, which does what must happen just then around it.
+ModalDialogs::Answer chooseFolderAnd(const QString &folder,
+                                     const std::function<void(QDialog *)> &accept)
+{
+    return [folder, accept](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QLineEdit *name =
+            dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) {
+            static_cast<QDialog *>(w)->reject();
+            return;
+        }
+        name->setText(folder);
+        // QFileDialog::accept is protected; through QDialog it runs the same.
+        accept(static_cast<QDialog *>(dialog));
+    };
+}
+
 } // namespace
 
 class TestMainWindowImport : public QObject
@@ -70,6 +98,10 @@ private slots:
     void longListsShowTheirStartAndHowManyMore();
     void foldersThatCannotBeReadAreNamed_data();
     void foldersThatCannotBeReadAreNamed();
+    void whatTheWalkLeftOutIsNamed_data();
+    void whatTheWalkLeftOutIsNamed();
+    void removedFilesStayOutOfTheNextImport();
+    void mountThatDoesNotAnswerIsCancelled();
 };
 
 void TestMainWindowImport::firstImportAsksThenFillsTreeAndLists()
@@ -317,17 +349,9 @@ void TestMainWindowImport::foldersThatCannotBeReadAreNamed()
     const auto restore = [saved] { setrlimit(RLIMIT_NOFILE, &saved); };
     ModalDialogs dialogs;
     // Both happen as the folder dialog is accepted, so only the walk meets them.
-    dialogs.expect([&f, folderGone, saved](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        QLineEdit *name =
-            dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name) {
-            static_cast<QDialog *>(w)->reject();
-            return;
-        }
-        name->setText(f.root);
+    dialogs.expect(chooseFolderAnd(f.root, [&f, folderGone, saved](QDialog *dialog) {
         if (folderGone) {
-            static_cast<QDialog *>(dialog)->accept();
+            dialog->accept();
             QDir(f.root).removeRecursively();
             return;
         }
@@ -338,8 +362,8 @@ void TestMainWindowImport::foldersThatCannotBeReadAreNamed()
         rlimit tight = saved;
         tight.rlim_cur = rlim_t(lowestFree + 2);
         setrlimit(RLIMIT_NOFILE, &tight);
-        static_cast<QDialog *>(dialog)->accept();
-    });
+        dialog->accept();
+    }));
     dialogs.expect([restore](QWidget *w) {
         restore();
         auto *box = qobject_cast<QMessageBox *>(w);
@@ -369,6 +393,173 @@ void TestMainWindowImport::foldersThatCannotBeReadAreNamed()
                      !unreadable.contains(QLatin1Char('\n')),
                  qPrintable(box.detailedText));
     }
+    QCOMPARE(describe(*T::config(f.window)), before);
+    QVERIFY(!T::isModified(f.window));
+}
+
+// What the walk did not look at or left out, each in a line of the question
+// and a list of the details: the folders past the depth limit, names that
+// cannot build and a file system mounted inside the tree.
+void TestMainWindowImport::whatTheWalkLeftOutIsNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("deeper than the limit")
+        << "deep"
+        << "有 1 个文件夹超过 100 层，未被查找。"
+        << "过深未查找的文件夹：\n%1" + QStringLiteral("/d").repeated(101);
+    QTest::newRow("names that cannot build")
+        << "names"
+        << "有 2 个名称无法用于构建（不是 UTF-8，或含 ; \\ ${ 换行、制表符、回车），未导入。"
+        << "未导入的名称：\n%1/a;b.c\n%1/bad\\xFF.c";
+    QTest::newRow("another file system") << "mount"
+                                         << "有 1 个文件夹属于其他文件系统（挂载点），未被查找。"
+                                         << "跳过的挂载点：\n%1/mnt";
+}
+
+void TestMainWindowImport::whatTheWalkLeftOutIsNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, note);
+    QFETCH(QString, section);
+    ImportFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(makeSourceTree(f.dir.path(), {QStringLiteral("demo/main.c")}));
+    const QByteArray root = QFile::encodeName(f.root);
+    bool mounted = false;
+    if (kind == QLatin1String("deep")) {
+        QVERIFY(makeDeepChain(f.root, 150));
+    } else if (kind == QLatin1String("names")) {
+        for (const char *name : {"/bad\xff.c", "/a;b.c"}) {
+            const int file = ::open((root + name).constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(file >= 0);
+            ::close(file);
+        }
+    } else {
+        if (geteuid() != 0)
+            QSKIP("mounting a file system needs root");
+        QVERIFY(QDir().mkpath(f.root + QStringLiteral("/mnt")));
+        if (::mount("tmpfs", (root + "/mnt").constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP(qPrintable(QStringLiteral("this system refuses the mount: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        mounted = true;
+        QVERIFY(writeFile(f.root + QStringLiteral("/mnt/x.c"), QByteArray()));
+    }
+    ModalDialogs dialogs;
+    dialogs.chooseFile(f.root);
+    dialogs.answerMessageBox(QMessageBox::No);
+    f.clickImport();
+    if (mounted)
+        ::umount2((root + "/mnt").constData(), MNT_DETACH);
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(dialogs.last().text,
+             QStringLiteral("将导入 1 个源文件，1 个虚拟目录，0 个包含目录。\n") + note);
+    const QStringList parts = dialogs.last().detailedText.split(QStringLiteral("\n\n"));
+    QCOMPARE(parts.value(0),
+             QStringLiteral("新增的源文件：\n") + f.root + QStringLiteral("/main.c"));
+    QCOMPARE(parts.value(2), section.arg(f.root));
+}
+
+// A file removed from an imported folder's directory stays out of the next
+// import, which says so; the project file keeps the list, and adding the
+// file back by hand ends it.
+void TestMainWindowImport::removedFilesStayOutOfTheNextImport()
+{
+    ImportFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(makeSourceTree(f.dir.path(), demoSourceTree()));
+    const QString removed = f.root + QStringLiteral("/src/a.c");
+    ModalDialogs dialogs;
+    dialogs.chooseFile(f.root);
+    dialogs.answerMessageBox(QMessageBox::Yes);
+    f.clickImport();
+    QTreeWidget *tree = T::sourceTree(f.window);
+    QTreeWidgetItem *src = topLevel(tree, QStringLiteral("demo/src"));
+    QVERIFY(src && src->childCount() == 2 && src->child(0)->text(0) == removed);
+    tree->setCurrentItem(src->child(0));
+    T::removeSourceFile(f.window);
+    QCOMPARE(f.children(QStringLiteral("demo/src")),
+             QStringList{f.root + QStringLiteral("/src/b.c")});
+    QVERIFY(T::saveProject(f.window));
+    QCOMPARE(readJson(f.project).value(QStringLiteral("excludedSources")).toArray(),
+             QJsonArray{removed});
+
+    dialogs.chooseFile(f.root);
+    dialogs.answerMessageBox(QMessageBox::Yes);
+    f.clickImport();
+    QVERIFY(dialogs.allAnswered());
+    QCOMPARE(dialogs.last().text, QStringLiteral("新增 0 个源文件，移除 0 个已不存在的源文件。\n"
+                                                 "有 1 个曾被移除的源文件未再导入。"));
+    QCOMPARE(dialogs.last().detailedText,
+             QStringLiteral("曾被移除、未再导入的源文件：\n") + removed);
+    QCOMPARE(f.children(QStringLiteral("demo/src")),
+             QStringList{f.root + QStringLiteral("/src/b.c")});
+
+    T::addSourceFiles(f.window, topLevel(tree, QStringLiteral("demo/src")), {removed});
+    QVERIFY(T::config(f.window)->entries(ProjectList::ExcludedSources).isEmpty());
+    QVERIFY(T::saveProject(f.window));
+    QVERIFY(!readJson(f.project).contains(QStringLiteral("excludedSources")));
+}
+
+// The folder lies on a FUSE mount whose process stops answering just after
+// the folder dialog closed: the walk hangs in the kernel, the window does
+// not. The progress dialog shows, its 取消 returns at once, nothing is
+// imported; the walk ends once the mount answers again.
+void TestMainWindowImport::mountThatDoesNotAnswerIsCancelled()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        QSKIP("no /dev/fuse here: a FUSE mount cannot be made");
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (bindfs.isEmpty())
+        QSKIP("bindfs is not installed");
+    ImportFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(makeSourceTree(f.dir.path(),
+                           {QStringLiteral("backing/demo/main.c"), QStringLiteral("mnt/")}));
+    const QString mountPoint = f.path(QStringLiteral("mnt"));
+    QProcess daemon;
+    daemon.setProcessChannelMode(QProcess::ForwardedChannels);
+    daemon.start(bindfs, {QStringLiteral("-f"), f.path(QStringLiteral("backing")), mountPoint});
+    QVERIFY(daemon.waitForStarted(5000));
+    const auto unmount = [&] {
+        ::kill(pid_t(daemon.processId()), SIGCONT);
+        QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), mountPoint});
+        daemon.waitForFinished(5000);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mountPoint + QStringLiteral("/demo/main.c")), 10000);
+    if (daemon.state() != QProcess::Running) {
+        unmount();
+        QSKIP("bindfs could not mount here");
+    }
+    const QString folder = mountPoint + QStringLiteral("/demo");
+    const QString before = describe(*T::config(f.window));
+
+    ModalDialogs dialogs;
+    dialogs.expect(chooseFolderAnd(folder, [&daemon](QDialog *dialog) {
+        dialog->accept();
+        ::kill(pid_t(daemon.processId()), SIGSTOP);
+    }));
+    QString shown;
+    whileRunning([&shown] {
+        QProgressDialog *progress = ModalDialogs::progressDialog();
+        if (!progress)
+            return false;
+        shown = progress->windowTitle() + QLatin1Char('|') + progress->labelText();
+        for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+            if (button->text() == QStringLiteral("取消"))
+                button->click();
+        }
+        return true;
+    });
+    f.clickImport();
+    unmount();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(dialogs.seen().size(), 1); // no question after the cancel
+    QCOMPARE(shown, QStringLiteral("导入文件夹|正在查找源文件……已读取 0 个文件夹"));
+    QCOMPARE(T::statusText(f.window), QStringLiteral("已取消导入"));
     QCOMPARE(describe(*T::config(f.window)), before);
     QVERIFY(!T::isModified(f.window));
 }

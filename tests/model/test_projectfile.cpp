@@ -125,6 +125,11 @@ void ProjectFileTest::writesGoldenFiles_data()
         c.addPackage("zlib");
         c.removePackage("zlib");
     }) << "default_project.json";
+    // Removed imports are remembered only while there are some.
+    QTest::newRow("excluded sources added and removed again") << Build([](ProjectConfig &c) {
+        c.addEntry(ProjectList::ExcludedSources, "/src/a.c");
+        c.removeEntry(ProjectList::ExcludedSources, "/src/a.c");
+    }) << "default_project.json";
     QTest::newRow("packages cleared") << Build([](ProjectConfig &c) {
         buildSample(c);
         c.addPackage("zlib");

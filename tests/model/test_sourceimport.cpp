@@ -1,9 +1,13 @@
 // Importing a folder into a project: the plan worked out from one walk of a
 // real tree, and what applying it leaves in the model; importing the same
 // folder again follows the disk and touches nothing else.
+#include "core/cmake/cmakegenerator.h"
+#include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/model/sourceimport.h"
+#include "core/pipeline/compilersearchdirs.h"
 #include "sourcetrees.h"
+#include "toolrun.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -11,6 +15,11 @@
 #include <QTest>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -52,6 +61,10 @@ public:
     {
         return planSourceImport(config, root, walkSourceTree(root));
     }
+    SourceImportPlan plan(const SourceImportBasis &basis) const
+    {
+        return planSourceImport(basis, root, walkSourceTree(root));
+    }
     void import(ProjectConfig &config) const { applySourceImport(config, plan(config)); }
 
     QTemporaryDir dir;
@@ -80,6 +93,13 @@ private slots:
     void syncFollowsTheDisk();
     void rootKeyIsTheFolderName_data();
     void rootKeyIsTheFolderName();
+    void includeDirsFollowTheIncludes_data();
+    void includeDirsFollowTheIncludes();
+    void wrappedSystemHeaderBuilds();
+    void syncKeepsWhatItCannotLookAt();
+    void removedSourcesStayOut();
+    void importedPlacement_data();
+    void importedPlacement();
 };
 
 // The demo tree into a project that already holds a directory of the user's
@@ -264,6 +284,220 @@ void SourceImportTest::rootKeyIsTheFolderName()
     QFETCH(QString, folder);
     QFETCH(QString, key);
     QCOMPARE(importRootKey(folder), key);
+}
+
+// Which folders the includes of a tree need. "sys" stands for the system's
+// own header folder, holding time.h and stdio.h.
+void SourceImportTest::includeDirsFollowTheIncludes_data()
+{
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QStringList>("includeDirs");
+    QTest::addColumn<QStringList>("quoteDirs");
+    const QStringList none;
+    // clang-format off
+    QTest::newRow("beside its includer")
+        << list({"demo/a.c << #include \"a.h\"", "demo/a.h", "demo/other/a.h"}) << none << none;
+    QTest::newRow("in another folder")
+        << list({"demo/src/a.c << #include \"util.h\"", "demo/inc/util.h"}) << list({"demo/inc"}) << none;
+    QTest::newRow("by a path below the folder")
+        << list({"demo/main.c << #include \"net/http.h\"", "demo/lib/net/http.h", "demo/lib/x.c"})
+        << list({"demo/lib"}) << none;
+    QTest::newRow("a project header in angle brackets")
+        << list({"demo/main.c << #include <proj/api.h>", "demo/include/proj/api.h"})
+        << list({"demo/include"}) << none;
+    QTest::newRow("included from a header")
+        << list({"demo/a.c", "demo/inc/a.h << #include \"cfg/b.h\"", "demo/x/cfg/b.h"})
+        << list({"demo/x"}) << none;
+    QTest::newRow("a header in two folders")
+        << list({"demo/a.c << #include \"cfg.h\"", "demo/x/cfg.h", "demo/y/cfg.h"})
+        << list({"demo/x", "demo/y"}) << none;
+    QTest::newRow("a header nobody includes")
+        << list({"demo/a.c << #include <stdio.h>", "demo/inc/x.h"}) << none << none;
+    QTest::newRow("time.h wrapping the system's, beside its includer")
+        << list({"demo/time.h << #include <time.h>", "demo/main.c << #include \"time.h\""}) << none << none;
+    QTest::newRow("<time.h> is the system's, a project time.h elsewhere notwithstanding")
+        << list({"demo/src/a.c << #include <time.h>", "demo/compat/time.h"}) << none << none;
+    QTest::newRow("a folder with a time.h that others need: quoted includes only")
+        << list({"demo/time.h << #include <time.h>", "demo/util.h",
+                 "demo/src/a.c << #include \"time.h\"\n#include \"util.h\""})
+        << none << list({"demo"});
+    QTest::newRow("a shadowing folder needed only for its other header, still quoted only")
+        << list({"demo/inc/time.h", "demo/inc/util.h", "demo/src/a.c << #include \"util.h\"",
+                 "demo/src/b.c << #include <time.h>"})
+        << none << list({"demo/inc"});
+    QTest::newRow("a path out of the tree, and a line that only mentions include")
+        << list({"demo/src/a.c << #include \"../inc/a.h\"\n// #include \"b.h\"\n#define include \"b.h\"",
+                 "demo/inc/a.h", "demo/inc/b.h"})
+        << none << none;
+    // clang-format on
+}
+
+void SourceImportTest::includeDirsFollowTheIncludes()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, includeDirs);
+    QFETCH(QStringList, quoteDirs);
+    Tree fixture;
+    QVERIFY(makeSourceTree(fixture.dir.path(),
+                           tree + list({"sys/time.h", "sys/stdio.h", "sys/proj/other.h"})));
+    ProjectConfig config;
+    SourceImportBasis basis = SourceImportBasis::of(config);
+    basis.systemIncludeDirs = QStringList{fixture.path(QStringLiteral("sys"))};
+    const SourceImportPlan plan = fixture.plan(basis);
+    QCOMPARE(fixture.shown(plan.newIncludeDirs), includeDirs);
+    QCOMPARE(fixture.shown(plan.newQuoteDirs), quoteDirs);
+
+    applySourceImport(config, plan);
+    QStringList options;
+    for (const QString &dir : qAsConst(quoteDirs))
+        options << QStringLiteral("-iquote") + fixture.path(dir);
+    QCOMPARE(config.getCompilerOptions(), options);
+    // A second look finds everything in place.
+    const SourceImportPlan again = fixture.plan([&] {
+        SourceImportBasis now = SourceImportBasis::of(config);
+        now.systemIncludeDirs = basis.systemIncludeDirs;
+        return now;
+    }());
+    QVERIFY(again.newIncludeDirs.isEmpty());
+    QVERIFY(again.newQuoteDirs.isEmpty());
+}
+
+// A program whose own time.h wraps the system's, and whose other folder needs
+// a header beside it: imported, generated and built with the real tools, it
+// runs. Had its folder gone onto the include path, <time.h> would include
+// itself until the compiler gives up.
+void SourceImportTest::wrappedSystemHeaderBuilds()
+{
+    Tree tree;
+    // clang-format off
+    QVERIFY(makeSourceTree(tree.dir.path(), list({
+        "demo/time.h << #ifndef DEMO_TIME_H\n#define DEMO_TIME_H\n#include <time.h>\n"
+            "int demo_started(void);\n#endif\n",
+        "demo/time.c << #include \"time.h\"\nint demo_started(void) { return time(0) > 0; }\n",
+        "demo/util.h << int twice(int value);\n",
+        "demo/util.c << #include \"util.h\"\nint twice(int value) { return 2 * value; }\n",
+        "demo/src/main.c << #include <stdio.h>\n#include \"time.h\"\n#include \"util.h\"\n"
+            "int main(void) { printf(\"started %d twice %d\\n\", demo_started(), twice(21)); "
+            "return 0; }\n",
+    })));
+    // clang-format on
+    ProjectConfig config;
+    config.setProjectName(QStringLiteral("wrapped"));
+    SourceImportBasis basis = SourceImportBasis::of(config);
+    basis.systemIncludeDirs = compilerSystemIncludeDirs(QString());
+    const SourceImportPlan plan = tree.plan(basis);
+    QCOMPARE(tree.shown(plan.newQuoteDirs), list({"demo"}));
+    QVERIFY(plan.newIncludeDirs.isEmpty());
+    applySourceImport(config, plan);
+
+    const QString project = tree.path(QStringLiteral("demo"));
+    CMakeGenerator generator;
+    QVERIFY(generator.generate(&config, project + QStringLiteral("/CMakeLists.txt")));
+    const ToolRun configure = runTool(
+        QStringLiteral("cmake"),
+        {QStringLiteral("-S"), project, QStringLiteral("-B"), project + QStringLiteral("/build")},
+        project, 120000);
+    QVERIFY2(configure.finished && configure.exitCode == 0, qPrintable(configure.output));
+    const ToolRun build =
+        runTool(QStringLiteral("cmake"),
+                {QStringLiteral("--build"), project + QStringLiteral("/build")}, project, 120000);
+    QVERIFY2(build.finished && build.exitCode == 0, qPrintable(build.output));
+    const ToolRun run = runTool(programPath(config, project), {}, project, 30000);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.output));
+    QCOMPARE(run.output, QStringLiteral("started 1 twice 42\n"));
+}
+
+// A folder that cannot be read right now does not make its files gone: they
+// stay, and are named; a file that does not exist is still taken out. Root
+// reads any folder, so as root the walk looks as another user does.
+void SourceImportTest::syncKeepsWhatItCannotLookAt()
+{
+    Tree tree;
+    QVERIFY(makeSourceTree(tree.dir.path(), list({"demo/src/a.c", "demo/src/b.c", "demo/locked/c.c",
+                                                  "demo/.attic/old.c"})));
+    ProjectConfig config;
+    tree.import(config);
+    const QString old = tree.path(QStringLiteral("demo/.attic/old.c"));
+    QVERIFY(config.addVirtualDir(QStringLiteral("demo")));
+    QVERIFY(config.addSourceFile(QStringLiteral("demo"), old));
+    QVERIFY(QFile::remove(tree.path(QStringLiteral("demo/src/a.c"))));
+
+    const QByteArray locked = QFile::encodeName(tree.path(QStringLiteral("demo/locked")));
+    const QByteArray attic = QFile::encodeName(tree.path(QStringLiteral("demo/.attic")));
+    QCOMPARE(::chmod(QFile::encodeName(tree.dir.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(locked.constData(), 0), 0);
+    QCOMPARE(::chmod(attic.constData(), 0), 0);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot)
+        ::setfsuid(65534); // this thread only: the walk runs on it
+    const int probe = ::open(locked.constData(), O_RDONLY | O_DIRECTORY);
+    const SourceImportPlan plan = tree.plan(config);
+    const SourceTreeWalk walk = walkSourceTree(tree.root);
+    if (asRoot)
+        ::setfsuid(0);
+    ::chmod(locked.constData(), 0755);
+    ::chmod(attic.constData(), 0755);
+    if (probe >= 0) {
+        ::close(probe);
+        QSKIP("this process reads a folder of mode 000 even as another user");
+    }
+
+    QCOMPARE(walk.unreadable.size(), 1);
+    QCOMPARE(walk.unreadable.at(0).path, tree.path(QStringLiteral("demo/locked")));
+    QCOMPARE(walk.unreadable.at(0).reason, QStringLiteral("Permission denied"));
+    QCOMPARE(tree.shown(plan.removedFiles()), list({"demo/src/a.c"}));
+    QCOMPARE(tree.shown(plan.keptUnconfirmed), list({"demo/.attic/old.c", "demo/locked/c.c"}));
+    applySourceImport(config, plan);
+    QCOMPARE(tree.dirs(config), list({"demo[demo/.attic/old.c]", "demo/locked[demo/locked/c.c]",
+                                      "demo/src[demo/src/b.c]"}));
+}
+
+// What the user removed from an imported directory stays out of the next
+// import; the plan names it. Put back by hand, it is a source like any other.
+void SourceImportTest::removedSourcesStayOut()
+{
+    Tree tree;
+    QVERIFY(makeSourceTree(tree.dir.path(), list({"demo/src/a.c", "demo/src/b.c", "demo/c.c"})));
+    ProjectConfig config;
+    tree.import(config);
+    const QString a = tree.path(QStringLiteral("demo/src/a.c"));
+    config.removeSourceFile(QStringLiteral("demo/src"), a);
+    QVERIFY(config.addEntry(ProjectList::ExcludedSources, a));
+    QVERIFY(QFile::remove(tree.path(QStringLiteral("demo/c.c"))));
+    QVERIFY(makeSourceTree(tree.dir.path(), list({"demo/src/d.c"})));
+
+    const SourceImportPlan plan = tree.plan(config);
+    QCOMPARE(tree.shown(plan.addedFiles()), list({"demo/src/d.c"}));
+    QCOMPARE(tree.shown(plan.keptOut), list({"demo/src/a.c"}));
+    QCOMPARE(tree.shown(plan.removedFiles()), list({"demo/c.c"}));
+    applySourceImport(config, plan);
+    QCOMPARE(tree.dirs(config), list({"demo[]", "demo/src[demo/src/b.c,demo/src/d.c]"}));
+    QCOMPARE(config.entries(ProjectList::ExcludedSources), QStringList{a});
+}
+
+void SourceImportTest::importedPlacement_data()
+{
+    QTest::addColumn<QString>("dirKey");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("its folder's directory") << "demo/src"
+                                            << "/home/dev/demo/src/a.c" << true;
+    QTest::newRow("the chosen folder's own") << "demo"
+                                             << "/home/dev/demo/a.c" << true;
+    QTest::newRow("a directory of the user's") << "mine"
+                                               << "/home/dev/demo/src/a.c" << false;
+    QTest::newRow("a folder only ending like it") << "demo/src"
+                                                  << "/home/dev/olddemo/src/a.c" << false;
+    QTest::newRow("a file below the folder") << "demo"
+                                             << "/home/dev/demo/src/a.c" << false;
+}
+
+void SourceImportTest::importedPlacement()
+{
+    QFETCH(QString, dirKey);
+    QFETCH(QString, path);
+    QFETCH(bool, imported);
+    QCOMPARE(isImportedPlacement(dirKey, path), imported);
 }
 
 QTEST_GUILESS_MAIN(SourceImportTest)

@@ -47,7 +47,7 @@ struct SourceImportPlan
     QStringList newDirs;
     // Folders some file's #include needs, added to the include directories.
     QStringList newIncludeDirs;
-    // Folders that #include "..." lines need but that hold a header named
+    // Folders that quoted include lines need but that hold a header named
     // like a system header: searched for quoted includes only ("-iquote"),
     // so that <time.h> still finds the system's.
     QStringList newQuoteDirs;

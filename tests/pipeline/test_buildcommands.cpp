@@ -89,6 +89,7 @@ private slots:
     void compilesKeepOneDialog();
     void generateAnnouncesBeforeCmakeRuns();
     void generateReplacesAnOldBuildTree();
+    void compileKeepsTheUsersFilesInTheBuildFolder();
     void generateReportsCmakeRejectingTheFile();
 
     // Stand-in tools
@@ -383,7 +384,8 @@ void TestBuildCommands::generateReplacesAnOldBuildTree()
     openProject();
     MainWindowTester::compileDebug(*window);
     QVERIFY(QFileInfo::exists(buildDir() + QStringLiteral("/hello")));
-    QVERIFY(placeFile(buildDir() + QStringLiteral("/leftover.o"), "old object"));
+    QVERIFY(
+        placeFile(buildDir() + QStringLiteral("/CMakeFiles/hello.dir/leftover.o"), "old object"));
     statusMessages.clear();
 
     dialogs->answerMessageBox(QMessageBox::Ok);
@@ -392,8 +394,36 @@ void TestBuildCommands::generateReplacesAnOldBuildTree()
     QCOMPARE(dialogs->seen().value(0).title, QStringLiteral("✅ CMake 生成成功"));
     QVERIFY(statusMessages.contains(QStringLiteral("已删除旧 build 目录")));
     QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/hello")));
-    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/leftover.o")));
+    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/CMakeFiles/hello.dir/leftover.o")));
     QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置成功！"));
+}
+
+// The program reads data/ beside itself in the build folder: a compile
+// removes what builds made and keeps the rest, saying so in one line.
+void TestBuildCommands::compileKeepsTheUsersFilesInTheBuildFolder()
+{
+    openProject();
+    MainWindowTester::compileDebug(*window);
+    QCOMPARE(lastOutputDialog(*window).lastLine(), QStringLiteral("✅ 编译成功！"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/data/levels/1.txt"), "level one\n"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/notes.txt"), "mine\n"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeFiles/hello.dir/stale.o"), "old"));
+    // What an earlier build of a firmware made beside its program.
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/hello.map"), "old map"));
+
+    MainWindowTester::compileDebug(*window);
+    const OutputDialogView out = lastOutputDialog(*window);
+    QCOMPARE(out.lastLine(), QStringLiteral("✅ 编译成功！"));
+    QCOMPARE(readFile(buildDir() + QStringLiteral("/data/levels/1.txt")),
+             QByteArray("level one\n"));
+    QCOMPARE(readFile(buildDir() + QStringLiteral("/notes.txt")), QByteArray("mine\n"));
+    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/CMakeFiles/hello.dir/stale.o")));
+    QVERIFY(!QFileInfo::exists(buildDir() + QStringLiteral("/hello.map")));
+    const QStringList lines = out.text().split(QLatin1Char('\n'));
+    QCOMPARE(
+        lines.filter(QStringLiteral("📁")),
+        QStringList{QStringLiteral("📁 build 目录中不是构建生成的文件已保留：data、notes.txt")});
+    QCOMPARE(lines.value(0), lines.filter(QStringLiteral("📁")).value(0));
 }
 
 void TestBuildCommands::generateReportsCmakeRejectingTheFile()

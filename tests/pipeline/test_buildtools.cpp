@@ -5,19 +5,23 @@
 #include "core/pipeline/toolinvocation.h"
 #include "core/pipeline/tooloutput.h"
 #include "core/pipeline/toolprocess.h"
+#include "core/platform/filehandle.h"
 #include "files.h"
 #include "pathswapper.h"
 #include "standintools.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
@@ -87,6 +91,10 @@ private slots:
 
     void resetLeavesAMountedFileSystemAlone();
     void resetNoticesAFailedRemoval();
+    void resetRemovesWhatBuildsMade_data();
+    void resetRemovesWhatBuildsMade();
+    void resetWalksADeepTree_data();
+    void resetWalksADeepTree();
 
 private:
     ToolRun run(const QString &program, const QStringList &arguments,
@@ -812,6 +820,104 @@ void TestBuildTools::resetNoticesAFailedRemoval()
         QProcess::execute(QStringLiteral("chattr"),
                           {QStringLiteral("-i"), locked + QStringLiteral("/object.o")});
     QCOMPARE(reset, BuildFolderReset::NotRemoved);
+}
+
+void TestBuildTools::resetRemovesWhatBuildsMade_data()
+{
+    QTest::addColumn<QStringList>("entries"); // files, or folders ending in "/"
+    QTest::addColumn<QStringList>("kept");
+    const QStringList cmakeFiles{
+        "CMakeCache.txt", "CMakeFiles/app.dir/link.txt", "CMakeFiles/app.dir/main.c.o",
+        "Makefile",       "cmake_install.cmake",         "compile_commands.json"};
+    QTest::newRow("a build tree alone") << cmakeFiles << QStringList();
+    // The program a target linked, with a firmware's outputs; a folder of
+    // that name is no program.
+    QTest::newRow("programs and their outputs")
+        << cmakeFiles + QStringList{"app", "app.elf", "app.bin", "app.hex", "app.map"}
+        << QStringList();
+    QTest::newRow("the user's files")
+        << cmakeFiles +
+               QStringList{"app", "data/maps/1.txt", "notes.txt", "app.c", ".hidden", "empty/"}
+        << QStringList{".hidden", "app.c", "data", "empty", "notes.txt"};
+    // A name only counts as a program when CMake linked a target of it.
+    QTest::newRow("no target of that name")
+        << QStringList{"CMakeCache.txt", "CMakeFiles/debug.dir/build.make", "debug", "tool"}
+        << QStringList{"debug", "tool"};
+    QTest::newRow("a folder named as the program")
+        << cmakeFiles + QStringList{"app/assets.txt"} << QStringList{"app"};
+}
+
+void TestBuildTools::resetRemovesWhatBuildsMade()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, kept);
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    const QString build = project.filePath(QStringLiteral("build"));
+    for (const QString &entry : qAsConst(entries)) {
+        const QString where = build + QLatin1Char('/') + entry;
+        QVERIFY(entry.endsWith(QLatin1Char('/')) ? QDir().mkpath(where) : placeFile(where, "made"));
+    }
+    QStringList keptEntries{QStringLiteral("stale")};
+    QCOMPARE(resetBuildFolder(build, &keptEntries), BuildFolderReset::Replaced);
+    QCOMPARE(keptEntries, kept);
+    QCOMPARE(
+        QDir(build).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+        kept);
+    // What stays is untouched, down to its files.
+    for (const QString &entry : qAsConst(entries))
+        if (kept.contains(entry.section(QLatin1Char('/'), 0, 0)) &&
+            !entry.endsWith(QLatin1Char('/')))
+            QCOMPARE(readFile(build + QLatin1Char('/') + entry), QByteArray("made"));
+}
+
+void TestBuildTools::resetWalksADeepTree_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("removed");
+    // Deeper than a walk with a call frame a level gets on a thread's stack.
+    QTest::newRow("10 000 levels") << 10000 << true;
+    // Past the limit nothing goes, and the reason says how deep it may be.
+    QTest::newRow("16 500 levels") << 16500 << false;
+}
+
+void TestBuildTools::resetWalksADeepTree()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, removed);
+    QTemporaryDir project;
+    QVERIFY(project.isValid());
+    const QString build = project.filePath(QStringLiteral("build"));
+    QVERIFY(placeFile(build + QStringLiteral("/CMakeCache.txt"), "cache"));
+    QVERIFY(QDir().mkpath(build + QStringLiteral("/CMakeFiles")));
+    {
+        // Made level by level from a handle: no path that long would do.
+        FileHandle level(
+            ::open(QFile::encodeName(build + QStringLiteral("/CMakeFiles")).constData(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < depth && level.isOpen(); ++i) {
+            QVERIFY(::mkdirat(level.get(), "d", 0700) == 0);
+            level = FileHandle(::openat(level.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+        QVERIFY(level.isOpen());
+        QVERIFY(::close(::openat(level.get(), "deepest.o", O_CREAT | O_WRONLY | O_CLOEXEC, 0600)) ==
+                0);
+    }
+    const BuildFolderReset reset = resetBuildFolder(build);
+    const bool untouched = QFileInfo::exists(build + QStringLiteral("/CMakeCache.txt"));
+    // The tree of a failed removal goes the way rm goes, which needs no long
+    // paths either.
+    if (!removed)
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), build});
+    if (removed) {
+        QCOMPARE(reset, BuildFolderReset::Replaced);
+        QVERIFY(QDir(build).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    } else {
+        QCOMPARE(reset, BuildFolderReset::TooDeep);
+        QVERIFY(untouched);
+        QCOMPARE(buildFolderFailureText(reset, build),
+                 QStringLiteral("无法删除旧 build 目录：其中的目录超过 16384 层：") + build);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBuildTools)

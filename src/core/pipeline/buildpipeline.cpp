@@ -76,7 +76,8 @@ BuildPipeline::Preparation BuildPipeline::prepare(const QString &projectDirector
         refusalKind = Refusal::SystemPackages;
         return Preparation::Refused;
     }
-    const BuildFolderReset reset = resetBuildFolder(buildDirectory());
+    keptInBuildFolder.clear();
+    const BuildFolderReset reset = resetBuildFolder(buildDirectory(), &keptInBuildFolder);
     preparationText = buildFolderFailureText(reset, buildDirectory());
     if (!preparationText.isEmpty()) {
         refusalKind = reset == BuildFolderReset::Refused ? Refusal::UsersBuildFolder
@@ -101,6 +102,9 @@ void BuildPipeline::start(BuildMode mode)
     configureComplaintBegun = false;
     if (problemModel)
         problemModel->setProjectDirectory(directory);
+    // The user's files that stay beside the build's own are named once.
+    if (mode.isCompile() && !keptInBuildFolder.isEmpty())
+        emit message(keptEntriesText(keptInBuildFolder), false);
     if (mode.isCompile())
         emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
     runTool(Step::Configure, cmakeTool, cmakeArguments(mode));

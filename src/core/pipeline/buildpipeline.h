@@ -141,6 +141,7 @@ private:
     QString directory;
     QString preparationText;
     Refusal refusalKind = Refusal::None;
+    QStringList keptInBuildFolder; // the user's entries that the reset kept
 
     BuildMode buildMode;
     Step step = Step::Configure;

@@ -3,11 +3,13 @@
 // folder, with the real cmake and make or with stand-ins on PATH where a test
 // has to watch or stop a tool mid-way. Every wait is bounded.
 #include "cli/cli.h"
+#include "cli/sariflog.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/pipeline/buildfolder.h"
+#include "core/pipeline/problemparser.h"
 #include "core/pipeline/toolinvocation.h"
 #include "core/pipeline/toolprocess.h"
 #include "files.h"
@@ -128,6 +130,9 @@ private slots:
     void refusedBuildStillWritesItsSarifLog();
     void sarifGoesWhereItsPathLeads_data();
     void sarifGoesWhereItsPathLeads();
+    void unwritableSarifLogKeepsMakesExitCode_data();
+    void unwritableSarifLogKeepsMakesExitCode();
+    void largestSarifLogStaysWritable();
     void toolOutputArrivesAsItIsPrinted_data();
     void toolOutputArrivesAsItIsPrinted();
     void signalEndsTheWholeBuild_data();
@@ -1288,6 +1293,67 @@ void TestCli::sarifGoesWhereItsPathLeads()
     } else {
         QVERIFY(out.isEmpty());
     }
+}
+
+void TestCli::unwritableSarifLogKeepsMakesExitCode_data()
+{
+    QTest::addColumn<QByteArray>("make");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("make failed") << QByteArray("echo 'main.c:1:1: error: broken' >&2; exit 2\n")
+                                 << 2;
+    // The build itself went well, but what CI asked for is missing.
+    QTest::newRow("make succeeded") << QByteArray("echo made\n" + linksTheProgram) << 1;
+}
+
+// A log that cannot be written is said to have failed, and the exit code is
+// still make's when make failed.
+void TestCli::unwritableSarifLogKeepsMakesExitCode()
+{
+    QFETCH(QByteArray, make);
+    QFETCH(int, exitCode);
+    tool("cmake", "echo configured\n");
+    tool("make", make);
+    const QString log = root->filePath(QStringLiteral("no such folder/build.sarif"));
+
+    const ProgramRun built =
+        run({QStringLiteral("build"), projectFile(), QStringLiteral("--sarif"), log},
+            standInEnvironment());
+    QVERIFY(built.finished);
+    QCOMPARE(built.exitCode, exitCode);
+    QVERIFY2(
+        built.err.contains(QStringLiteral("无法写入 SARIF 文件：") + log + QStringLiteral("（")),
+        qPrintable(built.err));
+}
+
+// The log of a build whose problems fill the parser's whole budget with
+// the characters that JSON writes longest (\u0001 is six bytes), every
+// problem with a place, details and excerpt lines: far below the 2 GiB that
+// a log can have, and a log that reads back whole.
+void TestCli::largestSarifLogStaysWritable()
+{
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p/build"));
+    const QString worst(4096, QChar(1));
+    for (int i = 0; parser.droppedCount() == 0; ++i) {
+        QString unit = QStringLiteral("In file included from /p/%1.h:1,\n").arg(i) +
+                       QStringLiteral("/p/%1.c:1:1: error: ").arg(i) + worst + QLatin1Char('\n');
+        for (int line = 0; line < 3; ++line)
+            unit += QStringLiteral("/p/%1.c:1:1: note: ").arg(i) + worst + QLatin1Char('\n') +
+                    QStringLiteral("    ") + worst + QLatin1Char('\n');
+        parser.feed(unit);
+    }
+    parser.finish(true, QString());
+    const QByteArray log = sarifLog({QStringLiteral("1"), false, parser.problems(),
+                                     parser.droppedCount(), QString(), QStringLiteral("/p")});
+    QVERIFY2(log.size() < 256 * 1024 * 1024, qPrintable(QString::number(log.size())));
+    const QJsonArray results = QJsonDocument::fromJson(log)
+                                   .object()
+                                   .value(QStringLiteral("runs"))
+                                   .toArray()
+                                   .at(0)
+                                   .toObject()
+                                   .value(QStringLiteral("results"))
+                                   .toArray();
+    QCOMPARE(results.size(), parser.problems().size());
 }
 
 void TestCli::toolOutputArrivesAsItIsPrinted_data()

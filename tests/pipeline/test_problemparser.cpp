@@ -3,6 +3,7 @@
 // unsynchronised make -j8 (tests/data/diagnostics, made by its record.sh),
 // each against the list it must give; then the rules that no recording
 // shows on its own.
+#include "core/pipeline/problembudget.h"
 #include "core/pipeline/problemparser.h"
 #include "core/pipeline/terminalcodes.h"
 #include "files.h"
@@ -169,6 +170,8 @@ private slots:
     void failedBuildNeverListsNoError();
     void keepsTheFirstProblemsAndCountsTheRest();
     void aLineWithoutEndCostsLittle();
+    void floodStaysWithinItsBudget_data();
+    void floodStaysWithinItsBudget();
     void changesAreReported();
     void countsText();
 };
@@ -663,6 +666,123 @@ void TestProblemParser::aLineWithoutEndCostsLittle()
     QVERIFY(parser.problems().at(0).message.startsWith(QStringLiteral("a long one xxx")));
     QVERIFY(parser.problems().at(0).message.size() < 65 * 1024);
     QCOMPARE(parser.problems().at(1).place, (ProblemPlace{"/p/b.c", 2, 1}));
+}
+
+enum class FloodShape
+{
+    LongExcerpts,
+    LongIncludeChains,
+    LongNotes,
+    LongMessages,
+    EndlessCMakeMessage,
+    LongPaths,
+    LongFunctionContexts,
+};
+Q_DECLARE_METATYPE(FloodShape)
+
+// One problem of a flood in the given shape, its lines near the longest line
+// the parser reads (64 K); and how many of them make the flood.
+QString floodUnit(FloodShape shape, int i, int &units)
+{
+    const QString long60k(60 * 1024, QLatin1Char('x'));
+    const QString error = QStringLiteral("a.c:%1:1: error: e%1\n").arg(i + 1);
+    QString unit;
+    switch (shape) {
+    case FloodShape::LongExcerpts:
+        units = 40;
+        unit = error;
+        for (int line = 0; line < 20; ++line)
+            unit += QStringLiteral("    ") + long60k + QLatin1Char('\n');
+        break;
+    case FloodShape::LongIncludeChains:
+        units = 10;
+        for (int line = 0; line < 50; ++line)
+            unit += QStringLiteral("In file included from /inc/%1").arg(line) + long60k +
+                    QStringLiteral(".h:1,\n");
+        unit += error;
+        break;
+    case FloodShape::LongNotes:
+        units = 10;
+        unit = error;
+        for (int line = 0; line < 50; ++line)
+            unit += QStringLiteral("a.c:%1:1: note: ").arg(i + 1) + long60k + QLatin1Char('\n');
+        break;
+    case FloodShape::LongMessages:
+        units = 2500;
+        unit = QStringLiteral("a.c:%1:1: error: e%1 ").arg(i + 1) +
+               QString(8 * 1024, QLatin1Char('m')) + QLatin1Char('\n');
+        break;
+    case FloodShape::EndlessCMakeMessage:
+        units = 4;
+        unit = QStringLiteral("CMake Error at CMakeLists.txt:%1 (message):\n").arg(i + 1);
+        for (int line = 0; line < 200; ++line)
+            unit += QStringLiteral("  ") + long60k + QLatin1Char('\n');
+        unit += QLatin1Char('\n');
+        break;
+    case FloodShape::LongPaths:
+        units = 600;
+        unit = QStringLiteral("/src/") + long60k.left(30 * 1024) +
+               QStringLiteral("%1.c:1:1: error: e%1\n").arg(i + 1);
+        break;
+    case FloodShape::LongFunctionContexts:
+        units = 600;
+        unit = QStringLiteral("/src/") + long60k.left(30 * 1024) +
+               QStringLiteral("%1.c: In function 'g':\n").arg(i + 1);
+        break;
+    }
+    return unit;
+}
+
+void TestProblemParser::floodStaysWithinItsBudget_data()
+{
+    QTest::addColumn<FloodShape>("shape");
+    QTest::addColumn<bool>("errors"); // the flood's problems are errors
+    QTest::newRow("long excerpts") << FloodShape::LongExcerpts << true;
+    QTest::newRow("long include chains") << FloodShape::LongIncludeChains << true;
+    QTest::newRow("long notes") << FloodShape::LongNotes << true;
+    QTest::newRow("long messages") << FloodShape::LongMessages << true;
+    QTest::newRow("a CMake message that does not end") << FloodShape::EndlessCMakeMessage << true;
+    QTest::newRow("long paths") << FloodShape::LongPaths << true;
+    QTest::newRow("long function contexts") << FloodShape::LongFunctionContexts << false;
+}
+
+// Far more diagnostic-shaped output than may be kept, in each shape that once
+// grew without end: what the parser holds stays within its bound, measured
+// on the problems it lists and on all it remembers, while it still counts
+// every problem and keeps the first ones' messages.
+void TestProblemParser::floodStaysWithinItsBudget()
+{
+    QFETCH(FloodShape, shape);
+    QFETCH(bool, errors);
+    ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p/build"));
+    qint64 fed = 0;
+    int units = 1;
+    for (int i = 0; i < units; ++i) {
+        const QString unit = floodUnit(shape, i, units);
+        fed += unit.size();
+        parser.feed(unit);
+    }
+    parser.finish(errors, QStringLiteral("the reason"));
+    QVERIFY2(fed > ProblemParser::maxRetainedChars, "the flood is no larger than the bound");
+
+    qint64 listed = 0;
+    for (const Problem &problem : parser.problems()) {
+        listed += problem.message.size() + problem.place.file.size();
+        for (const ProblemDetail &detail : problem.children)
+            listed += detail.message.size() + detail.place.file.size();
+        for (const QString &line : problem.excerpt)
+            listed += line.size();
+    }
+    QVERIFY2(listed <= ProblemBudget::maxKeptChars, qPrintable(QString::number(listed)));
+    QVERIFY2(parser.retainedChars() <= ProblemParser::maxRetainedChars,
+             qPrintable(QString::number(parser.retainedChars())));
+    if (errors) {
+        QCOMPARE(parser.errorCount(), qint64(units));
+        QCOMPARE(parser.problems().size() + parser.droppedCount(), qint64(units));
+        QVERIFY(parser.problems().first().message.startsWith(
+            shape == FloodShape::EndlessCMakeMessage ? QStringLiteral("xxx")
+                                                     : QStringLiteral("e1")));
+    }
 }
 
 // The window shows new problems and those that gained a note or their CMake

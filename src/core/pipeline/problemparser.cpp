@@ -18,6 +18,7 @@ const int maxExcerptLines = 20;
 const int noteLookBack = 16;
 const int maxDirectoryDepth = 64;
 const int maxResolvedPaths = 4096;
+const int maxCachedPathChars = 512;
 const int maxFunctionFiles = 256;
 const int maxLineLength = 64 * 1024;
 
@@ -232,10 +233,7 @@ bool ProblemParser::continueCMakeMessage(const QString &line)
     static const QLatin1String callStack("Call Stack (most recent call first):");
     if (line == callStack && !cmakeInCallStack) {
         cmakeInCallStack = true;
-        if (cmakeTarget >= 0 && list[cmakeTarget].excerpt.size() < maxExcerptLines) {
-            list[cmakeTarget].excerpt.append(line);
-            markChanged(cmakeTarget);
-        }
+        appendExcerpt(cmakeTarget, line);
         return true;
     }
     if (!line.startsWith(QLatin1Char(' '))) {
@@ -248,17 +246,14 @@ bool ProblemParser::continueCMakeMessage(const QString &line)
     Problem &problem = list[cmakeTarget];
     const QString text = line.trimmed();
     if (cmakeInCallStack) {
-        addCMakeFrame(problem, text);
+        addCMakeFrame(cmakeTarget, text);
     } else if (cmakeParagraph == 0 || (cmakeParagraph == 1 && cmakeJoinsNext)) {
-        if (!problem.message.isEmpty())
-            problem.message += QLatin1Char(' ');
-        problem.message += text;
+        appendToMessage(cmakeTarget, problem.message.isEmpty() ? text : QLatin1Char(' ') + text);
         if (cmakeParagraph == 0)
             cmakeJoinsNext = text.endsWith(QLatin1Char(':'));
-    } else if (problem.excerpt.size() < maxExcerptLines) {
-        problem.excerpt.append(text);
+    } else {
+        appendExcerpt(cmakeTarget, text);
     }
-    markChanged(cmakeTarget);
     return true;
 }
 
@@ -266,10 +261,10 @@ bool ProblemParser::continueCMakeMessage(const QString &line)
 // CCompiler.cmake:49") is caused by the project's call into it: its place is
 // the first frame of its call stack inside the project, and the module's
 // place stays with it as a detail.
-void ProblemParser::addCMakeFrame(Problem &problem, const QString &frame)
+void ProblemParser::addCMakeFrame(int index, const QString &frame)
 {
-    if (problem.excerpt.size() < maxExcerptLines)
-        problem.excerpt.append(frame);
+    appendExcerpt(index, frame);
+    Problem &problem = list[index];
     if (cmakePlacedInProject || problem.place.file.isEmpty() ||
         isInsideFolder(problem.place.file, projectDirectory))
         return;
@@ -284,9 +279,9 @@ void ProblemParser::addCMakeFrame(Problem &problem, const QString &frame)
     if (!isInsideFolder(framePlace.file, projectDirectory))
         return;
     cmakePlacedInProject = true;
-    if (problem.children.size() < maxChildren)
-        problem.children.append({problem.place, cmakeCommand, problem.outputLine});
-    problem.place = framePlace;
+    appendDetail(index, {problem.place, cmakeCommand, problem.outputLine});
+    list[index].place = framePlace;
+    markChanged(index);
 }
 
 // "CMake Error at FILE:LINE (command):", "CMake Warning (dev) in FILE:",
@@ -379,7 +374,7 @@ bool ProblemParser::parseMakeLine(const QString &line)
     int word = 0;
     if (startsWithEither(rest, u"Entering directory ", u"进入目录", word)) {
         if (directories.size() < maxDirectoryDepth)
-            directories.append(QDir::cleanPath(unquoted(rest.mid(word))));
+            directories.append(ProblemBudget::bounded(QDir::cleanPath(unquoted(rest.mid(word)))));
         return true;
     }
     if (startsWithEither(rest, u"Leaving directory ", u"离开目录", word)) {
@@ -510,15 +505,17 @@ bool ProblemParser::parseLocated(const QString &line)
         const ProblemPlace context = place(where, false);
         if (currentFunction.size() >= maxFunctionFiles)
             currentFunction.clear();
-        currentFunction.insert(context.file,
-                               {context, rest.left(rest.size() - 1).toString(), lines});
+        currentFunction.insert(
+            context.file,
+            {context, ProblemBudget::bounded(rest.left(rest.size() - 1).toString()), lines});
         excerptTarget = noTarget;
         return true;
     }
     // "FILE:LINE:COL:   required from here": template context before its error.
     if (where.hasLine && rest.startsWith(QLatin1Char(' '))) {
         if (pendingChain.size() < maxChildren)
-            pendingChain.append({place(where, false), rest.trimmed().toString(), lines});
+            pendingChain.append(
+                {place(where, false), ProblemBudget::bounded(rest.trimmed().toString()), lines});
         excerptTarget = noTarget;
         return true;
     }
@@ -575,7 +572,8 @@ bool ProblemParser::parseLinkerLine(const QStringRef &rest)
     const QStringRef message = colon > 0 ? rest.mid(colon + 2) : rest;
     // "OBJ: in function `main':" names the function of the next places.
     if (colon > 0 && message.startsWith(QLatin1String("in function "))) {
-        linkerContext = {ProblemPlace(), rest.left(rest.size() - 1).toString(), lines};
+        linkerContext = {ProblemPlace(),
+                         ProblemBudget::bounded(rest.left(rest.size() - 1).toString()), lines};
         linkerContextSet = true;
         linkerObject = head.toString();
         excerptTarget = noTarget;
@@ -633,10 +631,7 @@ void ProblemParser::addLinkerSummary(const QString &line, const QString &message
 {
     linkerContextSet = false;
     if (lastLinkerError >= 0) {
-        Problem &problem = list[lastLinkerError];
-        if (problem.children.size() < maxChildren)
-            problem.children.append({ProblemPlace(), line, lines});
-        markChanged(lastLinkerError);
+        appendDetail(lastLinkerError, {ProblemPlace(), line, lines});
         lastLinkerError = noTarget;
         excerptTarget = noTarget;
         return;
@@ -666,10 +661,6 @@ void ProblemParser::addProblem(Problem problem, const QString &contextFile)
         countDropped(problem.severity);
         return;
     }
-    if (problem.severity == Problem::Severity::Error)
-        ++errors;
-    else if (problem.severity == Problem::Severity::Warning)
-        ++warnings;
     // The context printed for it goes with it, kept or not.
     QVector<ProblemDetail> context = std::exchange(pendingChain, {});
     if (!contextFile.isEmpty()) {
@@ -679,6 +670,14 @@ void ProblemParser::addProblem(Problem problem, const QString &contextFile)
     }
     context += problem.children;
     problem.children = std::move(context);
+    if (!budget.admit(problem, keepingFailure)) {
+        countDropped(problem.severity);
+        return;
+    }
+    if (problem.severity == Problem::Severity::Error)
+        ++errors;
+    else if (problem.severity == Problem::Severity::Warning)
+        ++warnings;
     lastProblemDropped = false;
     list.append(std::move(problem));
     excerptTarget = list.size() - 1;
@@ -711,36 +710,97 @@ void ProblemParser::addNote(ProblemDetail note)
             break;
         }
     }
-    Problem &problem = list[parent];
-    if (problem.children.size() < maxChildren)
-        problem.children.append(std::move(note));
+    appendDetail(parent, std::move(note));
     excerptTarget = parent;
-    markChanged(parent);
 }
 
 void ProblemParser::addExcerpt(const QString &line)
 {
-    if (excerptTarget < 0)
+    appendExcerpt(excerptTarget, line);
+}
+
+bool ProblemParser::appendExcerpt(int index, const QString &line)
+{
+    if (index < 0 || list.at(index).excerpt.size() >= maxExcerptLines)
+        return false;
+    const QString kept = ProblemBudget::bounded(line);
+    if (!budget.take(index, ProblemBudget::entryChars + kept.size()))
+        return false;
+    list[index].excerpt.append(kept);
+    markChanged(index);
+    return true;
+}
+
+bool ProblemParser::appendDetail(int index, ProblemDetail detail)
+{
+    if (index < 0 || list.at(index).children.size() >= maxChildren)
+        return false;
+    ProblemBudget::bound(detail.message);
+    ProblemBudget::bound(detail.place.file);
+    if (!budget.take(index, ProblemBudget::costOf(detail)))
+        return false;
+    list[index].children.append(std::move(detail));
+    markChanged(index);
+    return true;
+}
+
+// A message that grows line by line (CMake's) stops at the length of any
+// other text, and where its problem has no room left.
+void ProblemParser::appendToMessage(int index, const QString &text)
+{
+    QString &message = list[index].message;
+    const int room = ProblemBudget::maxTextChars - message.size();
+    if (room <= 0)
         return;
-    Problem &problem = list[excerptTarget];
-    if (problem.excerpt.size() >= maxExcerptLines)
+    const QString added = text.left(room);
+    if (!budget.take(index, added.size()))
         return;
-    problem.excerpt.append(line);
-    markChanged(excerptTarget);
+    message += added;
+    markChanged(index);
 }
 
 void ProblemParser::markChanged(int index)
 {
-    if (changed.isEmpty() || changed.last() != index)
-        changed.append(index);
+    if (isChanged.size() < list.size())
+        isChanged.resize(list.size());
+    if (isChanged.at(index))
+        return;
+    isChanged[index] = true;
+    changed.append(index);
 }
 
 QVector<int> ProblemParser::takeChanged()
 {
     QVector<int> indices = std::exchange(changed, {});
+    for (const int index : indices)
+        isChanged[index] = false;
     std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     return indices;
+}
+
+qint64 ProblemParser::retainedChars() const
+{
+    const auto detailChars = [](const ProblemDetail &detail) {
+        return qint64(ProblemBudget::entryChars) + detail.message.size() + detail.place.file.size();
+    };
+    qint64 chars = partial.size() + linkerContext.message.size() + linkerObject.size() +
+                   cmakeCommand.size() + makeFailure.message.size() + cmakeFailure.message.size();
+    for (const Problem &problem : list) {
+        chars += ProblemBudget::entryChars + problem.message.size() + problem.place.file.size();
+        for (const ProblemDetail &detail : problem.children)
+            chars += detailChars(detail);
+        for (const QString &line : problem.excerpt)
+            chars += ProblemBudget::entryChars + line.size();
+    }
+    for (const ProblemDetail &detail : pendingChain)
+        chars += detailChars(detail);
+    for (const ProblemDetail &detail : currentFunction)
+        chars += detailChars(detail) + detail.place.file.size(); // the key too
+    for (const QString &folder : directories)
+        chars += ProblemBudget::entryChars + folder.size();
+    for (auto path = resolved.cbegin(); path != resolved.cend(); ++path)
+        chars += ProblemBudget::entryChars + path.key().size() + path.value().size();
+    return chars;
 }
 
 void ProblemParser::finish(bool failed, const QString &failureText)
@@ -758,7 +818,9 @@ void ProblemParser::finish(bool failed, const QString &failureText)
         problem = {Problem::Severity::Error, Problem::Origin::Build, {}, failureText, {}, {}, -1};
     problem.severity = Problem::Severity::Error;
     lastProblemDropped = false;
+    keepingFailure = true;
     addProblem(std::move(problem), QString());
+    keepingFailure = false;
 }
 
 // "FILE:LINE:COL", "FILE:LINE", "FILE:(.text+0x1c)", "FILE:LINE:(.text)".
@@ -795,7 +857,12 @@ ProblemParser::Location ProblemParser::splitLocation(const QStringRef &head)
 
 ProblemPlace ProblemParser::place(const Location &where, bool cmakeFile)
 {
-    return {resolve(where.file.toString(), cmakeFile), where.line, where.column};
+    // No path is this long; a line that only looks like a place keeps no
+    // more of it than of any other text.
+    const QString file = where.file.size() > ProblemBudget::maxTextChars
+                             ? ProblemBudget::bounded(where.file.toString())
+                             : where.file.toString();
+    return {resolve(file, cmakeFile), where.line, where.column};
 }
 
 QString ProblemParser::currentDirectory() const
@@ -814,9 +881,13 @@ QString ProblemParser::resolve(const QString &file, bool cmakeFile)
     const auto known = resolved.constFind(key);
     if (known != resolved.constEnd())
         return *known;
+    const QString path = ProblemBudget::bounded(
+        QDir::cleanPath(base.isEmpty() ? file : base + QLatin1Char('/') + file));
+    // Long paths are rare and would make the cache the largest thing kept.
+    if (key.size() > maxCachedPathChars)
+        return path;
     if (resolved.size() >= maxResolvedPaths)
         resolved.clear();
-    const QString path = QDir::cleanPath(base.isEmpty() ? file : base + QLatin1Char('/') + file);
     resolved.insert(key, path);
     return path;
 }

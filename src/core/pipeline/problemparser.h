@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pipeline/problembudget.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -92,8 +94,16 @@ public:
     qint64 droppedCount() const { return dropped; }
     // Lines seen so far, an unfinished one not counted.
     qint64 lineCount() const { return lines; }
+    // Every character the parser holds on to: the kept problems and what it
+    // remembers between lines (folders, include chains, the line being read).
+    // Never more than maxRetainedChars, whatever the tools print.
+    qint64 retainedChars() const;
 
     static constexpr int maxProblems = 10000;
+    // The kept problems' budget and what the parser remembers between lines
+    // (at most 64 folders, 4 096 short resolved paths, 256 functions, an
+    // include chain, the line being read).
+    static constexpr qint64 maxRetainedChars = ProblemBudget::maxKeptChars + 8 * 1024 * 1024;
 
 private:
     struct Location
@@ -108,7 +118,7 @@ private:
     void keepPartial(const QStringRef &piece);
     void parseLine(const QString &line);
     bool continueCMakeMessage(const QString &line);
-    void addCMakeFrame(Problem &problem, const QString &frame);
+    void addCMakeFrame(int index, const QString &frame);
     bool parseCMakeHeader(const QString &line);
     bool parseMakeLine(const QString &line);
     bool parseIncludeLine(const QString &line);
@@ -123,6 +133,11 @@ private:
     void countDropped(Problem::Severity severity);
     void addNote(ProblemDetail note);
     void addExcerpt(const QString &line);
+    // The additions to a kept problem, within its budget; false when it had
+    // no room for them.
+    bool appendExcerpt(int index, const QString &line);
+    bool appendDetail(int index, ProblemDetail detail);
+    void appendToMessage(int index, const QString &text);
     void markChanged(int index);
     static Location splitLocation(const QStringRef &head);
     ProblemPlace place(const Location &where, bool cmakeFile);
@@ -137,7 +152,10 @@ private:
     qint64 lines = 0;
 
     QVector<Problem> list;
+    ProblemBudget budget;
+    bool keepingFailure = false; // the failure that finish() lists is always kept
     QVector<int> changed;
+    QVector<bool> isChanged; // per problem: in changed already
     qint64 errors = 0;
     qint64 warnings = 0;
     qint64 dropped = 0;

@@ -1,0 +1,71 @@
+#include "core/pipeline/problembudget.h"
+
+#include "core/pipeline/problemparser.h"
+
+QString ProblemBudget::bounded(const QString &text)
+{
+    QString cut = text;
+    bound(cut);
+    return cut;
+}
+
+void ProblemBudget::bound(QString &text)
+{
+    if (text.size() <= maxTextChars)
+        return;
+    // A surrogate pair is not split.
+    int keep = maxTextChars - 1;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    text.truncate(keep);
+    text += QChar(0x2026);
+    text.squeeze();
+}
+
+int ProblemBudget::costOf(const ProblemDetail &detail)
+{
+    return entryChars + detail.message.size() + detail.place.file.size();
+}
+
+bool ProblemBudget::admit(Problem &problem, bool mustKeep)
+{
+    bound(problem.message);
+    bound(problem.place.file);
+    int cost = entryChars + problem.message.size() + problem.place.file.size();
+    const auto fits = [&cost](int more) {
+        if (cost + more > maxProblemChars)
+            return false;
+        cost += more;
+        return true;
+    };
+    QVector<ProblemDetail> children;
+    for (ProblemDetail &detail : problem.children) {
+        bound(detail.message);
+        bound(detail.place.file);
+        if (fits(costOf(detail)))
+            children.append(std::move(detail));
+    }
+    problem.children = std::move(children);
+    QStringList excerpt;
+    for (QString &line : problem.excerpt) {
+        bound(line);
+        if (fits(entryChars + line.size()))
+            excerpt.append(std::move(line));
+    }
+    problem.excerpt = std::move(excerpt);
+    if (!mustKeep && total + cost > maxKeptChars)
+        return false;
+    perProblem.append(cost);
+    total += cost;
+    return true;
+}
+
+bool ProblemBudget::take(int index, int cost)
+{
+    if (index < 0 || index >= perProblem.size() || perProblem.at(index) + cost > maxProblemChars ||
+        total + cost > maxKeptChars)
+        return false;
+    perProblem[index] += cost;
+    total += cost;
+    return true;
+}

@@ -1,8 +1,9 @@
 // Imports a tree of 100 000 .c files in 2 000 folders through the window's
 // own button and dialogs (offscreen) and sets the import, from the folder
 // dialog's answer to the refreshed window with its question box's wait left
-// out, against its floor: a bare recursive walk of the same tree plus
-// opening the imported project from its file by the open command.
+// out, against its floor: a bare recursive walk of the same tree that reads
+// each source once, plus opening the imported project from its file by the
+// open command.
 #include "benchsupport.h"
 #include "core/platform/sourcetreewalk.h"
 #include "files.h"
@@ -71,7 +72,8 @@ void writeTree(const QString &root)
     }
 }
 
-// The least any import must read: every folder's entries once, by type.
+// The least any import must read: every folder's entries once, by type, and
+// every source's text once.
 int bareWalk(int folder)
 {
     DIR *dir = ::fdopendir(folder);
@@ -86,6 +88,13 @@ int bareWalk(int folder)
                 sources += bareWalk(sub);
         } else if (entry->d_type == DT_REG && length > 2 &&
                    std::strcmp(entry->d_name + length - 2, ".c") == 0) {
+            // The import reads each source's #include lines: its text once.
+            const int file = ::openat(::dirfd(dir), entry->d_name, O_RDONLY);
+            char buffer[4096];
+            while (file >= 0 && ::read(file, buffer, sizeof buffer) > 0) {
+            }
+            if (file >= 0)
+                ::close(file);
             ++sources;
         }
     }

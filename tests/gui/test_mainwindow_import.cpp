@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -101,6 +102,7 @@ private slots:
     void whatTheWalkLeftOutIsNamed_data();
     void whatTheWalkLeftOutIsNamed();
     void removedFilesStayOutOfTheNextImport();
+    void syncKeepsFilesOfAFolderItCannotRead();
     void mountThatDoesNotAnswerIsCancelled();
 };
 
@@ -501,6 +503,57 @@ void TestMainWindowImport::removedFilesStayOutOfTheNextImport()
     QVERIFY(T::config(f.window)->entries(ProjectList::ExcludedSources).isEmpty());
     QVERIFY(T::saveProject(f.window));
     QVERIFY(!readJson(f.project).contains(QStringLiteral("excludedSources")));
+}
+
+// A folder that cannot be read now (mode 000; as root, looked at as another
+// user, which the walk's thread takes over from the window's) keeps its
+// files in a sync, and the box says so beside the folder it could not read.
+void TestMainWindowImport::syncKeepsFilesOfAFolderItCannotRead()
+{
+    ImportFixture f;
+    QVERIFY(f.opened);
+    QVERIFY(makeSourceTree(f.dir.path(),
+                           {QStringLiteral("demo/src/a.c"), QStringLiteral("demo/locked/c.c")}));
+    ModalDialogs dialogs;
+    dialogs.chooseFile(f.root);
+    dialogs.answerMessageBox(QMessageBox::Yes);
+    f.clickImport();
+    QVERIFY(dialogs.allAnswered());
+    const QString saved = describe(*T::config(f.window));
+
+    const QByteArray locked = QFile::encodeName(f.root + QStringLiteral("/locked"));
+    QCOMPARE(::chmod(QFile::encodeName(f.dir.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(locked.constData(), 0), 0);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot)
+        ::setfsuid(65534);
+    const int probe = ::open(locked.constData(), O_RDONLY | O_DIRECTORY);
+    if (probe < 0) {
+        dialogs.chooseFile(f.root);
+        dialogs.answerMessageBox(QMessageBox::Yes);
+        f.clickImport();
+    }
+    if (asRoot)
+        ::setfsuid(0);
+    ::chmod(locked.constData(), 0755);
+    if (probe >= 0) {
+        ::close(probe);
+        QSKIP("this process reads a folder of mode 000 even as another user");
+    }
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(dialogs.last().text,
+             QStringLiteral("新增 0 个源文件，移除 0 个已不存在的源文件。\n"
+                            "有 1 个文件夹无法读取，其中的文件未被查找。\n"
+                            "有 1 个源文件无法确认是否还在（所在文件夹无法读取），已保留。"));
+    QCOMPARE(
+        dialogs.last().detailedText,
+        QStringLiteral("无法读取的文件夹：\n") + f.root +
+            QStringLiteral("/locked：Permission denied\n\n保留的源文件（无法确认是否还在）：\n") +
+            f.root + QStringLiteral("/locked/c.c"));
+    QCOMPARE(f.children(QStringLiteral("demo/locked")),
+             QStringList{f.root + QStringLiteral("/locked/c.c")});
+    QCOMPARE(describe(*T::config(f.window)), saved);
 }
 
 // The folder lies on a FUSE mount whose process stops answering just after

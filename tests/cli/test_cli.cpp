@@ -796,6 +796,8 @@ void TestCli::buildListsEveryFailedFilesErrors()
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("bin/demo"))));
 }
 
+// What the build comes to is the build session's (test_buildsession); the
+// command line exits 1 with the failure and the counts closing standard error.
 void TestCli::buildStopsAtAFailedConfigure()
 {
     // The executable has no sources: cmake refuses the file.
@@ -805,37 +807,28 @@ void TestCli::buildStopsAtAFailedConfigure()
     const ProgramRun built = run({QStringLiteral("build"), projectFile()});
     QVERIFY2(built.finished, qPrintable(built.out + built.err));
     QCOMPARE(built.exitCode, 1);
-    QVERIFY2(built.err.contains(QStringLiteral("No SOURCES given to target")),
-             qPrintable(built.err));
     QVERIFY2(built.err.endsWith(
                  QStringLiteral("❌ CMake 配置失败，错误代码：1\n问题：1 个错误，0 个警告\n")),
              qPrintable(built.err));
-    QVERIFY2(!built.out.contains(QStringLiteral("🔨 正在编译")), qPrintable(built.out));
 }
 
+// The refusal touches nothing (test_buildsession): it is all the command
+// prints, on standard error.
 void TestCli::buildRefusesAForeignBuildFolder()
 {
-    const QString notes = buildDir() + QStringLiteral("/notes.txt");
-    QVERIFY(placeFile(notes, "mine\n"));
-    const QString ran = path(QStringLiteral("tool-ran"));
-    tool("cmake", ": > '" + QFile::encodeName(ran) + "'\n");
-    tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
-
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/notes.txt"), "mine\n"));
     const ProgramRun built = run({QStringLiteral("build"), projectFile()}, standInEnvironment());
     QVERIFY(built.finished);
     QCOMPARE(built.exitCode, 1);
     QCOMPARE(built.err,
              buildFolderFailureText(BuildFolderReset::Refused, buildDir()) + QLatin1Char('\n'));
     QCOMPARE(built.out, QString());
-    QCOMPARE(readFile(notes), QByteArray("mine\n"));
-    QVERIFY(!QFileInfo::exists(cmakeFile()));
-    QVERIFY(!QFileInfo::exists(ran));
 }
 
+// Which line goes to which stream: the progress to standard output, the
+// failure and the counts to standard error.
 void TestCli::buildReportsAMissingTool()
 {
-    const QString ran = path(QStringLiteral("make-ran"));
-    tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
     const ProgramRun built =
         run({QStringLiteral("build"), projectFile()},
             tools->environment(StandInTools::After::Nothing, noDisplayEnvironment()));
@@ -843,11 +836,9 @@ void TestCli::buildReportsAMissingTool()
     QCOMPARE(built.exitCode, 1);
     ToolOutcome notStarted;
     notStarted.status = ToolOutcome::FailedToStart;
-    // No tool said why, so the build's own reason is the one error.
     QCOMPARE(built.err, QStringLiteral("❌ ") + toolFailureText(cmakeTool, notStarted, 0) +
                             QStringLiteral("\n问题：1 个错误，0 个警告\n"));
     QCOMPARE(built.out, QStringLiteral("📋 正在配置 CMake...\n"));
-    QVERIFY(!QFileInfo::exists(ran));
 }
 
 QStringList TestCli::sarifErrors(const QString &log) const

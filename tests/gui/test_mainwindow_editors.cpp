@@ -104,7 +104,10 @@ const ListCase &listCase(const QString &name)
 class ListWindow
 {
 public:
-    explicit ListWindow(const QString &name) : list(listCase(name)) { QVERIFY(window.isExposed()); }
+    explicit ListWindow(const QString &name) : list(listCase(name)) {}
+
+    // A test checks it first: a QVERIFY here would only leave the constructor.
+    bool isExposed() const { return window.isExposed(); }
 
     void clickAdd() { window.clickIn(list.group, list.add.button); }
     void clickRemove() { window.clickIn(list.group, QStringLiteral("➖ 移除")); }
@@ -190,6 +193,7 @@ void TestMainWindowEditors::addEntry()
     QFETCH(QString, list);
     QTemporaryDir dir;
     ListWindow t(list);
+    QVERIFY(t.isExposed());
     const Question &question = t.list.add;
     const QString value = ListWindow::value(question.ask, QDir(dir.path()), question.sample);
     ModalDialogs dialogs;
@@ -254,6 +258,7 @@ void TestMainWindowEditors::heldEntryIsRefused()
     QFETCH(QString, list);
     QTemporaryDir dir;
     ListWindow t(list);
+    QVERIFY(t.isExposed());
     const Ask ask = t.list.add.ask;
     const QString value = ListWindow::value(ask, QDir(dir.path()), t.list.add.sample);
     const QString project =
@@ -285,6 +290,7 @@ void TestMainWindowEditors::removeTakesEveryEqualRow()
     QFETCH(QString, list);
     QTemporaryDir dir;
     ListWindow t(list);
+    QVERIFY(t.isExposed());
     const QString project =
         writeJson(dir.filePath(QStringLiteral("p.json")),
                   {{t.list.key, QJsonArray{QStringLiteral("twice"), QStringLiteral("once"),
@@ -313,6 +319,7 @@ void TestMainWindowEditors::librariesKeepDialogOrder()
     const QString project = writeJson(dir.filePath(QStringLiteral("p.json")),
                                       {{QStringLiteral("libraries"), QJsonArray{files.at(1)}}});
     ListWindow t(QStringLiteral("libraries"));
+    QVERIFY(t.isExposed());
     QVERIFY(openThroughDialog(t.window, project));
     ModalDialogs dialogs;
     dialogs.chooseFiles(files);
@@ -410,6 +417,7 @@ void TestMainWindowEditors::textIsTakenAsTyped()
     QFETCH(QStringList, typed);
     QFETCH(QStringList, stored);
     ListWindow t(list);
+    QVERIFY(t.isExposed());
     ModalDialogs dialogs;
     for (const QString &text : typed) {
         dialogs.enterText(text);
@@ -484,6 +492,7 @@ void TestMainWindowEditors::browseWritesField()
 void TestMainWindowEditors::untouchedPackageDialogAddsNothing()
 {
     ListWindow t(QStringLiteral("packages"));
+    QVERIFY(t.isExposed());
     ModalDialogs dialogs;
     dialogs.expect([](QWidget *w) { qobject_cast<QDialog *>(w)->accept(); });
     t.clickAdd();
@@ -503,6 +512,8 @@ void TestMainWindowEditors::packageDialogWithoutPkgConfig()
     noTools.putFirstOnPath(StandInTools::After::Nothing);
 
     ListWindow t(QStringLiteral("packages"));
+
+    QVERIFY(t.isExposed());
     ModalDialogs dialogs;
     dialogs.enterText(QStringLiteral("gtk+-3.0"));
     t.clickAdd();
@@ -536,6 +547,7 @@ void TestMainWindowEditors::systemLibraryLinksByName()
     const QString project = writeSourceProject(dir.filePath(QStringLiteral("p.json")),
                                                QStringLiteral("root"), {source});
     ListWindow t(QStringLiteral("systemLibraries"));
+    QVERIFY(t.isExposed());
     QVERIFY(openThroughDialog(t.window, project));
     const QString buildDir = dir.filePath(QStringLiteral("build"));
     QVERIFY(QDir().mkpath(buildDir));
@@ -575,7 +587,7 @@ namespace {
 class TreeWindow
 {
 public:
-    TreeWindow() { QVERIFY(window.isExposed()); }
+    bool isExposed() const { return window.isExposed(); }
     void click(const QString &text)
     {
         window.clickIn(QStringLiteral("📄 源文件 (.c) - 虚拟目录"), text);
@@ -608,6 +620,7 @@ void TestMainWindowEditors::addDirectories()
 {
     QTemporaryDir dir;
     TreeWindow t;
+    QVERIFY(t.isExposed());
     ModalDialogs dialogs;
     t.addDir(dialogs, QStringLiteral("zeta"));
     QCOMPARE(dialogs.last().title, QStringLiteral("添加虚拟目录"));
@@ -654,6 +667,7 @@ void TestMainWindowEditors::addDirectories()
 void TestMainWindowEditors::addFilesNeedsCurrentItem()
 {
     TreeWindow t;
+    QVERIFY(t.isExposed());
     ModalDialogs dialogs;
     t.addDir(dialogs, QStringLiteral("src"));
     t.tree()->setCurrentItem(nullptr);
@@ -679,6 +693,7 @@ void TestMainWindowEditors::addFilesToDirectory()
         dir.filePath(QStringLiteral("p.json")),
         dirsProject({{QStringLiteral("src"), dirEntry(QStringLiteral("src"), {files.at(1)})}}));
     TreeWindow t;
+    QVERIFY(t.isExposed());
     QVERIFY(openThroughDialog(t.window, project));
     QTreeWidgetItem *src = t.dir(QStringLiteral("src"));
     QVERIFY(!src->isExpanded());
@@ -707,6 +722,7 @@ void TestMainWindowEditors::fileItemStandsForItsDirectory()
     const QStringList files =
         touch(QDir(dir.path()), {QStringLiteral("a.c"), QStringLiteral("b.c")});
     TreeWindow t;
+    QVERIFY(t.isExposed());
     ModalDialogs dialogs;
     t.addDir(dialogs, QStringLiteral("lib"));
     t.addDir(dialogs, QStringLiteral("src"));
@@ -726,6 +742,7 @@ void TestMainWindowEditors::sameFileInTwoDirectories()
     QTemporaryDir dir;
     const QString file = touch(QDir(dir.path()), {QStringLiteral("shared.c")}).first();
     TreeWindow t;
+    QVERIFY(t.isExposed());
     ModalDialogs dialogs;
     for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
         t.addDir(dialogs, name);
@@ -774,6 +791,7 @@ void TestMainWindowEditors::removeFile()
         writeJson(dir.filePath(QStringLiteral("p.json")),
                   dirsProject({{QStringLiteral("src"), dirEntry(QStringLiteral("src"), files)}}));
     TreeWindow t;
+    QVERIFY(t.isExposed());
     QVERIFY(openThroughDialog(t.window, project));
     QTreeWidgetItem *src = t.dir(QStringLiteral("src"));
     src->setExpanded(true);
@@ -801,6 +819,7 @@ void TestMainWindowEditors::removeDirectoryKeepsTheOthers()
              {QStringLiteral("b"), dirEntry(QStringLiteral("other"), {QStringLiteral("/b.c")})},
              {QStringLiteral("c"), dirEntry(QStringLiteral("c"), {})}}));
     TreeWindow t;
+    QVERIFY(t.isExposed());
     QVERIFY(openThroughDialog(t.window, path));
     t.tree()->setCurrentItem(t.dir(QStringLiteral("a")));
     ModalDialogs dialogs;
@@ -849,6 +868,7 @@ void TestMainWindowEditors::removeDirectoryWithFilesAsksFirst()
                                {QStringLiteral("zz"),
                                 dirEntry(QStringLiteral("zz"), {QStringLiteral("/z.c")})}}));
     TreeWindow t;
+    QVERIFY(t.isExposed());
     QVERIFY(openThroughDialog(t.window, path));
     t.tree()->setCurrentItem(t.dir(name));
     ModalDialogs dialogs;

@@ -84,7 +84,6 @@ private slots:
     void usersCMakeGeneratorIsNotTaken_data();
     void usersCMakeGeneratorIsNotTaken();
     void projectCompilerIsTheOneCmakeChecks();
-    void failedConfigureRunsNoMake();
     void outputDialogLayoutAndTexts();
     void compilesKeepOneDialog();
     void generateAnnouncesBeforeCmakeRuns();
@@ -288,24 +287,6 @@ void TestBuildCommands::projectCompilerIsTheOneCmakeChecks()
     program.start(buildDir() + QStringLiteral("/hello"), QStringList());
     QVERIFY2(program.waitForFinished(10000), qPrintable(program.errorString()));
     QCOMPARE(program.readAllStandardOutput(), QByteArray("clang\n"));
-}
-
-void TestBuildCommands::failedConfigureRunsNoMake()
-{
-    openProject();
-    // No source files: cmake refuses the executable ("No SOURCES given").
-    MainWindowTester::config(*window)->clearVirtualDirs();
-    MainWindowTester::compileDebug(*window);
-
-    const OutputDialogView out = lastOutputDialog(*window);
-    QVERIFY(out.dialog);
-    QVERIFY2(out.lastLine().startsWith(QStringLiteral("❌ CMake 配置失败，错误代码：")),
-             qPrintable(out.text()));
-    QVERIFY(out.text().contains(QStringLiteral("No SOURCES given")));
-    QVERIFY(!out.text().contains(QStringLiteral("🔨 正在编译 Debug...")));
-    QVERIFY(!out.text().contains(QStringLiteral("No rule to make target")));
-    QCOMPARE(out.label->text(), QStringLiteral("❌ 编译 Debug 失败！"));
-    QCOMPARE(out.label->styleSheet(), failureStyle);
 }
 
 void TestBuildCommands::outputDialogLayoutAndTexts()
@@ -556,92 +537,48 @@ void TestBuildCommands::generateReportsToolFailures()
     QCOMPARE(MainWindowTester::statusText(*window), QStringLiteral("CMake 配置失败"));
 }
 
+// What a failure comes to is the build session's (test_buildsession); the
+// dialog ends with its line and says so in red.
 void TestBuildCommands::compileReportsToolFailures_data()
 {
     QTest::addColumn<QByteArray>("cmakeScript"); // empty: the tool is not on PATH
-    QTest::addColumn<QByteArray>("makeScript");
     QTest::addColumn<QString>("lastLine");
-    QTest::addColumn<bool>("makeRuns");
-
-    const QByteArray fine = "exit 0\n";
-    // Every stand-in make leaves a mark, so a make that must not run is caught.
-    const QByteArray mark = ": > ../make-ran\n";
-    QTest::newRow("no cmake") << QByteArray() << (mark + fine)
+    QTest::newRow("no cmake") << QByteArray()
                               << QStringLiteral(
-                                     "❌ 无法启动 cmake，请确认已安装 CMake 并且 cmake 在 PATH 中")
-                              << false;
-    QTest::newRow("no make") << fine << QByteArray()
-                             << QStringLiteral(
-                                    "❌ 无法启动 make，请确认已安装 make 并且 make 在 PATH 中")
-                             << false;
-    QTest::newRow("make kills itself")
-        << fine << (mark + "kill -SEGV $$\n") << QStringLiteral("❌ make 异常退出") << true;
-    // A crashed cmake has no exit code to judge by: make runs and decides.
-    // A failed configure leaves nothing to build: make would only add a
-    // misleading "No rule to make target".
-    QTest::newRow("cmake exit 1") << QByteArray("exit 1\n") << (mark + fine)
-                                  << QStringLiteral("❌ CMake 配置失败，错误代码：1") << false;
-    QTest::newRow("cmake crashes") << QByteArray("kill -SEGV $$\n") << (mark + "exit 2\n")
-                                   << QStringLiteral("❌ 编译失败！错误代码：2") << true;
+                                     "❌ 无法启动 cmake，请确认已安装 CMake 并且 cmake 在 PATH 中");
+    QTest::newRow("a failed configure")
+        << QByteArray("exit 1\n") << QStringLiteral("❌ CMake 配置失败，错误代码：1");
 }
 
 void TestBuildCommands::compileReportsToolFailures()
 {
     QFETCH(QByteArray, cmakeScript);
-    QFETCH(QByteArray, makeScript);
     QFETCH(QString, lastLine);
-    QFETCH(bool, makeRuns);
     openProject();
     tools->putFirstOnPath(StandInTools::After::Nothing);
     if (!cmakeScript.isEmpty())
         QVERIFY(tools->write(QStringLiteral("cmake"), cmakeScript));
-    if (!makeScript.isEmpty())
-        QVERIFY(tools->write(QStringLiteral("make"), makeScript));
     MainWindowTester::compileDebug(*window);
 
     const OutputDialogView out = lastOutputDialog(*window);
     QVERIFY(out.dialog);
     QCOMPARE(out.lastLine(), lastLine);
-    const bool succeeded = lastLine.startsWith(QStringLiteral("✅"));
-    QCOMPARE(out.label->text(), succeeded ? QStringLiteral("✅ 编译 Debug 成功！")
-                                          : QStringLiteral("❌ 编译 Debug 失败！"));
-    QCOMPARE(out.label->styleSheet(), succeeded ? successStyle : failureStyle);
-    QCOMPARE(QFileInfo::exists(projectFile(QStringLiteral("make-ran"))), makeRuns);
-    QCOMPARE(out.text().contains(QStringLiteral("🔨 正在编译 Debug...")),
-             makeRuns || makeScript.isEmpty());
-    if (cmakeScript.startsWith("kill"))
-        QVERIFY2(out.text().contains(QStringLiteral("\n❌ cmake 异常退出\n")),
-                 qPrintable(out.text()));
+    QCOMPARE(out.label->text(), QStringLiteral("❌ 编译 Debug 失败！"));
+    QCOMPARE(out.label->styleSheet(), failureStyle);
 }
 
+// The refusal itself is the build session's (test_buildsession); the window
+// says it in a box that offers Save As, and opens no output.
 void TestBuildCommands::userFilesInBuildFolderStopTheCommand_data()
 {
-    QTest::addColumn<bool>("compile");
-    QTest::addColumn<bool>("symlink");
-    QTest::newRow("generate, user file") << false << false;
-    QTest::newRow("compile, user file") << true << false;
-    QTest::newRow("generate, link to a build tree") << false << true;
-    QTest::newRow("compile, link to a build tree") << true << true;
+    addGenerateAndCompileRows();
 }
 
 void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
 {
     QFETCH(bool, compile);
-    QFETCH(bool, symlink);
     openProject();
-    const QString ran = projectFile(QStringLiteral("tool-ran"));
-    useMarkingStandInTools(ran);
-
-    QString kept;
-    if (symlink) {
-        const QString elsewhere = projectFile(QStringLiteral("shared build"));
-        kept = elsewhere + QStringLiteral("/CMakeCache.txt");
-        QVERIFY(placeFile(kept, "someone else's cache"));
-        QVERIFY(QFile::link(elsewhere, buildDir()));
-    } else {
-        kept = buildDir() + QStringLiteral("/deploy.sh");
-        QVERIFY(placeFile(kept, "scp app server:\n"));
-    }
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/deploy.sh"), "scp app server:\n"));
     dialogs->answerMessageBox(QMessageBox::Ok);
     runGenerateOrCompile(compile);
 
@@ -652,10 +589,6 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, refusalPrefix + buildDir() + ownFolderAdvice);
     QCOMPARE(box.buttonTexts, (QStringList{QStringLiteral("OK"), QStringLiteral("另存为…")}));
-    QCOMPARE(readFile(kept).isEmpty(), false);
-    QCOMPARE(QFileInfo(buildDir()).isSymLink(), symlink);
-    QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
-    QVERIFY(!QFileInfo::exists(ran));
     QVERIFY(outputDialogs(*window).isEmpty());
     QVERIFY(MainWindowTester::showGenerateDialog(*window));
     QVERIFY(!statusMessages.contains(QStringLiteral("已删除旧 build 目录")));
@@ -889,29 +822,20 @@ void TestBuildCommands::failedWriteIsToldOnce()
     QVERIFY(outputDialogs(*window).isEmpty());
 }
 
+// Which programs count is the build session's (test_buildsession); the
+// dialog names the program it built, or says that there is none.
 void TestBuildCommands::compileSucceedsOnlyWithItsProgram_data()
 {
     // A stand-in make's script; empty: the real cmake and make.
     QTest::addColumn<QByteArray>("makeScript");
-    QTest::addColumn<QString>("outputDir");
-    QTest::addColumn<bool>("oldProgram"); // one from an earlier build is there
     QTest::addColumn<bool>("built");
-    QTest::newRow("MAKEFLAGS=-n") << QByteArray() << QString() << false << false;
-    QTest::newRow("make builds nothing") << QByteArray("exit 0\n") << QString() << false << false;
-    QTest::newRow("a folder in its place")
-        << QByteArray("mkdir hello\n") << QString() << false << false;
-    QTest::newRow("only an old program")
-        << QByteArray("exit 0\n") << QStringLiteral("./bin") << true << false;
-    QTest::newRow("linked anew over an old one")
-        << QByteArray(": > ../bin/hello\n") << QStringLiteral("./bin") << true << true;
-    QTest::newRow("linked") << QByteArray(": > hello\n") << QString() << false << true;
+    QTest::newRow("MAKEFLAGS=-n") << QByteArray() << false;
+    QTest::newRow("linked") << QByteArray(": > hello\n") << true;
 }
 
 void TestBuildCommands::compileSucceedsOnlyWithItsProgram()
 {
     QFETCH(QByteArray, makeScript);
-    QFETCH(QString, outputDir);
-    QFETCH(bool, oldProgram);
     QFETCH(bool, built);
     openProject();
     ScopedEnvironment environment;
@@ -923,20 +847,7 @@ void TestBuildCommands::compileSucceedsOnlyWithItsProgram()
         QVERIFY(tools->write(QStringLiteral("cmake"), ": > CMakeCache.txt\n"));
         QVERIFY(tools->write(QStringLiteral("make"), makeScript));
     }
-    if (!outputDir.isEmpty())
-        MainWindowTester::config(*window)->setOutputDir(outputDir);
-    const QString program =
-        projectFile((outputDir.isEmpty() ? QStringLiteral("build") : QStringLiteral("bin")) +
-                    QStringLiteral("/hello"));
-    if (oldProgram) {
-        QVERIFY(placeFile(program, "an earlier build's program"));
-        QFile old(program);
-        // A program, as the link leaves it: a file that is none is the user's.
-        QVERIFY(old.setPermissions(old.permissions() | QFile::ExeOwner));
-        QVERIFY(old.open(QIODevice::ReadWrite));
-        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                QFileDevice::FileModificationTime));
-    }
+    const QString program = projectFile(QStringLiteral("build/hello"));
     MainWindowTester::compileDebug(*window);
 
     const OutputDialogView out = lastOutputDialog(*window);

@@ -689,10 +689,10 @@ QString floodUnit(FloodShape shape, int i, int &units)
     QString unit;
     switch (shape) {
     case FloodShape::LongExcerpts:
-        units = 40;
+        units = 800;
         unit = error;
         for (int line = 0; line < 20; ++line)
-            unit += QStringLiteral("    ") + long60k + QLatin1Char('\n');
+            unit += QStringLiteral("    ") + long60k.left(1600) + QLatin1Char('\n');
         break;
     case FloodShape::LongIncludeChains:
         units = 10;
@@ -736,14 +736,16 @@ QString floodUnit(FloodShape shape, int i, int &units)
 void TestProblemParser::floodStaysWithinItsBudget_data()
 {
     QTest::addColumn<FloodShape>("shape");
-    QTest::addColumn<bool>("errors"); // the flood's problems are errors
-    QTest::newRow("long excerpts") << FloodShape::LongExcerpts << true;
-    QTest::newRow("long include chains") << FloodShape::LongIncludeChains << true;
-    QTest::newRow("long notes") << FloodShape::LongNotes << true;
-    QTest::newRow("long messages") << FloodShape::LongMessages << true;
-    QTest::newRow("a CMake message that does not end") << FloodShape::EndlessCMakeMessage << true;
-    QTest::newRow("long paths") << FloodShape::LongPaths << true;
-    QTest::newRow("long function contexts") << FloodShape::LongFunctionContexts << false;
+    QTest::addColumn<bool>("errors");    // the flood's problems are errors
+    QTest::addColumn<bool>("allListed"); // each of them has room in the list
+    QTest::newRow("long excerpts") << FloodShape::LongExcerpts << true << true;
+    QTest::newRow("long include chains") << FloodShape::LongIncludeChains << true << true;
+    QTest::newRow("long notes") << FloodShape::LongNotes << true << true;
+    QTest::newRow("long messages") << FloodShape::LongMessages << true << false;
+    QTest::newRow("a CMake message that does not end")
+        << FloodShape::EndlessCMakeMessage << true << true;
+    QTest::newRow("long paths") << FloodShape::LongPaths << true << true;
+    QTest::newRow("long function contexts") << FloodShape::LongFunctionContexts << false << false;
 }
 
 // Far more diagnostic-shaped output than may be kept, in each shape that once
@@ -754,6 +756,7 @@ void TestProblemParser::floodStaysWithinItsBudget()
 {
     QFETCH(FloodShape, shape);
     QFETCH(bool, errors);
+    QFETCH(bool, allListed);
     ProblemParser parser(QStringLiteral("/p"), QStringLiteral("/p/build"));
     qint64 fed = 0;
     int units = 1;
@@ -779,6 +782,8 @@ void TestProblemParser::floodStaysWithinItsBudget()
     if (errors) {
         QCOMPARE(parser.errorCount(), qint64(units));
         QCOMPARE(parser.problems().size() + parser.droppedCount(), qint64(units));
+        if (allListed) // the last ones too, if without all of their details
+            QCOMPARE(parser.problems().size(), units);
         QVERIFY(parser.problems().first().message.startsWith(
             shape == FloodShape::EndlessCMakeMessage ? QStringLiteral("xxx")
                                                      : QStringLiteral("e1")));

@@ -32,8 +32,8 @@ bool ProblemBudget::admit(Problem &problem, bool mustKeep)
     bound(problem.message);
     bound(problem.place.file);
     int cost = entryChars + problem.message.size() + problem.place.file.size();
-    const auto fits = [&cost](int more) {
-        if (cost + more > maxProblemChars)
+    const auto fits = [this, &cost](int more) {
+        if (cost + more > maxProblemChars || total + cost + more > maxDetailChars)
             return false;
         cost += more;
         return true;
@@ -63,7 +63,7 @@ bool ProblemBudget::admit(Problem &problem, bool mustKeep)
 bool ProblemBudget::take(int index, int cost)
 {
     if (index < 0 || index >= perProblem.size() || perProblem.at(index) + cost > maxProblemChars ||
-        total + cost > maxKeptChars)
+        total + cost > maxDetailChars)
         return false;
     perProblem[index] += cost;
     total += cost;

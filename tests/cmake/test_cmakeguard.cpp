@@ -68,11 +68,13 @@ private:
     bool mounted = false;
 };
 
+const QString bindfsMissing = QStringLiteral("bindfs is not installed (scripts/test installs it)");
+
 // Why FUSE cannot be had here, or an empty text.
 QString fuseUnavailable()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
-        return QStringLiteral("bindfs is not installed (scripts/test installs it)");
+        return bindfsMissing;
     if (::access("/dev/fuse", R_OK | W_OK) != 0)
         return QStringLiteral("/dev/fuse cannot be opened here (a container without the FUSE "
                               "device): ") +
@@ -158,8 +160,12 @@ void CMakeGuardTest::usersFileRenamedInAtTheLastMoment()
     QFETCH(bool, generatedBefore);
     QString skipReason;
     const QString folder = folderOn(fileSystem, skipReason);
-    if (folder.isEmpty() && !skipReason.isEmpty())
+    if (folder.isEmpty() && !skipReason.isEmpty()) {
+        // CI installs bindfs; only the FUSE device may be out of its reach.
+        if (skipReason == bindfsMissing && qEnvironmentVariable("CI") == QStringLiteral("true"))
+            QFAIL(qPrintable(skipReason));
         QSKIP(qPrintable(skipReason));
+    }
     QVERIFY(!folder.isEmpty());
     const QString path = folder + QStringLiteral("/CMakeLists.txt");
     ProjectConfig config;

@@ -54,8 +54,10 @@ void MainWindow::setupUI()
     saveButton = addButton(actionRow, QStringLiteral("💾 保存工程 (Ctrl+S)"), this, &MainWindow::saveProject, QStringLiteral("#FF9800"));
     addButton(actionRow, QStringLiteral("另存为"), this, &MainWindow::saveProjectAs, QStringLiteral("#FF9800"));
     generateButton = addButton(actionRow, QStringLiteral("🔨 生成 CMake (Ctrl+G)"), this, &MainWindow::generateCMake, QStringLiteral("#9C27B0"));
-    addButton(actionRow, QStringLiteral("🐛 编译 Debug"), this, &MainWindow::compileDebug, QStringLiteral("#00BCD4"));
-    addButton(actionRow, QStringLiteral("🚀 编译 Release"), this, &MainWindow::compileRelease, QStringLiteral("#E91E63"));
+    addButton(actionRow, QStringLiteral("🐛 编译 Debug"), this, &MainWindow::compileDebug, QStringLiteral("#00BCD4"))
+        ->setToolTip(QStringLiteral("编译 Debug 版本 (Ctrl+B)"));
+    addButton(actionRow, QStringLiteral("🚀 编译 Release"), this, &MainWindow::compileRelease, QStringLiteral("#E91E63"))
+        ->setToolTip(QStringLiteral("编译 Release 版本 (Ctrl+Shift+B)"));
     // clang-format on
     actionRow->addStretch();
 
@@ -150,8 +152,8 @@ void MainWindow::setupConnections()
         [this](const QString &error) { showGenerationError(error); }, Qt::DirectConnection);
 }
 
-// The keys that two button texts promise, and the standard ones a user tries
-// next.
+// The keys that two button texts and two tooltips promise, and the standard
+// ones a user tries next.
 void MainWindow::setupShortcuts()
 {
     // clang-format off
@@ -160,6 +162,8 @@ void MainWindow::setupShortcuts()
     addShortcut(this, standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S), &MainWindow::saveProject);
     addShortcut(this, standardKeys(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S), &MainWindow::saveProjectAs);
     addShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_G)}, &MainWindow::generateCMake);
+    addShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_B)}, &MainWindow::compileDebug);
+    addShortcut(this, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}, &MainWindow::compileRelease);
     // clang-format on
 }
 

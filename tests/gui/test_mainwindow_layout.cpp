@@ -204,15 +204,22 @@ void TestMainWindowLayout::quickActionButtons_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("colour");
-    QTest::newRow("open") << 0 << QStringLiteral("📂 打开工程") << QStringLiteral("#2196F3");
-    QTest::newRow("new") << 1 << QStringLiteral("📄 新建工程") << QStringLiteral("#4CAF50");
-    QTest::newRow("save") << 2 << QStringLiteral("💾 保存工程 (Ctrl+S)")
-                          << QStringLiteral("#FF9800");
-    QTest::newRow("save as") << 3 << QStringLiteral("另存为") << QStringLiteral("#FF9800");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("open") << 0 << QStringLiteral("📂 打开工程") << QStringLiteral("#2196F3")
+                          << QString();
+    QTest::newRow("new") << 1 << QStringLiteral("📄 新建工程") << QStringLiteral("#4CAF50")
+                         << QString();
+    QTest::newRow("save") << 2 << QStringLiteral("💾 保存工程 (Ctrl+S)") << QStringLiteral("#FF9800")
+                          << QString();
+    QTest::newRow("save as") << 3 << QStringLiteral("另存为") << QStringLiteral("#FF9800")
+                             << QString();
     QTest::newRow("generate") << 4 << QStringLiteral("🔨 生成 CMake (Ctrl+G)")
-                              << QStringLiteral("#9C27B0");
-    QTest::newRow("debug") << 5 << QStringLiteral("🐛 编译 Debug") << QStringLiteral("#00BCD4");
-    QTest::newRow("release") << 6 << QStringLiteral("🚀 编译 Release") << QStringLiteral("#E91E63");
+                              << QStringLiteral("#9C27B0") << QString();
+    // The texts stay; the tooltips name the keys.
+    QTest::newRow("debug") << 5 << QStringLiteral("🐛 编译 Debug") << QStringLiteral("#00BCD4")
+                           << QStringLiteral("编译 Debug 版本 (Ctrl+B)");
+    QTest::newRow("release") << 6 << QStringLiteral("🚀 编译 Release") << QStringLiteral("#E91E63")
+                             << QStringLiteral("编译 Release 版本 (Ctrl+Shift+B)");
 }
 
 void TestMainWindowLayout::quickActionButtons()
@@ -220,6 +227,7 @@ void TestMainWindowLayout::quickActionButtons()
     QFETCH(int, position);
     QFETCH(QString, text);
     QFETCH(QString, colour);
+    QFETCH(QString, toolTip);
     MainWindow w;
     auto *group = qobject_cast<QGroupBox *>(w.centralWidget()->layout()->itemAt(0)->widget());
     QLayout *row = group->layout();
@@ -228,6 +236,7 @@ void TestMainWindowLayout::quickActionButtons()
     auto *button = qobject_cast<QPushButton *>(row->itemAt(position)->widget());
     QVERIFY(button);
     QCOMPARE(button->text(), text);
+    QCOMPARE(button->toolTip(), toolTip);
     QCOMPARE(button->minimumHeight(), 35);
     QCOMPARE(button->styleSheet(), QStringLiteral("QPushButton { background: ") + colour +
                                        QStringLiteral("; color: white; font-weight: bold; }"));
@@ -420,6 +429,8 @@ void TestMainWindowLayout::shortcutsReachTheirCommands_data()
     QTest::newRow("save without file") << int(Qt::Key_S) << ctrl << false << true << save << QStringLiteral("list");
     QTest::newRow("save as with file") << int(Qt::Key_S) << ctrlShift << true << false << save << QStringLiteral("compiler");
     QTest::newRow("generate without file") << int(Qt::Key_G) << ctrl << false << false << save << QStringLiteral("list");
+    QTest::newRow("debug without file") << int(Qt::Key_B) << ctrl << false << false << save << QStringLiteral("name");
+    QTest::newRow("release without file") << int(Qt::Key_B) << ctrlShift << false << true << save << QStringLiteral("tree");
     // clang-format on
 }
 

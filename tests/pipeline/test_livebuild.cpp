@@ -74,6 +74,8 @@ private slots:
     void stopEndsTheWholeBuild_data();
     void stopEndsTheWholeBuild();
     void inputDuringABuildIsDiscarded();
+    void compileKeysBuildTheirType_data();
+    void compileKeysBuildTheirType();
     void windowDoesNotCloseDuringABuild();
     void nothingDeliveredDuringABuildStartsACommand();
     void quittingStopsTheBuildFirst();
@@ -426,6 +428,28 @@ void TestLiveBuild::inputDuringABuildIsDiscarded()
     QCOMPARE(outputDialogs(*window).size(), 1);
     QCOMPARE(outputDialogs(*window).first()->windowTitle(), QStringLiteral("编译 Release"));
     QCOMPARE(readFile(makeLog), QByteArray("-k debug\n-k release\n"));
+}
+
+void TestLiveBuild::compileKeysBuildTheirType_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("buildType");
+    QTest::newRow("Ctrl+B") << Qt::KeyboardModifiers(Qt::ControlModifier) << "Debug";
+    QTest::newRow("Ctrl+Shift+B") << (Qt::ControlModifier | Qt::ShiftModifier) << "Release";
+}
+
+// Typed through the window system, as a user's keys arrive.
+void TestLiveBuild::compileKeysBuildTheirType()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, buildType);
+    const QString makeLog = path(QStringLiteral("make.log"));
+    tool("make", "echo \"$*\" >> '" + QFile::encodeName(makeLog) + "'\n" + linksTheProgram);
+    QTest::keyClick(window->windowHandle(), Qt::Key_B, modifiers);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(makeLog) && !window->isBuilding(), 30000);
+    QCOMPARE(QString::fromUtf8(readFile(makeLog)),
+             QStringLiteral("-k ") + buildType.toLower() + QLatin1Char('\n'));
+    QCOMPARE(lastOutputDialog(*window).dialog->windowTitle(), QStringLiteral("编译 ") + buildType);
 }
 
 void TestLiveBuild::windowDoesNotCloseDuringABuild()

@@ -22,8 +22,22 @@ ensure_packages() {
         sudo=(sudo)
     fi
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # A desktop that updates itself holds apt's locks now and then: wait for
+    # them (up to ten minutes) instead of failing at once. apt-get install
+    # waits by itself; update does not wait for the lock of its lists, so it
+    # is tried again while another apt holds that.
+    local wait_for_lock=(-o DPkg::Lock::Timeout=600) deadline=$((SECONDS + 600)) log
+    until log=$("${sudo[@]}" apt-get "${wait_for_lock[@]}" update -q 2>&1); do
+        if ! grep -q 'Could not get lock' <<<"$log" || [ "$SECONDS" -ge "$deadline" ]; then
+            printf '%s\n' "$log" >&2
+            return 1
+        fi
+        echo "Waiting for another apt to finish..."
+        sleep 5
+    done
+    printf '%s\n' "$log"
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -q \
+        --no-install-recommends "${missing[@]}"
 }
 
 # What building and running the program needs.

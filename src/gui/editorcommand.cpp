@@ -1,5 +1,8 @@
 #include "gui/editorcommand.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -165,7 +168,46 @@ EditorCommand editorCommand(const QProcessEnvironment &environment, const QStrin
         if (name == QLatin1String(family.name))
             form = family.form;
     const QStringList arguments = words + placeArguments(form, file, line, column);
-    if (!terminal.isEmpty() && runsInTerminal(name, words))
-        return {terminal, QStringList{QStringLiteral("-e"), editor} + arguments};
-    return {editor, arguments};
+    if (!runsInTerminal(name, words))
+        return {editor, arguments, QString()};
+    // Started on the window's own streams it would draw nowhere.
+    if (terminal.isEmpty())
+        return {QString(),
+                {},
+                QStringLiteral("编辑器 ") + name +
+                    QStringLiteral(" 需要在终端中运行，但没有找到终端程序：请用 TERMINAL "
+                                   "指定终端（例如 TERMINAL=gnome-terminal），或将 VISUAL "
+                                   "设为图形界面的编辑器（例如 VISUAL=gedit）")};
+    return {terminal, QStringList{QStringLiteral("-e"), editor} + arguments, QString()};
+}
+
+QString resolvedProgram(const QString &program, const QProcessEnvironment &environment)
+{
+    if (program.isEmpty())
+        return QString();
+    const auto executable = [](const QString &path) {
+        const QFileInfo info(path);
+        return info.isFile() && info.isExecutable() ? QDir::cleanPath(info.absoluteFilePath())
+                                                    : QString();
+    };
+    if (program.contains(QLatin1Char('/')))
+        return executable(program);
+    // An empty entry of PATH is the working folder, as for a shell.
+    const QStringList folders = environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'));
+    for (const QString &folder : folders) {
+        const QString found = executable((folder.isEmpty() ? QStringLiteral(".") : folder) +
+                                         QLatin1Char('/') + program);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+QString terminalProgram(const QProcessEnvironment &environment)
+{
+    const QString chosen =
+        resolvedProgram(environment.value(QStringLiteral("TERMINAL")).trimmed(), environment);
+    if (!chosen.isEmpty())
+        return chosen;
+    return resolvedProgram(QStringLiteral("x-terminal-emulator"), environment);
 }

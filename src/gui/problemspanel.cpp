@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QSortFilterProxyModel>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTreeView>
 #include <QUrl>
@@ -220,9 +219,12 @@ void ProblemsPanel::open(const QModelIndex &index)
     const int line = index.data(ProblemModel::LineRole).toInt();
     const int column = index.data(ProblemModel::ColumnRole).toInt();
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const EditorCommand command = editorCommand(
-        environment, QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator")), file,
-        line, column);
+    const EditorCommand command =
+        editorCommand(environment, terminalProgram(environment), file, line, column);
+    if (!command.failure.isEmpty()) {
+        emit notice(command.failure, 0);
+        return;
+    }
     if (command.isEmpty()) {
         const QUrl url = QUrl::fromLocalFile(file);
         if (!QDesktopServices::openUrl(url)) {
@@ -236,7 +238,9 @@ void ProblemsPanel::open(const QModelIndex &index)
                 5000);
         return;
     }
-    if (!QProcess::startDetached(command.program, command.arguments,
-                                 QFileInfo(file).absolutePath()))
+    // Found from here, before the start changes into the file's folder.
+    const QString program = resolvedProgram(command.program, environment);
+    if (program.isEmpty() ||
+        !QProcess::startDetached(program, command.arguments, QFileInfo(file).absolutePath()))
         emit notice(QStringLiteral("无法启动编辑器：") + command.text(), 0);
 }

@@ -3,6 +3,9 @@
 // a line, and terminal editors inside the terminal when there is one.
 #include "gui/editorcommand.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestEditorCommand : public QObject
@@ -12,6 +15,12 @@ class TestEditorCommand : public QObject
 private slots:
     void command_data();
     void command();
+    void terminalEditorWithoutATerminal_data();
+    void terminalEditorWithoutATerminal();
+    void programsResolveFromOurOwnFolder_data();
+    void programsResolveFromOurOwnFolder();
+    void terminalFromTerminalVariable_data();
+    void terminalFromTerminalVariable();
     void words_data();
     void words();
     void commandText();
@@ -65,7 +74,7 @@ void TestEditorCommand::command_data()
     QTest::newRow("micro") << "micro" << "" << term << 3 << 9 << QStringList{term, "-e", "micro", "+3", f};
     QTest::newRow("hx") << "hx" << "" << term << 3 << 9 << QStringList{term, "-e", "hx", "+3", f};
     QTest::newRow("helix") << "helix" << "" << term << 3 << 9 << QStringList{term, "-e", "helix", "+3", f};
-    QTest::newRow("vi without a terminal") << "vi" << "" << "" << 3 << 9 << QStringList{"vi", "+3", f};
+    QTest::newRow("gedit without a terminal") << "gedit" << "" << "" << 3 << 9 << QStringList{"gedit", "+3", f};
     QTest::newRow("a quoted program with a space") << "'/opt/my editor/edit' --new" << "" << term << 3 << 9
         << QStringList{"/opt/my editor/edit", "--new", "+3", f};
     // clang-format on
@@ -89,6 +98,141 @@ void TestEditorCommand::command()
         return;
     }
     QCOMPARE(QStringList{command.program} + command.arguments, expected);
+    QCOMPARE(command.failure, QString());
+}
+
+void TestEditorCommand::terminalEditorWithoutATerminal_data()
+{
+    QTest::addColumn<QString>("visual");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("vi") << ""
+                        << "vi"
+                        << "vi";
+    QTest::newRow("vim by path") << "/usr/bin/vim"
+                                 << ""
+                                 << "vim";
+    QTest::newRow("emacs -nw") << "emacs -nw"
+                               << ""
+                               << "emacs";
+}
+
+// Started on the window's own streams, a terminal editor would draw nowhere:
+// the user learns why nothing opens and what to set.
+void TestEditorCommand::terminalEditorWithoutATerminal()
+{
+    QFETCH(QString, visual);
+    QFETCH(QString, editor);
+    QFETCH(QString, name);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("VISUAL"), visual);
+    environment.insert(QStringLiteral("EDITOR"), editor);
+    const EditorCommand command =
+        editorCommand(environment, QString(), QStringLiteral("/p/src/a.c"), 3, 9);
+    QVERIFY(command.isEmpty());
+    QCOMPARE(command.failure,
+             QStringLiteral("编辑器 ") + name +
+                 QStringLiteral(" 需要在终端中运行，但没有找到终端程序：请用 TERMINAL "
+                                "指定终端（例如 TERMINAL=gnome-terminal），或将 VISUAL "
+                                "设为图形界面的编辑器（例如 VISUAL=gedit）"));
+}
+
+void TestEditorCommand::programsResolveFromOurOwnFolder_data()
+{
+    QTest::addColumn<QString>("path");    // PATH, "BIN" the folder of programs
+    QTest::addColumn<QString>("program"); // as VISUAL names it
+    QTest::addColumn<QString>("found");   // HERE: this program's folder; empty: none
+    // The source folder that a problem names also holds a myed, which must
+    // never be the one found: the look-up is made here, not there.
+    QTest::newRow(". first") << ".:BIN"
+                             << "myed"
+                             << "HERE/myed";
+    QTest::newRow("an empty entry is .") << ":BIN"
+                                         << "myed"
+                                         << "HERE/myed";
+    QTest::newRow("only in the search path") << "BIN"
+                                             << "other"
+                                             << "BIN/other";
+    QTest::newRow("only in the source folder") << ".:BIN"
+                                               << "tree-only"
+                                               << "";
+    QTest::newRow("a relative path") << "BIN"
+                                     << "./myed"
+                                     << "HERE/myed";
+    QTest::newRow("not executable") << ".:BIN"
+                                    << "plain"
+                                    << "";
+}
+
+void TestEditorCommand::programsResolveFromOurOwnFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, program);
+    QFETCH(QString, found);
+    QTemporaryDir here;
+    QTemporaryDir bin;
+    QTemporaryDir sources;
+    QVERIFY(here.isValid() && bin.isValid() && sources.isValid());
+    const auto place = [](const QString &file, bool executable) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write("#!/bin/sh\n") > 0 &&
+               out.setPermissions(executable
+                                      ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      : QFile::ReadOwner | QFile::WriteOwner);
+    };
+    QVERIFY(place(here.filePath(QStringLiteral("myed")), true));
+    QVERIFY(place(here.filePath(QStringLiteral("plain")), false));
+    QVERIFY(place(bin.filePath(QStringLiteral("myed")), true));
+    QVERIFY(place(bin.filePath(QStringLiteral("other")), true));
+    QVERIFY(place(sources.filePath(QStringLiteral("myed")), true));
+    QVERIFY(place(sources.filePath(QStringLiteral("tree-only")), true));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(here.path()));
+    const QString herePath = QDir::currentPath();
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"),
+                       QString(path).replace(QStringLiteral("BIN"), bin.path()));
+    const QString resolved = resolvedProgram(program, environment);
+    QDir::setCurrent(before);
+    QCOMPARE(
+        resolved,
+        found.replace(QStringLiteral("HERE"), herePath).replace(QStringLiteral("BIN"), bin.path()));
+}
+
+void TestEditorCommand::terminalFromTerminalVariable_data()
+{
+    QTest::addColumn<QString>("terminal"); // TERMINAL
+    QTest::addColumn<QString>("found");    // BIN: the folder of programs
+    QTest::newRow("TERMINAL") << "kitty"
+                              << "BIN/kitty";
+    QTest::newRow("TERMINAL by path") << "BIN/kitty"
+                                      << "BIN/kitty";
+    QTest::newRow("TERMINAL names nothing there") << "gone-term"
+                                                  << "BIN/x-terminal-emulator";
+    QTest::newRow("unset") << ""
+                           << "BIN/x-terminal-emulator";
+}
+
+void TestEditorCommand::terminalFromTerminalVariable()
+{
+    QFETCH(QString, terminal);
+    QFETCH(QString, found);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    for (const char *name : {"kitty", "x-terminal-emulator"}) {
+        QFile out(bin.filePath(QLatin1String(name)));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), bin.path());
+    environment.insert(QStringLiteral("TERMINAL"),
+                       terminal.replace(QStringLiteral("BIN"), bin.path()));
+    QCOMPARE(terminalProgram(environment), found.replace(QStringLiteral("BIN"), bin.path()));
+    // No terminal at all: none is offered.
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));
+    environment.remove(QStringLiteral("TERMINAL"));
+    QCOMPARE(terminalProgram(environment), QString());
 }
 
 void TestEditorCommand::words_data()
@@ -117,7 +261,8 @@ void TestEditorCommand::words()
 void TestEditorCommand::commandText()
 {
     const EditorCommand command{QStringLiteral("/opt/my editor"),
-                                {QStringLiteral("+3"), QStringLiteral("/p/it's here.c")}};
+                                {QStringLiteral("+3"), QStringLiteral("/p/it's here.c")},
+                                QString()};
     QCOMPARE(command.text(), QStringLiteral("'/opt/my editor' +3 '/p/it'\\''s here.c'"));
     QCOMPARE(shellWords(command.text()), QStringList{command.program} + command.arguments);
 }

@@ -112,8 +112,8 @@ void SourceTreeWalkTest::takesWhatAProjectCompiles_data()
         << list({":.hidden.c"}) << 1;
     QTest::newRow("assembly sources and a linker script")
         << list({"demo/boot/startup.S", "demo/boot/vectors.s", "demo/boot/main.c",
-                 "demo/boot/link.ld", "demo/ld/only.ld"})
-        << list({"boot:main.c,startup.S,vectors.s +ld:link.ld", "ld: +ld:only.ld"}) << 3;
+                 "demo/boot/link.ld", "demo/ld/only.lds"})
+        << list({"boot:main.c,startup.S,vectors.s +ld:link.ld", "ld: +ld:only.lds"}) << 3;
     QTest::newRow("links to folders and files are not followed")
         << list({"outside/o.c", "outside/o.h", "link demo/in -> ../outside",
                  "link demo/o.c -> ../outside/o.c", "link demo/dangling.c -> nowhere.c"})
@@ -264,6 +264,12 @@ void SourceTreeWalkTest::namesThatCannotBuildAreLeftOut()
     std::sort(unusable.begin(), unusable.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(unusable, expected);
+
+    // Chosen itself, such a folder gives nothing: every path would carry its name.
+    const SourceTreeWalk inside = walkSourceTree(root + QStringLiteral("/we;ird"));
+    QVERIFY(inside.rootOpened);
+    QVERIFY(inside.folders.isEmpty());
+    QCOMPARE(inside.unusableNames, QStringList{root + QStringLiteral("/we;ird")});
 }
 
 // A file system mounted inside the chosen folder is not entered, and named:

@@ -104,7 +104,7 @@ void takeEntry(const char *name, size_t length, unsigned char type, FolderEntrie
         into = &entries.subfolders;
     else if (type == DT_REG && isSource(name, length))
         into = &entries.sources;
-    else if (type == DT_REG && hasSuffix(name, length, ".ld"))
+    else if (type == DT_REG && (hasSuffix(name, length, ".ld") || hasSuffix(name, length, ".lds")))
         into = &entries.linkerScripts;
     else if (type == DT_REG && hasSuffix(name, length, ".h"))
         into = &entries.headers;
@@ -162,6 +162,13 @@ public:
 
     void run()
     {
+        const QByteArray rootName = QFile::encodeName(root);
+        if (!isBuildableName(rootName.constData(), rootName.size())) {
+            // Every path below would carry the name: nothing is taken.
+            result.rootOpened = true;
+            result.unusableNames << shownName(rootName);
+            return;
+        }
         // The chosen folder itself may be reached through a link: the user named it.
         FileHandle top(
             ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

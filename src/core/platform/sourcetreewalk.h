@@ -19,7 +19,7 @@ struct SourceFolder
     QStringList sources;
     // Names of its regular ".h" files, ordered by name.
     QStringList headers;
-    // Absolute paths of its linker scripts (".ld"), ordered by name.
+    // Absolute paths of its linker scripts (".ld", ".lds"), ordered by name.
     QStringList linkerScripts;
     // What the #include lines of its ".c" and ".h" files name.
     IncludedHeaders includes;
@@ -53,7 +53,8 @@ struct SourceTreeWalk
     // Folders at the depth limit whose subfolders were not entered.
     QStringList tooDeep;
     // Files and folders whose names cannot stand in a build, as shown names
-    // (see shownName): left out.
+    // (see shownName): left out. The chosen folder itself when its own path
+    // cannot: then nothing is taken.
     QStringList unusableNames;
 
     int sourceCount() const;

@@ -100,6 +100,8 @@ private slots:
     void removedSourcesStayOut();
     void importedPlacement_data();
     void importedPlacement();
+    void importDirKeyIsTheFileFolder_data();
+    void importDirKeyIsTheFileFolder();
 };
 
 // The demo tree into a project that already holds a directory of the user's
@@ -498,6 +500,32 @@ void SourceImportTest::importedPlacement()
     QFETCH(QString, path);
     QFETCH(bool, imported);
     QCOMPARE(isImportedPlacement(dirKey, path), imported);
+}
+
+void SourceImportTest::importDirKeyIsTheFileFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("in the folder") << "/home/dev/fw"
+                                   << "/home/dev/fw/link.ld"
+                                   << "fw";
+    QTest::newRow("below it") << "/home/dev/fw/"
+                              << "/home/dev/fw/ld/stm32/link.ld"
+                              << "fw/ld/stm32";
+    // The key then matches what isImportedPlacement recognises.
+    QTest::newRow("round trip") << "/x/demo"
+                                << "/x/demo/src/a.c"
+                                << "demo/src";
+}
+
+void SourceImportTest::importDirKeyIsTheFileFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(QString, key);
+    QCOMPARE(importDirKey(folder, file), key);
+    QVERIFY(isImportedPlacement(key, file));
 }
 
 QTEST_GUILESS_MAIN(SourceImportTest)

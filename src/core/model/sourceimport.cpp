@@ -304,6 +304,13 @@ QString importRootKey(const QString &folder)
     return QFileInfo(QDir::cleanPath(folder)).fileName();
 }
 
+QString importDirKey(const QString &folder, const QString &file)
+{
+    const QString relative = file.mid(folderPrefix(folder).size());
+    const int slash = relative.lastIndexOf(QLatin1Char('/'));
+    return dirKeyOf(importRootKey(folder), slash < 0 ? QString() : relative.left(slash));
+}
+
 QString quoteDirOption(const QString &folder)
 {
     return QStringLiteral("-iquote") + folder;
@@ -337,7 +344,10 @@ SourceImportPlan planSourceImport(const SourceImportBasis &basis, const QString 
     walkedByKey.reserve(walk.folders.size());
     for (const SourceFolder &found : walk.folders) {
         plan.foundSources += found.sources.size();
-        plan.linkerScripts += found.linkerScripts;
+        for (const QString &script : found.linkerScripts) {
+            if (!excluded.contains(script))
+                plan.linkerScripts << script;
+        }
         if (found.sources.isEmpty())
             continue;
         const QString key = dirKeyOf(rootKey, found.relativePath);

@@ -56,7 +56,7 @@ struct SourceImportPlan
     // Listed files the walk did not see and whose absence cannot be told
     // (a folder that could not be read, a mount not entered): kept.
     QStringList keptUnconfirmed;
-    // Linker scripts found, in the walk's order.
+    // Linker scripts found, in the walk's order, but those the user removed.
     QStringList linkerScripts;
 
     int addedCount() const;
@@ -70,6 +70,9 @@ struct SourceImportPlan
 
 // The directory of the chosen folder itself: its name.
 QString importRootKey(const QString &folder);
+
+// The directory an import of folder puts file in: its folder's.
+QString importDirKey(const QString &folder, const QString &file);
 
 // The compiler option that makes a folder a quoted-include directory.
 QString quoteDirOption(const QString &folder);

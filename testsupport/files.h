@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -100,6 +101,19 @@ inline QStringList strayFiles(const QString &dir, const QStringList &expected)
         if (!expected.contains(entry))
             stray << entry;
     return stray;
+}
+
+// Every file and folder below dir, relative to it and sorted: what a failed
+// command must leave as it was.
+inline QStringList filesBelow(const QString &dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(dir).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
 }
 
 } // namespace testsupport

@@ -80,6 +80,8 @@ private:
     void setupShortcuts();
     // The lists and the directory names are edited in place (mainwindow_editors.cpp).
     void setupInPlaceEditing();
+    // Tells in the status bar why an edit in place was not taken; false.
+    bool refuseEdit(const QString &reason);
     void updateWindowTitle();
     bool maybeSave();
 
@@ -114,6 +116,8 @@ private:
     // Adds the chosen paths to the directory of dirItem, in model and tree.
     void addSourceFiles(QTreeWidgetItem *dirItem, const QStringList &paths);
 
+    // Saves to path, which becomes the window's file once it is written.
+    bool saveProjectTo(const QString &path);
     // Whether a save may write over the project file (it asks when another
     // program has changed the file since the window read or wrote it).
     bool confirmOverwriteOfChangedFile();

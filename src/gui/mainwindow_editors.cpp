@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -136,9 +137,13 @@ void MainWindow::setupInPlaceEditing()
 {
     for (const ListEditor &editor : ListEditor::table) {
         QListWidget *list = listWidgets[editor.list];
-        // An empty text is refused as the add refuses it.
+        // An empty text is refused as the add refuses it; the row is in the
+        // list, so the model refuses only a value it holds already.
         new InPlaceEdit(list, [this, &editor](const QModelIndex &row, const QString &text) {
-            return !text.isEmpty() && config->renameEntry(editor.list, row.row(), text);
+            if (text.isEmpty())
+                return refuseEdit(QStringLiteral("条目不能为空"));
+            return config->renameEntry(editor.list, row.row(), text) ||
+                   refuseEdit(QStringLiteral("列表中已有：") + text);
         });
         if (!editor.ordered) {
             list->setToolTip(QStringLiteral("双击或按 F2 编辑"));
@@ -153,9 +158,19 @@ void MainWindow::setupInPlaceEditing()
     }
     // Only directory rows are editable; a file row names a file on disk.
     new InPlaceEdit(sourceTree, [this](const QModelIndex &row, const QString &text) {
-        return !row.parent().isValid() && !text.isEmpty() &&
-               config->renameVirtualDir(row.data().toString(), text);
+        if (row.parent().isValid())
+            return false;
+        if (text.isEmpty())
+            return refuseEdit(QStringLiteral("虚拟目录名不能为空"));
+        return config->renameVirtualDir(row.data().toString(), text) ||
+               refuseEdit(QStringLiteral("已有同名虚拟目录：") + text);
     });
+}
+
+bool MainWindow::refuseEdit(const QString &reason)
+{
+    statusBar()->showMessage(QStringLiteral("❌ 未修改：") + reason, 3000);
+    return false;
 }
 
 void MainWindow::moveListEntry(const ListEditor &editor, int step)

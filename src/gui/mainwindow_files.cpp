@@ -5,7 +5,9 @@
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectfile.h"
+#include "core/model/projectpaths.h"
 #include "core/platform/filestamp.h"
+#include "core/platform/missingfolders.h"
 #include "gui/sourcetreeitem.h"
 
 #include <QDir>
@@ -106,27 +108,37 @@ bool MainWindow::saveProject()
 {
     if (currentFilePath.isEmpty())
         return saveProjectAs();
+    return saveProjectTo(currentFilePath);
+}
+
+bool MainWindow::saveProjectTo(const QString &path)
+{
     config->setProjectName(projectNameEdit->text());
     config->setCompilerPath(compilerPathEdit->text());
     config->setAssemblerPath(assemblerPathEdit->text());
     config->setLinkerPath(linkerPathEdit->text());
-    if (!confirmOverwriteOfChangedFile())
+    if (path == currentFilePath && !confirmOverwriteOfChangedFile())
         return false;
-    const ProjectFileResult saved = ProjectFile::save(*config, currentFilePath);
-    const bool ok = saved.ok;
-    if (ok) {
-        projectFileStamp = FileStamp::of(currentFilePath);
-        isModified = false;
-        updateWindowTitle();
-        showProjectDirectory();
-        statusBar()->showMessage(QStringLiteral("工程已保存：") + currentFilePath, 3000);
-    } else {
+    // A name typed into the dialog may name folders that do not exist yet;
+    // a save that fails takes back the ones it made.
+    const MissingFolders folders = createMissingFolders(QFileInfo(path).absolutePath());
+    const ProjectFileResult saved =
+        folders.ok() ? ProjectFile::save(*config, path) : ProjectFileResult::failure(folders.error);
+    if (!saved.ok) {
+        folders.removeCreated();
         QMessageBox::critical(this, QStringLiteral("错误"),
-                              QStringLiteral("无法保存工程文件：") + currentFilePath +
-                                  QLatin1Char('\n') + saved.reason,
+                              QStringLiteral("无法保存工程文件：") + path + QLatin1Char('\n') +
+                                  saved.reason,
                               QMessageBox::Ok);
+        return false;
     }
-    return ok;
+    currentFilePath = path;
+    projectFileStamp = FileStamp::of(currentFilePath);
+    isModified = false;
+    updateWindowTitle();
+    showProjectDirectory();
+    statusBar()->showMessage(QStringLiteral("工程已保存：") + currentFilePath, 3000);
+    return true;
 }
 
 // Another program has changed the file since the window read or wrote it:
@@ -160,8 +172,18 @@ bool MainWindow::saveProjectAs()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    currentFilePath = dialog.selectedFiles().constFirst();
-    return saveProject();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    const QString refusal = ProjectPaths::saveAsRefusal(
+        *config, currentFilePath.isEmpty() ? QString() : QFileInfo(currentFilePath).absolutePath(),
+        chosen);
+    if (!refusal.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("错误"),
+                              QStringLiteral("不能另存为：") + chosen + QLatin1Char('\n') + refusal,
+                              QMessageBox::Ok);
+        return false;
+    }
+    // The window keeps its file until the new one is written.
+    return saveProjectTo(chosen);
 }
 
 bool MainWindow::loadProject(const QString &path, bool expandTree)

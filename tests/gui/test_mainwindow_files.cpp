@@ -1,5 +1,6 @@
 // New, open, save, the unsaved-changes question, drag and drop of a project
 // file and closing the window, with real files and the real dialogs.
+#include "core/model/projectfile.h"
 #include "files.h"
 #include "mainwindowtester.h"
 #include "modaldialogs.h"
@@ -129,6 +130,8 @@ private slots:
     void projectPathLabelShowsTheFolder();
     void refusedOverwriteKeepsTheFile();
     void saveFailureKeepsNameAndMark();
+    void saveAsTargets_data();
+    void saveAsTargets();
     void openShowsTheProject();
     void openWithMissingKeys();
     void failedOpenKeepsEverything();
@@ -476,9 +479,87 @@ void TestMainWindowFiles::saveFailureKeepsNameAndMark()
     QCOMPARE(box.text, QStringLiteral("无法保存工程文件：") + path + QLatin1Char('\n') +
                            QString::fromLocal8Bit(std::strerror(ENOTDIR)));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(T::currentFilePath(t.window), path);
-    QVERIFY(T::isModified(t.window)); // the copied empty fields changed the model
+    QVERIFY(T::currentFilePath(t.window).isEmpty()); // the failed name is not kept
+    QVERIFY(T::isModified(t.window));                // the copied empty fields changed the model
     QVERIFY(t.window.windowTitle().contains(QStringLiteral("[*]")));
+}
+
+void TestMainWindowFiles::saveAsTargets_data()
+{
+    QTest::addColumn<QString>("target"); // in the project's folder, "a/b" typed as such
+    QTest::addColumn<bool>("replaces");  // Qt's own dialog asks first about an existing file
+    QTest::addColumn<QString>("box");    // empty: saved; otherwise the box, %1 the path
+    const QString refused = QStringLiteral("不能另存为：%1\n");
+    // clang-format off
+    QTest::newRow("into new folders") << "tarnwick/sub/x.json" << false << QString();
+    QTest::newRow("below a regular file") << "notes.txt/x.json" << false
+        << QStringLiteral("无法保存工程文件：%1\n") + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    // The folders it made for a save that failed are taken back.
+    QTest::newRow("a name too long, in new folders") << "new/er/" + QString(300, 'x') + ".json" << false
+        << QStringLiteral("无法保存工程文件：%1\n") + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+    QTest::newRow("over a source") << "main.c" << true << refused + QStringLiteral("这是工程的源文件（虚拟目录 src）");
+    QTest::newRow("over a source not written yet") << "later.c" << false << refused + QStringLiteral("这是工程的源文件（虚拟目录 src）");
+    QTest::newRow("over a link to a source") << "link.c" << true << refused + QStringLiteral("这是工程的源文件（虚拟目录 src）");
+    QTest::newRow("over a library") << "lib/libx.a" << true << refused + QStringLiteral("这是工程的库文件");
+    QTest::newRow("over the generated file") << "CMakeLists.txt" << true << refused + QStringLiteral("这是工程生成的 CMakeLists.txt");
+    // clang-format on
+}
+
+// Save As writes the new file or leaves everything as it was: the file that
+// stood there, the folders, and the window's own file, which Ctrl+S still
+// saves to afterwards.
+void TestMainWindowFiles::saveAsTargets()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, replaces);
+    QFETCH(QString, box);
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString source = writeFixture(folder + QStringLiteral("/main.c"), "int main(void) {}\n");
+    const QString library = folder + QStringLiteral("/lib/libx.a");
+    QVERIFY(placeFile(library, "!<arch>\n"));
+    writeFixture(folder + QStringLiteral("/notes.txt"), "mine\n");
+    writeFixture(folder + QStringLiteral("/CMakeLists.txt"), "# generated\n");
+    QVERIFY(QFile::link(source, folder + QStringLiteral("/link.c")));
+    ProjectWindow t;
+    ProjectConfig *config = T::config(t.window);
+    config->addVirtualDir(QStringLiteral("src"));
+    config->addSourceFile(QStringLiteral("src"), source);
+    config->addSourceFile(QStringLiteral("src"), folder + QStringLiteral("/later.c"));
+    config->addLibrary(library);
+    const QString old = folder + QStringLiteral("/p.json");
+    T::currentFilePath(t.window) = old;
+    QVERIFY(T::saveProject(t.window));
+    const QStringList before = filesBelow(folder);
+    const QString path = folder + QLatin1Char('/') + target;
+    const QByteArray standing = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
+
+    ModalDialogs dialogs;
+    dialogs.typeFileName(folder, target);
+    if (replaces)
+        dialogs.answerMessageBox(QMessageBox::Yes);
+    if (!box.isEmpty())
+        dialogs.answerMessageBox(QMessageBox::Ok);
+    QCOMPARE(T::saveProjectAs(t.window), box.isEmpty());
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    if (box.isEmpty()) {
+        QCOMPARE(T::currentFilePath(t.window), path);
+        QCOMPARE(readFile(path), readFile(old));
+        return;
+    }
+    QCOMPARE(dialogs.last().icon, QMessageBox::Critical);
+    QCOMPARE(dialogs.last().text, box.arg(path));
+    QCOMPARE(filesBelow(folder), before);
+    if (!standing.isNull())
+        QCOMPARE(readFile(path), standing);
+    QCOMPARE(T::currentFilePath(t.window), old);
+
+    t.edit();
+    QVERIFY(T::saveProject(t.window)); // Ctrl+S
+    QVERIFY(!T::isModified(t.window));
+    QCOMPARE(ProjectFile::read(old).json.value(QStringLiteral("projectName")).toString(),
+             T::projectNameEdit(t.window)->text());
 }
 
 void TestMainWindowFiles::openShowsTheProject()

@@ -127,18 +127,19 @@ void TestMainWindowInPlace::editListEntry_data()
     QTest::addColumn<Trigger>("trigger");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("refusal"); // what the status bar says of a refused edit
     const QString longEntry = QStringLiteral("-D") + QString(40000, QLatin1Char('x'));
     for (const ListView &view : listViews) {
         const QString key = QLatin1String(view.key);
         // clang-format off
-        QTest::addRow("%s, F2", view.key) << key << Trigger::F2 << QStringLiteral("/opt/new value") << true;
-        QTest::addRow("%s, double click", view.key) << key << Trigger::DoubleClick << QStringLiteral(" 值 ") << true;
-        QTest::addRow("%s, held value refused", view.key) << key << Trigger::F2 << QStringLiteral("first") << false;
-        QTest::addRow("%s, empty refused", view.key) << key << Trigger::DoubleClick << QString() << false;
+        QTest::addRow("%s, F2", view.key) << key << Trigger::F2 << QStringLiteral("/opt/new value") << true << QString();
+        QTest::addRow("%s, double click", view.key) << key << Trigger::DoubleClick << QStringLiteral(" 值 ") << true << QString();
+        QTest::addRow("%s, held value refused", view.key) << key << Trigger::F2 << QStringLiteral("first") << false << QStringLiteral("❌ 未修改：列表中已有：first");
+        QTest::addRow("%s, empty refused", view.key) << key << Trigger::DoubleClick << QString() << false << QStringLiteral("❌ 未修改：条目不能为空");
         // clang-format on
     }
     QTest::newRow("an entry longer than a line edit's default")
-        << QStringLiteral("compilerOptions") << Trigger::F2 << longEntry << true;
+        << QStringLiteral("compilerOptions") << Trigger::F2 << longEntry << true << QString();
 }
 
 void TestMainWindowInPlace::editListEntry()
@@ -147,6 +148,7 @@ void TestMainWindowInPlace::editListEntry()
     QFETCH(Trigger, trigger);
     QFETCH(QString, typed);
     QFETCH(bool, taken);
+    QFETCH(QString, refusal);
     const ListView &view = listView(list);
     QTemporaryDir dir;
     const QString path =
@@ -165,6 +167,8 @@ void TestMainWindowInPlace::editListEntry()
     QCOMPARE(texts(widget), expected);
     QCOMPARE(changes.count(), taken ? 1 : 0);
     QCOMPARE(T::isModified(w), taken);
+    if (!taken)
+        QCOMPARE(T::statusText(w), refusal);
     QVERIFY(T::saveProject(w));
     QCOMPARE(readJson(path).value(list).toArray(), QJsonArray::fromStringList(expected));
 }
@@ -230,12 +234,13 @@ void TestMainWindowInPlace::renameDirectory_data()
     QTest::addColumn<Trigger>("trigger");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("refusal");
     // clang-format off
-    QTest::newRow("F2") << Trigger::F2 << QStringLiteral("app") << true;
-    QTest::newRow("double click, Chinese with a space") << Trigger::DoubleClick << QStringLiteral("模块 1") << true;
-    QTest::newRow("other letter case") << Trigger::F2 << QStringLiteral("Src") << true;
-    QTest::newRow("held name refused") << Trigger::F2 << QStringLiteral("lib") << false;
-    QTest::newRow("empty refused") << Trigger::DoubleClick << QString() << false;
+    QTest::newRow("F2") << Trigger::F2 << QStringLiteral("app") << true << QString();
+    QTest::newRow("double click, Chinese with a space") << Trigger::DoubleClick << QStringLiteral("模块 1") << true << QString();
+    QTest::newRow("other letter case") << Trigger::F2 << QStringLiteral("Src") << true << QString();
+    QTest::newRow("held name refused") << Trigger::F2 << QStringLiteral("lib") << false << QStringLiteral("❌ 未修改：已有同名虚拟目录：lib");
+    QTest::newRow("empty refused") << Trigger::DoubleClick << QString() << false << QStringLiteral("❌ 未修改：虚拟目录名不能为空");
     // clang-format on
 }
 
@@ -244,6 +249,7 @@ void TestMainWindowInPlace::renameDirectory()
     QFETCH(Trigger, trigger);
     QFETCH(QString, typed);
     QFETCH(bool, taken);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
     const QStringList srcFiles{QStringLiteral("/p/main.c"), QStringLiteral("/p/start.S")};
     const QString path = writeJson(
@@ -270,6 +276,8 @@ void TestMainWindowInPlace::renameDirectory()
     QCOMPARE(childTexts(src), srcFiles);
     QCOMPARE(changes.count(), taken ? 1 : 0);
     QCOMPARE(T::isModified(w), taken);
+    if (!taken)
+        QCOMPARE(T::statusText(w), refusal);
 
     // The row and the model name the same directory: files added to the row
     // join it.

@@ -204,14 +204,19 @@ void TestProblemModel::recordingsListTheSameInAnyPieces()
     }
 }
 
-// A flood beyond what the producer keeps: the counts still count every
-// distinct problem of the kept ones once, and a last row says how many more
-// there were.
+// A flood beyond what the producer keeps: the counts count every distinct
+// problem once, and a last row says how many more there were.
 void TestProblemModel::problemsBeyondTheKeptOnesAreCountedAndSaid()
 {
+    const auto warning = [](int line) {
+        return QStringLiteral("/p/src/a.c:%1:1: warning: unused [-Wunused]\n").arg(line);
+    };
     QString output;
     for (int line = 1; line <= ProblemParser::maxProblems + 5; ++line)
-        output += QStringLiteral("/p/src/a.c:%1:1: warning: unused [-Wunused]\n").arg(line);
+        output += warning(line);
+    // Repeats of a kept one and of one beyond them count no more.
+    for (int again = 0; again < 3; ++again)
+        output += warning(1) + warning(ProblemParser::maxProblems + 1);
     ProblemModel model;
     model.setProjectDirectory(project);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

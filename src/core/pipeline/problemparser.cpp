@@ -482,7 +482,7 @@ bool ProblemParser::parseLocated(const QString &line)
         if (list.size() >= maxProblems) {
             // Beyond the kept ones only the count matters, and a flood must
             // cost no more than that.
-            countDropped(severity);
+            countDropped(severity, keyOf(severity, place(where, false), rest.mid(word).toString()));
             return true;
         }
         Problem problem;
@@ -643,13 +643,41 @@ void ProblemParser::addLinkerSummary(const QString &line, const QString &message
     addProblem(std::move(problem), QString());
 }
 
-void ProblemParser::countDropped(Problem::Severity severity)
+std::optional<quint64> ProblemParser::keyOf(const Problem &problem)
 {
-    if (severity == Problem::Severity::Error)
-        ++errors;
-    else if (severity == Problem::Severity::Warning)
-        ++warnings;
-    ++dropped;
+    if (problem.origin == Problem::Origin::CMake)
+        return std::nullopt;
+    return keyOf(problem.severity, problem.place, problem.message);
+}
+
+quint64 ProblemParser::keyOf(Problem::Severity severity, const ProblemPlace &place,
+                             const QString &message)
+{
+    const QString text = QString::number(int(severity)) + QLatin1Char('\x1f') + place.file +
+                         QLatin1Char('\x1f') + QString::number(place.line) + QLatin1Char('\x1f') +
+                         QString::number(place.column) + QLatin1Char('\x1f') + message;
+    // Two hashes of 32 bits: a distinct problem taken for a repeat would go
+    // uncounted.
+    return (quint64(qHash(text, 0x9e3779b9U)) << 32) | qHash(text, 0x85ebca6bU);
+}
+
+void ProblemParser::remember(quint64 key)
+{
+    if (seenProblems.size() < maxSeenProblems)
+        seenProblems.insert(key);
+}
+
+void ProblemParser::countDropped(Problem::Severity severity, std::optional<quint64> key)
+{
+    if (!key || !seenProblems.contains(*key)) {
+        if (severity == Problem::Severity::Error)
+            ++errors;
+        else if (severity == Problem::Severity::Warning)
+            ++warnings;
+        ++dropped;
+        if (key)
+            remember(*key);
+    }
     lastProblemDropped = true;
     excerptTarget = swallowed;
     pendingChain.clear();
@@ -658,7 +686,7 @@ void ProblemParser::countDropped(Problem::Severity severity)
 void ProblemParser::addProblem(Problem problem, const QString &contextFile)
 {
     if (list.size() >= maxProblems) {
-        countDropped(problem.severity);
+        countDropped(problem.severity, keyOf(problem));
         return;
     }
     // The context printed for it goes with it, kept or not.
@@ -671,9 +699,11 @@ void ProblemParser::addProblem(Problem problem, const QString &contextFile)
     context += problem.children;
     problem.children = std::move(context);
     if (!budget.admit(problem, keepingFailure)) {
-        countDropped(problem.severity);
+        countDropped(problem.severity, keyOf(problem));
         return;
     }
+    if (const std::optional<quint64> key = keyOf(problem))
+        remember(*key);
     if (problem.severity == Problem::Severity::Error)
         ++errors;
     else if (problem.severity == Problem::Severity::Warning)
@@ -800,6 +830,7 @@ qint64 ProblemParser::retainedChars() const
         chars += ProblemBudget::entryChars + folder.size();
     for (auto path = resolved.cbegin(); path != resolved.cend(); ++path)
         chars += ProblemBudget::entryChars + path.key().size() + path.value().size();
+    chars += qint64(ProblemBudget::entryChars) * seenProblems.size();
     return chars;
 }
 

@@ -3,9 +3,12 @@
 #include "core/pipeline/problembudget.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <optional>
 
 // Where a tool put a problem. The file is absolute, or a tool's own name for
 // a place that is no file ("<command-line>", "<built-in>"); empty when the
@@ -87,10 +90,12 @@ public:
     // The indices of the problems added or changed since the last call,
     // ascending.
     QVector<int> takeChanged();
-    // Every error and warning, also those beyond the kept ones.
+    // Every error and warning, also those beyond the kept ones; beyond them,
+    // a problem that repeats one seen before (same file, line, column,
+    // severity and message) counts no more, since the list shows it once.
     qint64 errorCount() const { return errors; }
     qint64 warningCount() const { return warnings; }
-    // Problems found beyond the kept ones.
+    // Distinct problems found beyond the kept ones.
     qint64 droppedCount() const { return dropped; }
     // Lines seen so far, an unfinished one not counted.
     qint64 lineCount() const { return lines; }
@@ -130,7 +135,13 @@ private:
                           const QString &message);
     void addLinkerSummary(const QString &line, const QString &message);
     void addProblem(Problem problem, const QString &contextFile);
-    void countDropped(Problem::Severity severity);
+    // A problem beyond the kept ones. Its key is null for one whose message
+    // is not complete yet (CMake's): it counts as distinct.
+    void countDropped(Problem::Severity severity, std::optional<quint64> key);
+    static std::optional<quint64> keyOf(const Problem &problem);
+    static quint64 keyOf(Problem::Severity severity, const ProblemPlace &place,
+                         const QString &message);
+    void remember(quint64 key);
     void addNote(ProblemDetail note);
     void addExcerpt(const QString &line);
     // The additions to a kept problem, within its budget; false when it had
@@ -159,6 +170,10 @@ private:
     qint64 errors = 0;
     qint64 warnings = 0;
     qint64 dropped = 0;
+    // The problems seen, kept or not, by key; a bounded number, after which
+    // every further problem counts.
+    QSet<quint64> seenProblems;
+    static constexpr int maxSeenProblems = 65536;
 
     // Where the lines go that belong to the problem above them: a problem's
     // index, noTarget, or swallowed for a problem beyond the kept ones.

@@ -46,7 +46,6 @@ public:
     static CMakeGenerator *cmakeGenerator(MainWindow &w) { return w.cmakeGenerator; }
     static QString &currentFilePath(MainWindow &w) { return w.currentFilePath; }
     static bool &isModified(MainWindow &w) { return w.isModified; }
-    static bool &showGenerateDialog(MainWindow &w) { return w.showGenerateDialog; }
 
     // Private functions that are not slots
     static bool maybeSave(MainWindow &w) { return w.maybeSave(); }
@@ -54,6 +53,15 @@ public:
     static void addSourceFiles(MainWindow &w, QTreeWidgetItem *dirItem, const QStringList &paths)
     {
         w.addSourceFiles(dirItem, paths);
+    }
+    // What the build commands show of a generation's outcome.
+    static void announceGeneration(MainWindow &w, const QString &path)
+    {
+        w.announceGeneration(path);
+    }
+    static void showGenerationError(MainWindow &w, const QString &error)
+    {
+        w.showGenerationError(error);
     }
     // The protected drop handler, called as Qt calls it at the end of a drag.
     static void drop(MainWindow &w, QDropEvent *event) { w.dropEvent(event); }

@@ -5,12 +5,13 @@
 
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
+#include "core/cmake/generationchain.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectfile.h"
 #include "core/pipeline/buildpipeline.h"
 #include "core/pipeline/buildverdict.h"
-#include "core/pipeline/pkgconfigcheck.h"
+#include "core/pipeline/preparationguards.h"
 #include "core/pipeline/problemmodel.h"
 #include "core/platform/filehandle.h"
 #include "core/platform/outputfile.h"
@@ -132,30 +133,43 @@ int generate(const QString &project, Console &console)
     ProjectConfig config;
     if (!loadProject(config, project, console))
         return ExitFailure;
-    const QString path = cmakeFileBeside(project);
-    // The generator's own refusal, asked once; the write does not ask again.
-    const CMakeGenerator::Refusal refused = CMakeGenerator::refusal(config, path);
-    if (refused.reason != CMakeGenerator::Refusal::None) {
-        console.line(
-            Console::Err,
-            shownRefusal(refused.text, refused.reason == CMakeGenerator::Refusal::ProgramName));
-        return ExitFailure;
-    }
-    // A file whose packages cannot be found would only fail in cmake.
-    const QString missingPackages = packageCheckFailureText(
-        checkPackages(config.getPackages(), QProcessEnvironment::systemEnvironment()));
-    if (!missingPackages.isEmpty()) {
-        console.line(Console::Err, missingPackages);
-        return ExitFailure;
-    }
+    // The build's chain without its build folder: refusal, packages, write.
     CMakeGenerator generator;
-    QString error;
-    if (!generator.write(&config, path, error)) {
-        console.line(Console::Err, error);
+    GenerationChain chain(&generator, &config, cmakeFileBeside(project));
+    PackagesGuard packages(config.getPackages(), QProcessEnvironment::systemEnvironment());
+    chain.setGuard(GenerationChain::Step::Packages, &packages);
+    chain.setBackgroundWrite(true);
+    // A stop signal is acted on at once, in pkg-config's wait too, and
+    // leaves the file as it was.
+    int endingSignal = 0;
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &chain,
+                     [&endingSignal, &chain](int signalNumber) {
+                         if (endingSignal == 0)
+                             endingSignal = signalNumber;
+                         chain.stop();
+                     });
+    QEventLoop loop;
+    QObject::connect(&chain, &GenerationChain::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    chain.start();
+    loop.exec();
+    switch (chain.outcome()) {
+    case GenerationChain::Outcome::Ready:
+        break;
+    case GenerationChain::Outcome::Stopped:
+        return signalExitCode(endingSignal);
+    case GenerationChain::Outcome::Running:
+    case GenerationChain::Outcome::Refused:
+    case GenerationChain::Outcome::WriteFailed:
+        console.line(Console::Err, shownRefusal(chain.failureText(),
+                                                chain.step() == GenerationChain::Step::Refusal &&
+                                                    chain.generatorRefusal() ==
+                                                        CMakeGenerator::Refusal::ProgramName));
         return ExitFailure;
     }
     // A script that reads the path must not take silence for success.
-    if (!console.line(Console::Out, path) || !console.drain()) {
+    if (!console.line(Console::Out, cmakeFileBeside(project)) || !console.drain()) {
         console.line(Console::Err,
                      QStringLiteral("无法写入标准输出：") + console.errorText(Console::Out));
         return ExitFailure;
@@ -324,18 +338,28 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
             console.discard();
     };
 
-    if (pipeline.prepare(QFileInfo(project).absolutePath()) != BuildPipeline::Preparation::Ready)
+    // A stop signal during the preparation is acted on at once: pkg-config
+    // is ended, and nothing more is touched.
+    BuildPipeline::Preparation preparation = BuildPipeline::Preparation::Stopped;
+    {
+        QEventLoop loop;
+        QObject::connect(&pipeline, &BuildPipeline::prepared, &loop,
+                         [&loop, &preparation](BuildPipeline::Preparation ended) {
+                             preparation = ended;
+                             loop.quit();
+                         });
+        pipeline.prepare(QFileInfo(project).absolutePath());
+        loop.exec();
+    }
+    if (preparation == BuildPipeline::Preparation::Stopped) {
+        letOutputGo();
+        return signalExitCode(endingSignal != 0 ? endingSignal : SIGTERM);
+    }
+    if (preparation != BuildPipeline::Preparation::Ready)
         return refuseBuild(
             shownRefusal(pipeline.preparationFailure(),
                          pipeline.refusalReason() == BuildPipeline::Refusal::ProgramName),
             sarifPath, console);
-    // A signal that came while the folder was prepared waits in the queue: no
-    // tool is started for a build already given up.
-    QCoreApplication::processEvents();
-    if (endingSignal != 0) {
-        letOutputGo();
-        return signalExitCode(endingSignal);
-    }
 
     QEventLoop loop;
     QObject::connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);

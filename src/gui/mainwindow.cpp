@@ -24,8 +24,7 @@
 
 #include <algorithm>
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), currentFilePath(), isModified(false), showGenerateDialog(true)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), currentFilePath(), isModified(false)
 {
     config = new ProjectConfig(this);
     cmakeGenerator = new CMakeGenerator(this);
@@ -135,21 +134,6 @@ void MainWindow::setupConnections()
     connect(assemblerPathEdit, &QLineEdit::textChanged, this, &MainWindow::onAssemblerPathChanged);
     connect(linkerPathEdit, &QLineEdit::textChanged, this, &MainWindow::onLinkerPathChanged);
     connectConfig();
-
-    // Both handlers run inside CMakeGenerator::generate, so their boxes delay
-    // its return until the user has closed them. The build commands do not
-    // come here: their pipeline tells them how the generation went.
-    connect(
-        cmakeGenerator, &CMakeGenerator::cmakeGenerated, cmakeGenerator,
-        [this](const QString &path) {
-            if (showGenerateDialog)
-                announceGeneration(path);
-            showGenerateDialog = true;
-        },
-        Qt::DirectConnection);
-    connect(
-        cmakeGenerator, &CMakeGenerator::errorOccurred, cmakeGenerator,
-        [this](const QString &error) { showGenerationError(error); }, Qt::DirectConnection);
 }
 
 // The keys that two button texts and two tooltips promise, and the standard

@@ -126,15 +126,17 @@ private:
     // Saves what is unsaved; an unchanged project is not written again but
     // read again when another program has changed its file.
     bool saveBeforeBuild();
-    // Runs the guards and the generation; false, after telling the user why,
-    // when the build cannot go on. savedElsewhere tells that the user then
+    // Runs the guards and the generation while the window keeps painting,
+    // the build's dialog shown when they take their time; anything but Ready
+    // has been told to the user. savedElsewhere tells that the user then
     // saved the project elsewhere.
-    bool prepareBuild(BuildPipeline &pipeline, bool &savedElsewhere);
+    BuildPipeline::Preparation prepareBuild(BuildPipeline &pipeline, BuildOutputDialog *dialog,
+                                            bool &savedElsewhere);
     // Shows why the build was refused; true when the user took the box's way
     // out and the project is now saved in another folder.
     bool showRefusal(const BuildPipeline &pipeline);
     // What the window shows of a written CMakeLists.txt and of a failed
-    // generation, whoever reports it.
+    // generation.
     void announceGeneration(const QString &path);
     void showGenerationError(const QString &error);
     // Waits for the started pipeline while the window keeps painting; input
@@ -158,7 +160,6 @@ private:
     CMakeGenerator *cmakeGenerator;
     QString currentFilePath;
     bool isModified;
-    bool showGenerateDialog;
     BuildPipeline *runningBuild = nullptr;
     QPointer<BuildOutputDialog> shownOutputDialog;
     FileStamp projectFileStamp; // the project file as last read or written

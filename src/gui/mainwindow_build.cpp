@@ -22,6 +22,8 @@ namespace {
 
 // How long the generate command's configure runs before its output is shown.
 const int configureDialogDelayMs = 1000;
+// How long a build's preparation runs before its dialog is shown.
+const int preparationDialogDelayMs = 500;
 
 // Everything the build says goes into the dialog as it comes, cmake's
 // complaints under a heading of their own, and the problems the build finds
@@ -44,6 +46,14 @@ void showOutputIn(BuildPipeline &pipeline, BuildOutputDialog *dialog)
     QObject::connect(dialog, &BuildOutputDialog::stopRequested, &pipeline, &BuildPipeline::stop);
 }
 
+// A build that did not get to its tools leaves no dialog behind: the box that
+// follows says why.
+void discardDialog(BuildOutputDialog *dialog)
+{
+    dialog->setParent(nullptr);
+    dialog->deleteLater();
+}
+
 } // namespace
 
 void MainWindow::announceGeneration(const QString &path)
@@ -52,10 +62,7 @@ void MainWindow::announceGeneration(const QString &path)
     // clang-format off
     QMessageBox::information(this, QStringLiteral("✅ CMake 生成成功"),
         QStringLiteral("CMakeLists.txt 已生成！\n\n📁 位置：") + path +
-        QStringLiteral("\n\n🔨 编译方式：\n"
-                       "  cd build\n"
-                       "  make debug      # 编译 Debug 版本\n"
-                       "  make release    # 编译 Release 版本"),
+        QStringLiteral("\n\n") + CMakeGenerator::makeTargetsUsage(),
         QMessageBox::Ok, QMessageBox::NoButton);
     // clang-format on
 }
@@ -78,9 +85,14 @@ void MainWindow::requestQuit()
         emit readyToQuit();
         return;
     }
-    // Queued: the build's own loop must end before the program's does.
-    connect(runningBuild, &BuildPipeline::finished, this, &MainWindow::readyToQuit,
-            Qt::QueuedConnection);
+    // Queued: the build's own loop must end before the program's does. A
+    // stopped preparation ends the build there, a stopped tool at finished().
+    if (runningBuild->isPreparing())
+        connect(runningBuild, &BuildPipeline::prepared, this, &MainWindow::readyToQuit,
+                Qt::QueuedConnection);
+    else
+        connect(runningBuild, &BuildPipeline::finished, this, &MainWindow::readyToQuit,
+                Qt::QueuedConnection);
     runningBuild->stop();
 }
 
@@ -88,6 +100,7 @@ void MainWindow::runBuild(BuildPipeline &pipeline, QWidget *responsive)
 {
     QEventLoop loop;
     connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);
+    connect(&pipeline, &BuildPipeline::prepared, &loop, &QEventLoop::quit);
     runningBuild = &pipeline;
     {
         InputDiscarder discarder(responsive);
@@ -100,7 +113,7 @@ void MainWindow::runBuild(BuildPipeline &pipeline, QWidget *responsive)
                 silenced.emplace_back(button);
         for (QAction *action : actions())
             silenced.emplace_back(action);
-        if (pipeline.isRunning())
+        if (pipeline.isRunning() || pipeline.isPreparing())
             loop.exec();
     }
     runningBuild = nullptr;
@@ -123,21 +136,46 @@ bool MainWindow::saveBeforeBuild()
     return true;
 }
 
-bool MainWindow::prepareBuild(BuildPipeline &pipeline, bool &savedElsewhere)
+BuildPipeline::Preparation MainWindow::prepareBuild(BuildPipeline &pipeline,
+                                                    BuildOutputDialog *dialog, bool &savedElsewhere)
 {
     savedElsewhere = false;
-    const QString projectDirectory = QFileInfo(currentFilePath).absolutePath();
-    switch (pipeline.prepare(projectDirectory)) {
+    // A preparation that takes its time (pkg-config, the removal of a big
+    // tree, a big write) shows the build's dialog, whose stop ends it; one
+    // that is over sooner shows nothing of it.
+    connect(&pipeline, &BuildPipeline::preparing, dialog, [this, dialog](const QString &text) {
+        dialog->appendPiece(text);
+        showOutputDialog(dialog);
+    });
+    QTimer showLater;
+    showLater.setSingleShot(true);
+    connect(&showLater, &QTimer::timeout, dialog, [this, dialog] { showOutputDialog(dialog); });
+    showLater.start(preparationDialogDelayMs);
+    BuildPipeline::Preparation preparation = BuildPipeline::Preparation::Stopped;
+    connect(&pipeline, &BuildPipeline::prepared, this,
+            [&preparation](BuildPipeline::Preparation ended) { preparation = ended; });
+    pipeline.prepare(QFileInfo(currentFilePath).absolutePath());
+    runBuild(pipeline, dialog);
+    showLater.stop();
+    switch (preparation) {
     case BuildPipeline::Preparation::Ready:
-        return true;
+        break;
+    case BuildPipeline::Preparation::Stopped:
+        // The user stopped it in the dialog, which says so.
+        showOutputDialog(dialog);
+        dialog->showVerdict(verdictOf(pipeline));
+        dialog->allowClosing();
+        break;
     case BuildPipeline::Preparation::Refused:
+        discardDialog(dialog);
         savedElsewhere = showRefusal(pipeline);
-        return false;
+        break;
     case BuildPipeline::Preparation::GenerationFailed:
+        discardDialog(dialog);
         showGenerationError(pipeline.preparationFailure());
-        return false;
+        break;
     }
-    return false;
+    return preparation;
 }
 
 // A source tree that ships its own CMakeLists.txt or build folder cannot hold
@@ -178,8 +216,10 @@ void MainWindow::generateCMake()
     BuildPipeline pipeline(config, cmakeGenerator);
     connect(&pipeline, &BuildPipeline::buildFolderReplaced, this,
             [this] { statusBar()->showMessage(QStringLiteral("已删除旧 build 目录"), 2000); });
+    auto *dialog = BuildOutputDialog::forConfigure(this);
+    showOutputIn(pipeline, dialog);
     bool savedElsewhere = false;
-    if (!prepareBuild(pipeline, savedElsewhere)) {
+    if (prepareBuild(pipeline, dialog, savedElsewhere) != BuildPipeline::Preparation::Ready) {
         // The refused command runs again where the project now is.
         if (savedElsewhere)
             generateCMake();
@@ -190,8 +230,6 @@ void MainWindow::generateCMake()
 
     // A configure that takes its time shows what cmake says and can be
     // stopped; one that is over sooner shows its outcome alone.
-    auto *dialog = BuildOutputDialog::forConfigure(this);
-    showOutputIn(pipeline, dialog);
     QTimer showLater;
     showLater.setSingleShot(true);
     connect(&showLater, &QTimer::timeout, dialog, [this, dialog] { showOutputDialog(dialog); });
@@ -235,15 +273,14 @@ void MainWindow::compileProject(const QString &buildType)
     if (isBuilding() || !saveBeforeBuild())
         return;
     BuildPipeline pipeline(config, cmakeGenerator);
+    auto *dialog = BuildOutputDialog::forCompile(buildType, this);
+    showOutputIn(pipeline, dialog);
     bool savedElsewhere = false;
-    if (!prepareBuild(pipeline, savedElsewhere)) {
+    if (prepareBuild(pipeline, dialog, savedElsewhere) != BuildPipeline::Preparation::Ready) {
         if (savedElsewhere)
             compileProject(buildType);
         return;
     }
-
-    auto *dialog = BuildOutputDialog::forCompile(buildType, this);
-    showOutputIn(pipeline, dialog);
     showOutputDialog(dialog);
 
     pipeline.start(BuildMode::compile(buildType));

@@ -10,6 +10,7 @@
 #include "core/model/projectconfig.h"
 #include "core/pipeline/buildfolder.h"
 #include "core/pipeline/problemparser.h"
+#include "core/pipeline/pkgconfigcheck.h"
 #include "core/pipeline/toolinvocation.h"
 #include "core/pipeline/toolprocess.h"
 #include "files.h"
@@ -17,6 +18,7 @@
 #include "standintools.h"
 #include "toolrun.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,6 +139,8 @@ private slots:
     void toolOutputArrivesAsItIsPrinted();
     void signalEndsTheWholeBuild_data();
     void signalEndsTheWholeBuild();
+    void signalDuringThePackageCheckTouchesNothing_data();
+    void signalDuringThePackageCheckTouchesNothing();
     void closedOutputEndsTheWholeBuild();
     void noTimeLimitEndsTheTools();
     void buildWithoutAProgramFails();
@@ -1434,6 +1438,45 @@ void TestCli::signalEndsTheWholeBuild()
                 .endsWith(QStringLiteral(
                     "⏹️ 编译已停止\n问题：0 个错误，0 个警告\n")));
     QCOMPARE(QFileInfo::exists(makeRan), step == QLatin1String("make"));
+}
+
+void TestCli::signalDuringThePackageCheckTouchesNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("build") << QStringLiteral("build");
+    QTest::newRow("generate") << QStringLiteral("generate");
+}
+
+// A pkg-config that hangs: the stop is acted on at once, not at its time
+// limit, it goes with its whole group, and the old build and the missing
+// CMakeLists.txt stay as they were.
+void TestCli::signalDuringThePackageCheckTouchesNothing()
+{
+    QFETCH(QString, command);
+    config->addPackage(QStringLiteral("zlib"));
+    saveProject();
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "# cache\n"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/stale.o"), "object"));
+    const QString pidFile = path(QStringLiteral("pids"));
+    tool("pkg-config", processTreeScript(shellQuoted(pidFile)));
+    tool("cmake", "echo configured\n");
+
+    QProcess cli;
+    start(cli, {command, projectFile()}, standInEnvironment());
+    QTRY_VERIFY_WITH_TIMEOUT(readProcessTree(pidFile).isWritten(), 20000);
+    const ProcessTree pids = readProcessTree(pidFile);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(::kill(pid_t(cli.processId()), SIGTERM) == 0);
+    QVERIFY(cli.waitForFinished(20000));
+    QVERIFY2(clock.elapsed() < pkgConfigTimeoutMs / 2,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 128 + SIGTERM);
+    for (const pid_t pid : {pids.tool, pids.grandchild})
+        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid), 10000);
+    QCOMPARE(readFile(buildDir() + QStringLiteral("/stale.o")), QByteArray("object"));
+    QVERIFY(!QFileInfo::exists(cmakeFile()));
 }
 
 void TestCli::closedOutputEndsTheWholeBuild()

@@ -552,7 +552,6 @@ void TestMainWindowEditors::systemLibraryLinksByName()
     const QString buildDir = dir.filePath(QStringLiteral("build"));
     QVERIFY(QDir().mkpath(buildDir));
     const auto generateAndBuild = [&] {
-        T::showGenerateDialog(t.window) = false;
         if (!T::cmakeGenerator(t.window)->generate(T::config(t.window),
                                                    dir.filePath(QStringLiteral("CMakeLists.txt"))))
             return ToolRun();

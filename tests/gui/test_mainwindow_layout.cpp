@@ -87,7 +87,6 @@ private slots:
     void settingTheHeldValueChangesNothing();
     void clearedNameLeavesBareTitle();
     void generationSuccessIsAnnounced();
-    void generationInsideBuildIsSilentAndRearms();
     void generationErrorIsShown();
     void timedStatusMessagesExpire();
 };
@@ -104,7 +103,6 @@ void TestMainWindowLayout::freshWindow()
     QVERIFY(w.acceptDrops());
     QCOMPARE(T::statusText(w), QStringLiteral("就绪"));
     QVERIFY(!T::isModified(w));
-    QVERIFY(T::showGenerateDialog(w));
     QVERIFY(T::currentFilePath(w).isEmpty());
     QCOMPARE(T::config(w)->parent(), &w);
     QCOMPARE(T::cmakeGenerator(w)->parent(), &w);
@@ -604,7 +602,7 @@ void TestMainWindowLayout::generationSuccessIsAnnounced()
     MainWindow w;
     ModalDialogs dialogs;
     dialogs.answerMessageBox(QMessageBox::Ok);
-    QVERIFY(T::cmakeGenerator(w)->generate(T::config(w), file));
+    T::announceGeneration(w, file);
     QVERIFY(dialogs.allAnswered());
     const SeenDialog box = dialogs.last();
     QCOMPARE(box.className, QStringLiteral("QMessageBox"));
@@ -617,46 +615,22 @@ void TestMainWindowLayout::generationSuccessIsAnnounced()
                                           "  make release    # 编译 Release 版本"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(T::statusText(w), QStringLiteral("CMake 生成成功：") + file);
-    QVERIFY(T::showGenerateDialog(w));
     QVERIFY(!T::isModified(w));
-}
-
-void TestMainWindowLayout::generationInsideBuildIsSilentAndRearms()
-{
-    QTemporaryDir dir;
-    MainWindow w;
-    ModalDialogs dialogs;
-    T::showGenerateDialog(w) = false;
-    QVERIFY(T::cmakeGenerator(w)->generate(T::config(w), dir.filePath(QStringLiteral("C.txt"))));
-    QTest::qWait(50);
-    QVERIFY(dialogs.seen().isEmpty());
-    QVERIFY(dialogs.unexpected().isEmpty());
-    QCOMPARE(T::statusText(w), QStringLiteral("就绪"));
-    QVERIFY(T::showGenerateDialog(w));
 }
 
 void TestMainWindowLayout::generationErrorIsShown()
 {
-    QTemporaryDir dir;
     MainWindow w;
-    QSignalSpy errors(T::cmakeGenerator(w), &CMakeGenerator::errorOccurred);
     ModalDialogs dialogs;
     dialogs.answerMessageBox(QMessageBox::Ok);
-    T::showGenerateDialog(w) = false; // errors are shown during builds too
-    // A regular file where the directory should be: nothing can be written.
-    const QString blocker = writeFixture(dir.filePath(QStringLiteral("plain")), {});
-    const QString unwritable = blocker + QStringLiteral("/CMakeLists.txt");
-    QVERIFY(!T::cmakeGenerator(w)->generate(T::config(w), unwritable));
-    QCOMPARE(errors.count(), 1);
-    const QString error = errors.at(0).at(0).toString();
-    QVERIFY(!error.isEmpty());
+    const QString error = QStringLiteral("无法写入 CMakeLists.txt: No space left on device");
+    T::showGenerationError(w, error);
     QVERIFY(dialogs.allAnswered());
     QCOMPARE(dialogs.last().icon, QMessageBox::Critical);
     QCOMPARE(dialogs.last().title, QStringLiteral("错误"));
     QCOMPARE(dialogs.last().text, error);
     QCOMPARE(dialogs.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(T::statusText(w), QStringLiteral("错误：") + error);
-    QVERIFY(!T::showGenerateDialog(w));
 }
 
 // One 3000 ms and one 5000 ms message: each stays its time, then the bar is
@@ -674,8 +648,7 @@ void TestMainWindowLayout::timedStatusMessagesExpire()
     QTRY_VERIFY_WITH_TIMEOUT(T::statusText(w).isEmpty(), 2000);
 
     dialogs.answerMessageBox(QMessageBox::Ok);
-    const QString blocker = writeFixture(dir.filePath(QStringLiteral("plain")), {});
-    T::cmakeGenerator(w)->generate(T::config(w), blocker + QStringLiteral("/C.txt"));
+    T::showGenerationError(w, QStringLiteral("无法创建 CMakeLists.txt: Permission denied"));
     QVERIFY(T::statusText(w).startsWith(QStringLiteral("错误：")));
     QTest::qWait(4500);
     QVERIFY(T::statusText(w).startsWith(QStringLiteral("错误：")));

@@ -112,6 +112,8 @@ private slots:
     void generatedFileIsReplaced();
     void failedWriteIsToldOnce_data();
     void failedWriteIsToldOnce();
+    void stopDuringThePackageCheck_data();
+    void stopDuringThePackageCheck();
     void compileSucceedsOnlyWithItsProgram_data();
     void compileSucceedsOnlyWithItsProgram();
     void sourcesNamedAsKeywordsAreBuilt_data();
@@ -204,7 +206,6 @@ void TestBuildCommands::compileBuildsTheBuildType()
         out.text().contains(QStringLiteral("Building ") + buildType + QStringLiteral(" version")));
     QVERIFY(!statusMessages.contains(QStringLiteral("已删除旧 build 目录")));
     QVERIFY(!statusMessages.join(QLatin1Char('|')).contains(QStringLiteral("CMake 生成成功")));
-    QVERIFY(MainWindowTester::showGenerateDialog(*window));
 
     QProcess program;
     program.start(buildDir() + QStringLiteral("/hello"), QStringList());
@@ -590,7 +591,6 @@ void TestBuildCommands::userFilesInBuildFolderStopTheCommand()
     QCOMPARE(box.text, refusalPrefix + buildDir() + ownFolderAdvice);
     QCOMPARE(box.buttonTexts, (QStringList{QStringLiteral("OK"), QStringLiteral("另存为…")}));
     QVERIFY(outputDialogs(*window).isEmpty());
-    QVERIFY(MainWindowTester::showGenerateDialog(*window));
     QVERIFY(!statusMessages.contains(QStringLiteral("已删除旧 build 目录")));
 }
 
@@ -602,7 +602,6 @@ void TestBuildCommands::cancelledSaveKeepsGenerateAnnounced()
     QVERIFY(dialogs->allAnswered());
     QCOMPARE(dialogs->seen().value(0).className, QStringLiteral("QFileDialog"));
     QVERIFY(outputDialogs(*window).isEmpty());
-    QVERIFY(MainWindowTester::showGenerateDialog(*window));
 }
 
 void TestBuildCommands::refusedProjectTouchesNothing_data()
@@ -665,7 +664,6 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     QCOMPARE(readFile(oldObject), QByteArray("object"));
     QVERIFY(!QFileInfo::exists(ran));
     QVERIFY(outputDialogs(*window).isEmpty());
-    QVERIFY(MainWindowTester::showGenerateDialog(*window));
     if (what == QLatin1String("foreign file"))
         QCOMPARE(readFile(cmakeFile), users);
     if (what == QLatin1String("live link"))
@@ -824,6 +822,53 @@ void TestBuildCommands::failedWriteIsToldOnce()
 
 // Which programs count is the build session's (test_buildsession); the
 // dialog names the program it built, or says that there is none.
+void TestBuildCommands::stopDuringThePackageCheck_data()
+{
+    addGenerateAndCompileRows();
+}
+
+// A pkg-config that hangs: the window keeps drawing, the build's dialog says
+// what it waits for, and its stop ends pkg-config's whole group at once;
+// nothing is touched after it and no box asks anything.
+void TestBuildCommands::stopDuringThePackageCheck()
+{
+    QFETCH(bool, compile);
+    openProject();
+    MainWindowTester::config(*window)->addPackage(QStringLiteral("zlib"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "# cache\n"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/stale.o"), "object"));
+    const QString ran = projectFile(QStringLiteral("tool-ran"));
+    useMarkingStandInTools(ran);
+    tools->putFirstOnPath(StandInTools::After::SystemTools);
+    const QString pidFile = projectFile(QStringLiteral("pids"));
+    tool("pkg-config", processTreeScript(shellQuoted(pidFile)));
+
+    QString shownWhileWaiting;
+    whileRunning([&] {
+        const OutputDialogView out = lastOutputDialog(*window);
+        if (!out.dialog || !out.dialog->isVisible() || !readProcessTree(pidFile).isWritten())
+            return false;
+        shownWhileWaiting = out.text();
+        out.button->click();
+        return true;
+    });
+    runGenerateOrCompile(compile);
+
+    QVERIFY2(shownWhileWaiting.contains(QStringLiteral("🔍 检查系统包…")),
+             qPrintable(shownWhileWaiting));
+    const OutputDialogView out = lastOutputDialog(*window);
+    QVERIFY(out.dialog && out.dialog->isVisible());
+    QVERIFY2(out.text().contains(QStringLiteral("⏹️ 编译已停止")), qPrintable(out.text()));
+    QCOMPARE(out.label->styleSheet(), failureStyle);
+    QVERIFY(dialogs->seen().isEmpty());
+    const ProcessTree pids = readProcessTree(pidFile);
+    for (const pid_t pid : {pids.tool, pids.grandchild})
+        QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid), 10000);
+    QCOMPARE(readFile(buildDir() + QStringLiteral("/stale.o")), QByteArray("object"));
+    QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
+    QVERIFY(!QFileInfo::exists(ran));
+}
+
 void TestBuildCommands::compileSucceedsOnlyWithItsProgram_data()
 {
     // A stand-in make's script; empty: the real cmake and make.

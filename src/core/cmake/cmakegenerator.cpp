@@ -2,6 +2,7 @@
 
 #include "core/cmake/cmakesyntax.h"
 #include "core/cmake/generatedfile.h"
+#include "core/cmake/generationchain.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/platform/safewrite.h"
@@ -268,9 +269,12 @@ bool CMakeGenerator::generate(const ProjectConfig *config, const QString &path)
         emit errorOccurred(QStringLiteral("配置对象为空"));
         return false;
     }
-    QString error = refusal(*config, path).text;
-    if (!error.isEmpty() || !write(config, path, error)) {
-        emit errorOccurred(error);
+    // The chain without the build's guards: nothing in it waits, so it has
+    // ended when start() returns.
+    GenerationChain chain(this, config, path);
+    chain.start();
+    if (chain.outcome() != GenerationChain::Outcome::Ready) {
+        emit errorOccurred(chain.failureText());
         return false;
     }
     emit cmakeGenerated(path);
@@ -301,30 +305,48 @@ QString CMakeGenerator::sizeRefusal(const ProjectConfig &config)
 
 bool CMakeGenerator::write(const ProjectConfig *config, const QString &path, QString &error)
 {
+    return writeUnless(config, path, error, {}) == WriteResult::Written;
+}
+
+CMakeGenerator::WriteResult CMakeGenerator::writeUnless(const ProjectConfig *config,
+                                                        const QString &path, QString &error,
+                                                        const std::function<bool()> &cancelled)
+{
+    const auto givenUp = [&cancelled] { return cancelled && cancelled(); };
     const QByteArray bytes = generateContent(config).toUtf8();
+    if (givenUp())
+        return WriteResult::Cancelled;
 
     // A failure to create the directory shows up as a failed open below.
     QDir().mkpath(QFileInfo(path).absolutePath());
 
     // Judged again on the file the write replaces: anything may have been put
-    // at the path since the caller asked for the refusal.
-    const auto mayReplace = [](int existing) {
+    // at the path since the caller asked for the refusal. A write given up
+    // meanwhile leaves what is there.
+    bool cancelledLate = false;
+    const auto mayReplace = [&](int existing) {
+        if (givenUp()) {
+            cancelledLate = true;
+            return false;
+        }
         return existing < 0 || inspectOpenCMakeFile(existing) != CMakeFileState::Foreign;
     };
     const SafeWriteResult result = writeFileAtomically(path, bytes, mayReplace);
+    if (cancelledLate)
+        return WriteResult::Cancelled;
     if (result.status == SafeWriteResult::Refused) {
         error = foreignCMakeFileMessage(path);
-        return false;
+        return WriteResult::Failed;
     }
     if (!result.ok()) {
         const QString prefix = result.status == SafeWriteResult::OpenFailed
                                    ? QStringLiteral("无法创建 CMakeLists.txt: ")
                                    : QStringLiteral("无法写入 CMakeLists.txt: ");
         error = prefix + result.errorString;
-        return false;
+        return WriteResult::Failed;
     }
     lastGeneratedPath = path;
-    return true;
+    return WriteResult::Written;
 }
 
 QString CMakeGenerator::generateContent(const ProjectConfig *config)
@@ -497,5 +519,15 @@ QString CMakeGenerator::generateBuildTargets(const ProjectConfig *)
          + QStringLiteral("#   cmake --build build         # 编译（使用当前 CMAKE_BUILD_TYPE）\n")
          + QStringLiteral("#   make debug                  # 编译 Debug 版本（自动添加 DEBUG 宏）\n")
          + QStringLiteral("#   make release                # 编译 Release 版本\n");
+    // clang-format on
+}
+
+QString CMakeGenerator::makeTargetsUsage()
+{
+    // clang-format off
+    return QStringLiteral("🔨 编译方式：\n"
+                          "  cd build\n"
+                          "  make debug      # 编译 Debug 版本\n"
+                          "  make release    # 编译 Release 版本");
     // clang-format on
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ProjectConfig;
 
 // Turns a project into the text of a CMakeLists.txt and writes it. The text is
@@ -46,6 +48,16 @@ public:
     // refusal itself, and tells the outcome to that caller alone: no signal,
     // and on failure the error text that generate() would have emitted.
     bool write(const ProjectConfig *config, const QString &path, QString &error);
+    // The same, given up without touching anything when cancelled() says so
+    // before the file takes its place (Cancelled, no error text).
+    enum class WriteResult
+    {
+        Written,
+        Failed,
+        Cancelled
+    };
+    WriteResult writeUnless(const ProjectConfig *config, const QString &path, QString &error,
+                            const std::function<bool()> &cancelled);
     QString generateContent(const ProjectConfig *config);
     QString getLastGeneratedPath() const { return lastGeneratedPath; }
 
@@ -69,11 +81,16 @@ public:
     QString generateDefines(const ProjectConfig *config);
     QString generateCompilerOptions(const ProjectConfig *config);
     QString generateBuildTargets(const ProjectConfig *config);
+    // How a user builds with the make targets that generateBuildTargets()
+    // writes, as the generate command tells it, without a final line feed.
+    static QString makeTargetsUsage();
 
 signals:
     void cmakeGenerated(const QString &path);
     void errorOccurred(const QString &error);
 
 private:
+    // The chain writes on a thread of its own and records the path here.
+    friend class GenerationChain;
     QString lastGeneratedPath;
 };

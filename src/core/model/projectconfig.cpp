@@ -189,3 +189,12 @@ void ProjectConfig::replaceContent(ProjectContent content)
         lists[info.list].assign(content.lists[info.list]);
     emit configChanged();
 }
+
+ProjectContent ProjectConfig::content() const
+{
+    ProjectContent content{projectName, projectPath, compilerPath, assemblerPath,
+                           linkerPath,  outputDir,   virtualDirs,  {}};
+    for (const ProjectListInfo &info : projectLists)
+        content.lists[info.list] = lists[info.list].list();
+    return content;
+}

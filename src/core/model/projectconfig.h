@@ -131,6 +131,9 @@ public:
     // what the add operations would refuse (repeated entries), and a load
     // must cost no more than its parse. Emits configChanged() once.
     void replaceContent(ProjectContent content);
+    // The whole content as one value, the counterpart of replaceContent():
+    // a copy that another thread may read while this object goes on.
+    ProjectContent content() const;
 
     // The project file form, defined with the file format (projectfile.cpp).
     // A load replaces the whole content and emits configChanged() once; a

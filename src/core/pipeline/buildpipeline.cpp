@@ -56,46 +56,94 @@ qint64 BuildPipeline::outputLineCount() const
     return parser ? parser->lineCount() : 0;
 }
 
-BuildPipeline::Preparation BuildPipeline::prepare(const QString &projectDirectory)
+void BuildPipeline::prepare(const QString &projectDirectory)
 {
+    if (prepareDone || inPreparation)
+        qFatal("BuildPipeline::prepare() called twice: a pipeline builds once");
     directory = projectDirectory;
     preparationText.clear();
     refusalKind = Refusal::None;
-    const CMakeGenerator::Refusal refused = CMakeGenerator::refusal(*config, cmakeFilePath());
-    if (refused.reason != CMakeGenerator::Refusal::None) {
-        refusalKind = refused.reason == CMakeGenerator::Refusal::UsersFile ? Refusal::UsersCMakeFile
-                                                                           : Refusal::ProgramName;
-        preparationText = refused.text;
-        return Preparation::Refused;
+    inPreparation = true;
+    chain = std::make_unique<GenerationChain>(generator, config, cmakeFilePath());
+    packagesGuard = std::make_unique<PackagesGuard>(config->getPackages(), userEnvironment);
+    buildFolderGuard = std::make_unique<BuildFolderGuard>(buildDirectory());
+    buildFolderGuard->onReady = [this](BuildFolderReset reset, const QStringList &kept) {
+        keptInBuildFolder = kept;
+        if (reset == BuildFolderReset::Replaced)
+            emit buildFolderReplaced();
+        // The folder was made just now, on the clock that stamps the program.
+        buildStartNs = FileStamp::of(buildDirectory()).modifiedNs;
+    };
+    chain->setGuard(GenerationChain::Step::Packages, packagesGuard.get());
+    chain->setGuard(GenerationChain::Step::BuildFolder, buildFolderGuard.get());
+    chain->setBackgroundWrite(true);
+    connect(chain.get(), &GenerationChain::stepStarted, this, &BuildPipeline::onChainStep);
+    // Queued: a chain refused at once must not be told from inside prepare().
+    connect(chain.get(), &GenerationChain::finished, this, &BuildPipeline::onChainFinished,
+            Qt::QueuedConnection);
+    chain->start();
+}
+
+void BuildPipeline::onChainStep(GenerationChain::Step chainStep)
+{
+    if (chainStep == GenerationChain::Step::Packages && !config->getPackages().isEmpty())
+        emit preparing(QStringLiteral("🔍 检查系统包…"));
+}
+
+void BuildPipeline::onChainFinished()
+{
+    inPreparation = false;
+    prepareDone = true;
+    preparationText = chain->failureText();
+    Preparation preparation = Preparation::Ready;
+    switch (chain->outcome()) {
+    case GenerationChain::Outcome::Running:
+    case GenerationChain::Outcome::Ready:
+        break;
+    case GenerationChain::Outcome::WriteFailed:
+        preparation = Preparation::GenerationFailed;
+        break;
+    case GenerationChain::Outcome::Stopped:
+        preparation = Preparation::Stopped;
+        break;
+    case GenerationChain::Outcome::Refused:
+        preparation = Preparation::Refused;
+        switch (chain->step()) {
+        case GenerationChain::Step::Refusal:
+            refusalKind = chain->generatorRefusal() == CMakeGenerator::Refusal::UsersFile
+                              ? Refusal::UsersCMakeFile
+                              : Refusal::ProgramName;
+            break;
+        case GenerationChain::Step::Packages:
+            refusalKind = Refusal::SystemPackages;
+            break;
+        case GenerationChain::Step::BuildFolder:
+            refusalKind = buildFolderGuard->reset() == BuildFolderReset::Refused
+                              ? Refusal::UsersBuildFolder
+                              : Refusal::BuildFolderNotRemoved;
+            break;
+        case GenerationChain::Step::Write:
+            break;
+        }
+        break;
     }
-    // A module that pkg-config cannot find would stop cmake anyway, after the
-    // old build was gone; asked first, it costs nothing.
-    preparationText =
-        packageCheckFailureText(checkPackages(config->getPackages(), userEnvironment));
-    if (!preparationText.isEmpty()) {
-        refusalKind = Refusal::SystemPackages;
-        return Preparation::Refused;
+    if (preparation == Preparation::Ready && stopRequested)
+        preparation = Preparation::Stopped;
+    ready = preparation == Preparation::Ready;
+    if (preparation == Preparation::Stopped) {
+        outcome = Result::Stopped;
+        failure = QStringLiteral("编译已停止");
+        emit message(QStringLiteral("⏹️ 编译已停止"), true);
     }
-    keptInBuildFolder.clear();
-    const BuildFolderReset reset = resetBuildFolder(buildDirectory(), &keptInBuildFolder);
-    preparationText = buildFolderFailureText(reset, buildDirectory());
-    if (!preparationText.isEmpty()) {
-        refusalKind = reset == BuildFolderReset::Refused ? Refusal::UsersBuildFolder
-                                                         : Refusal::BuildFolderNotRemoved;
-        return Preparation::Refused;
-    }
-    if (reset == BuildFolderReset::Replaced)
-        emit buildFolderReplaced();
-    // The folder was made just now, on the clock that stamps the program.
-    buildStartNs = FileStamp::of(buildDirectory()).modifiedNs;
-    // The generator's refusal was asked above: it writes without asking again.
-    if (!generator->write(config, cmakeFilePath(), preparationText))
-        return Preparation::GenerationFailed;
-    return Preparation::Ready;
+    emit prepared(preparation);
 }
 
 void BuildPipeline::start(BuildMode mode)
 {
+    if (!ready || started)
+        qFatal("BuildPipeline::start() without a prepare() that ended ready: a pipeline builds "
+               "once");
+    started = true;
     buildMode = mode;
     running = true;
     parser = std::make_unique<ProblemParser>(directory, buildDirectory());
@@ -112,6 +160,13 @@ void BuildPipeline::start(BuildMode mode)
 
 void BuildPipeline::stop()
 {
+    if (inPreparation) {
+        // A chain that has just got ready counts as stopped all the same: no
+        // tool starts after a stop.
+        stopRequested = true;
+        chain->stop();
+        return;
+    }
     if (!running || stopRequested)
         return;
     stopRequested = true;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/cmake/generationchain.h"
 #include "core/pipeline/buildmode.h"
+#include "core/pipeline/preparationguards.h"
 #include "core/pipeline/toolinvocation.h"
 #include "core/pipeline/tooloutput.h"
 #include "core/pipeline/toolprocess.h"
@@ -21,11 +23,14 @@ class ProblemParser;
 class ProjectConfig;
 
 // One build of a project: a fresh build folder and CMakeLists.txt, then cmake
-// and, for a compile, make. The steps before the tools run synchronously in
-// prepare(), which alone makes the checks; the tools run asynchronously on the
-// caller's thread, report what they print once, as it arrives, and can be
-// stopped at any time. The window and the command line drive the same object
-// and learn every outcome from it, never from the generator.
+// and, for a compile, make. prepare() starts the guards and the generation
+// (the generation chain: refusal, packages, build folder, write), and
+// prepared() tells how they ended; start() then runs the tools. Nothing of
+// it waits on the caller's thread: pkg-config and the tools are child
+// processes, the folder's removal and the write run on threads of their own,
+// and stop() ends whichever step runs. A pipeline builds once: start()
+// follows a prepare() that ended ready. The window and the command line drive
+// the same object and learn every outcome from it, never from the generator.
 class BuildPipeline : public QObject
 {
     Q_OBJECT
@@ -34,8 +39,9 @@ public:
     enum class Preparation
     {
         Ready,
-        Refused,         // a guard stopped it before anything was touched
-        GenerationFailed // CMakeLists.txt could not be written
+        Refused,          // a guard stopped it before anything was touched
+        GenerationFailed, // CMakeLists.txt could not be written
+        Stopped           // stop() came first; nothing more was touched
     };
     // Why a guard stopped the preparation.
     enum class Refusal
@@ -69,11 +75,13 @@ public:
     // The user's environment, on top of which the tools' own settings go.
     void setEnvironment(const QProcessEnvironment &environment) { userEnvironment = environment; }
 
-    // Checks that nothing of the user's would be overwritten and that
-    // pkg-config knows every system package of the project (in the user's
-    // environment), empties the build folder and writes CMakeLists.txt, in
-    // that order; a refusal touches nothing.
-    Preparation prepare(const QString &projectDirectory);
+    // Starts the checks that nothing of the user's would be overwritten and
+    // that pkg-config knows every system package of the project (in the
+    // user's environment), the emptying of the build folder and the writing of
+    // CMakeLists.txt, in that order; a refusal touches nothing. prepared()
+    // follows, never from inside this call.
+    void prepare(const QString &projectDirectory);
+    bool isPreparing() const { return inPreparation; }
     // Why prepare() did not get ready, in the user's words: a guard's refusal
     // or the generator's error.
     QString preparationFailure() const { return preparationText; }
@@ -82,9 +90,11 @@ public:
     // Runs the tools of the mode: cmake alone for the configure, with none of
     // the compile's messages; cmake for the build type, then make with its
     // target, for a compile. Each tool runs as long as it takes: only stop()
-    // ends it.
+    // ends it. Only once, after a prepare() that ended ready: anything else
+    // is a fault of the caller's and ends the program.
     void start(BuildMode mode);
-    // Ends whatever tool runs, with everything it started; no step follows.
+    // Ends whatever step runs, a tool with everything it started; no step
+    // follows.
     void stop();
 
     BuildMode mode() const { return buildMode; }
@@ -112,8 +122,12 @@ public:
     QString cmakeFilePath() const { return directory + QStringLiteral("/CMakeLists.txt"); }
 
 signals:
+    // A step of prepare() that may take its time begins, in the user's words
+    // ("🔍 检查系统包…").
+    void preparing(const QString &text);
     // prepare() removed an old build tree before it made the folder anew.
     void buildFolderReplaced();
+    void prepared(BuildPipeline::Preparation preparation);
     // The pipeline's own lines, each one piece of its own, in order; a failure
     // line tells why the build did not succeed.
     void message(const QString &text, bool isFailure);
@@ -124,6 +138,8 @@ signals:
     void finished();
 
 private:
+    void onChainStep(GenerationChain::Step step);
+    void onChainFinished();
     void runTool(Step step, const BuildTool &tool, const QStringList &arguments);
     void readTool(QProcess::ProcessChannel channel);
     void flushOutput();
@@ -142,6 +158,14 @@ private:
     QString preparationText;
     Refusal refusalKind = Refusal::None;
     QStringList keptInBuildFolder; // the user's entries that the reset kept
+    // Declared before its guards, which report to it: it goes after them.
+    std::unique_ptr<GenerationChain> chain;
+    std::unique_ptr<PackagesGuard> packagesGuard;
+    std::unique_ptr<BuildFolderGuard> buildFolderGuard;
+    bool inPreparation = false;
+    bool prepareDone = false; // once prepared(): prepare() is not called twice
+    bool ready = false;
+    bool started = false;
 
     BuildMode buildMode;
     Step step = Step::Configure;

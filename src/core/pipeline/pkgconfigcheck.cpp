@@ -3,6 +3,7 @@
 #include "core/pipeline/toolinvocation.h"
 #include "core/pipeline/toolprocess.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -12,41 +13,28 @@ namespace {
 
 const BuildTool pkgConfigTool{"pkg-config", "pkg-config"};
 
-struct PkgConfigRun
+// Waits for an asynchronous run that reports by finished().
+template <typename Run> void waitFor(Run &run)
 {
-    ToolOutcome outcome;
-    QByteArray output;
-};
+    QEventLoop loop;
+    QObject::connect(&run, &Run::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
-// One query, waited for here: each takes pkg-config a few milliseconds, and
-// one that hangs is ended after its time instead of holding up the build.
-PkgConfigRun runPkgConfig(const QString &program, const QStringList &arguments,
-                          const QProcessEnvironment &environment)
+QStringList moduleNames(const QByteArray &listing)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    // What it says of a missing module is said again by the check's own text.
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments, QIODevice::ReadOnly);
-    PkgConfigRun run;
-    if (!process.waitForStarted(pkgConfigTimeoutMs)) {
-        run.outcome.status = ToolOutcome::FailedToStart;
-        return run;
+    // One module a line: its name, blanks, its description.
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(listing).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString name = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        if (!name.isEmpty())
+            names << name;
     }
-    if (!process.waitForFinished(pkgConfigTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(-1);
-        run.outcome.status = ToolOutcome::TimedOut;
-        return run;
-    }
-    if (process.exitStatus() == QProcess::CrashExit) {
-        run.outcome.status = ToolOutcome::Crashed;
-        return run;
-    }
-    run.outcome.exitCode = process.exitCode();
-    run.output = process.readAllStandardOutput();
-    return run;
+    // As a user looks a name up: gtk+-3.0 beside GStreamer, not after zlib.
+    names.sort(Qt::CaseInsensitive);
+    names.removeDuplicates();
+    return names;
 }
 
 bool isOperatorChar(QChar c)
@@ -71,24 +59,10 @@ QString pkgConfigProgram(const QProcessEnvironment &environment)
 
 QStringList installedPackages(const QProcessEnvironment &environment)
 {
-    const QString program = pkgConfigProgram(environment);
-    if (program.isEmpty())
-        return {};
-    const PkgConfigRun run = runPkgConfig(program, {QStringLiteral("--list-all")}, environment);
-    if (!run.outcome.succeeded())
-        return {};
-    // One module a line: its name, blanks, its description.
-    QStringList names;
-    const QStringList lines = QString::fromUtf8(run.output).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QString name = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-        if (!name.isEmpty())
-            names << name;
-    }
-    // As a user looks a name up: gtk+-3.0 beside GStreamer, not after zlib.
-    names.sort(Qt::CaseInsensitive);
-    names.removeDuplicates();
-    return names;
+    PackageListing listing;
+    listing.start(environment);
+    waitFor(listing);
+    return listing.modules();
 }
 
 QString pkgConfigQuery(const QString &package)
@@ -112,31 +86,142 @@ QString pkgConfigQuery(const QString &package)
 
 PackageCheck checkPackages(const QStringList &packages, const QProcessEnvironment &environment)
 {
-    PackageCheck check;
-    if (packages.isEmpty())
-        return check;
-    const QString program = pkgConfigProgram(environment);
-    if (program.isEmpty()) {
+    PackageCheckRun run;
+    run.start(packages, environment);
+    waitFor(run);
+    return run.result();
+}
+
+PkgConfigQuery::PkgConfigQuery(QObject *parent) : QObject(parent)
+{
+    // Each query takes pkg-config a few milliseconds; one that hangs is ended
+    // after its time instead of holding up the build.
+    limit.setSingleShot(true);
+    limit.setInterval(pkgConfigTimeoutMs);
+    connect(&limit, &QTimer::timeout, this, [this] {
+        if (process)
+            process->endForTime();
+    });
+}
+
+void PkgConfigQuery::start(const QString &program, const QStringList &arguments,
+                           const QProcessEnvironment &environment)
+{
+    result = ToolOutcome();
+    printed.clear();
+    auto *started = new ToolProcess(this);
+    process = started;
+    // What it says of a missing module is said again by the check's own text.
+    started->setStandardErrorFile(QProcess::nullDevice());
+    connect(started, &QProcess::readyReadStandardOutput, this,
+            [this, started] { printed += started->readAllStandardOutput(); });
+    connect(started, &ToolProcess::ended, this, [this, started] {
+        limit.stop();
+        printed += started->readAllStandardOutput();
+        result = started->outcome();
+        started->deleteLater();
+        emit ended();
+    });
+    limit.start();
+    started->startTool(program, arguments, QString(), environment);
+}
+
+void PkgConfigQuery::stop()
+{
+    if (process)
+        process->stop();
+}
+
+PackageCheckRun::PackageCheckRun(QObject *parent) : QObject(parent)
+{
+    connect(&query, &PkgConfigQuery::ended, this, &PackageCheckRun::onAnswer);
+}
+
+void PackageCheckRun::start(const QStringList &packages, const QProcessEnvironment &forEnvironment)
+{
+    check = PackageCheck();
+    entries = packages;
+    environment = forEnvironment;
+    next = 0;
+    stopped = false;
+    running = true;
+    program = packages.isEmpty() ? QString() : pkgConfigProgram(environment);
+    if (!packages.isEmpty() && program.isEmpty())
         check.status = PackageCheck::NoPkgConfig;
-        return check;
+    if (packages.isEmpty() || program.isEmpty()) {
+        // Told from the event loop, as an answer of pkg-config would be.
+        QMetaObject::invokeMethod(this, &PackageCheckRun::end, Qt::QueuedConnection);
+        return;
     }
-    for (const QString &package : packages) {
-        // After "--" an entry that begins with "-" is a module, not an option.
-        const PkgConfigRun run = runPkgConfig(
-            program, {QStringLiteral("--exists"), QStringLiteral("--"), pkgConfigQuery(package)},
-            environment);
-        if (run.outcome.status != ToolOutcome::Finished) {
-            check.status = PackageCheck::Failed;
-            check.failure = toolFailureText(pkgConfigTool, run.outcome, pkgConfigTimeoutMs);
-            check.missing.clear();
-            return check;
-        }
-        if (run.outcome.exitCode != 0)
-            check.missing << package;
+    askNext();
+}
+
+void PackageCheckRun::stop()
+{
+    if (!running || stopped)
+        return;
+    stopped = true;
+    query.stop();
+}
+
+void PackageCheckRun::askNext()
+{
+    // After "--" an entry that begins with "-" is a module, not an option.
+    query.start(
+        program,
+        {QStringLiteral("--exists"), QStringLiteral("--"), pkgConfigQuery(entries.at(next))},
+        environment);
+}
+
+void PackageCheckRun::onAnswer()
+{
+    const ToolOutcome outcome = query.outcome();
+    if (stopped) {
+        check = PackageCheck();
+        end();
+        return;
+    }
+    if (outcome.status != ToolOutcome::Finished) {
+        check.status = PackageCheck::Failed;
+        check.failure = toolFailureText(pkgConfigTool, outcome, pkgConfigTimeoutMs);
+        check.missing.clear();
+        end();
+        return;
+    }
+    if (outcome.exitCode != 0)
+        check.missing << entries.at(next);
+    if (++next < entries.size()) {
+        askNext();
+        return;
     }
     if (!check.missing.isEmpty())
         check.status = PackageCheck::Missing;
-    return check;
+    end();
+}
+
+void PackageCheckRun::end()
+{
+    running = false;
+    emit finished();
+}
+
+PackageListing::PackageListing(QObject *parent) : QObject(parent)
+{
+    connect(&query, &PkgConfigQuery::ended, this, [this] {
+        names = query.outcome().succeeded() ? moduleNames(query.output()) : QStringList();
+        emit finished();
+    });
+}
+
+void PackageListing::start(const QProcessEnvironment &environment)
+{
+    names.clear();
+    const QString program = pkgConfigProgram(environment);
+    if (program.isEmpty()) {
+        QMetaObject::invokeMethod(this, &PackageListing::finished, Qt::QueuedConnection);
+        return;
+    }
+    query.start(program, {QStringLiteral("--list-all")}, environment);
 }
 
 QString packageCheckFailureText(const PackageCheck &check)

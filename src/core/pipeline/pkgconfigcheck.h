@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/pipeline/toolprocess.h"
+
+#include <QObject>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 // What pkg-config knows of the system packages a project names. Every query
 // runs pkg-config from the environment given, the user's own, so its search
@@ -17,7 +22,8 @@ constexpr int pkgConfigTimeoutMs = 10000;
 QString pkgConfigProgram(const QProcessEnvironment &environment);
 
 // The names of the installed modules, sorted regardless of case, as `pkg-config --list-all`
-// lists them; empty when pkg-config is missing or gives no answer.
+// lists them; empty when pkg-config is missing or gives no answer. Waits for
+// the answer: PackageListing asks without waiting.
 QStringList installedPackages(const QProcessEnvironment &environment);
 
 // A package entry as the one argument pkg-config reads a module with its
@@ -41,8 +47,87 @@ struct PackageCheck
 };
 
 // Asks `pkg-config --exists` about each entry, so that the ones missing can be
-// named; no entries ask nothing, and need no pkg-config.
+// named; no entries ask nothing, and need no pkg-config. Waits for the
+// answers: PackageCheckRun asks without waiting.
 PackageCheck checkPackages(const QStringList &packages, const QProcessEnvironment &environment);
+
+// One query of pkg-config, run without waiting: in a process group of its own,
+// which is ended whole on stop() and once the query has run for
+// pkgConfigTimeoutMs. ended() follows every start exactly once, never from
+// inside start().
+class PkgConfigQuery : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PkgConfigQuery(QObject *parent = nullptr);
+    void start(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &environment);
+    void stop();
+    ToolOutcome outcome() const { return result; }
+    // Its standard output; what it says on standard error is dropped.
+    QByteArray output() const { return printed; }
+
+signals:
+    void ended();
+
+private:
+    QPointer<ToolProcess> process;
+    QTimer limit;
+    ToolOutcome result;
+    QByteArray printed;
+};
+
+// checkPackages() without the wait: finished() follows start() once every
+// entry has been asked about, or at the first query without an answer, or
+// after stop() (wasStopped(), and the check says nothing).
+class PackageCheckRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PackageCheckRun(QObject *parent = nullptr);
+    void start(const QStringList &packages, const QProcessEnvironment &environment);
+    void stop();
+    bool wasStopped() const { return stopped; }
+    PackageCheck result() const { return check; }
+
+signals:
+    void finished();
+
+private:
+    void askNext();
+    void onAnswer();
+    void end();
+
+    PkgConfigQuery query;
+    QString program;
+    QStringList entries;
+    QProcessEnvironment environment;
+    int next = 0;
+    bool stopped = false;
+    bool running = false;
+    PackageCheck check;
+};
+
+// installedPackages() without the wait.
+class PackageListing : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PackageListing(QObject *parent = nullptr);
+    void start(const QProcessEnvironment &environment);
+    void stop() { query.stop(); }
+    QStringList modules() const { return names; }
+
+signals:
+    void finished();
+
+private:
+    PkgConfigQuery query;
+    QStringList names;
+};
 
 // Why a build cannot use the packages, in the user's words; empty when all
 // were found.

@@ -71,6 +71,11 @@ void ToolProcess::stop()
     endGroup(ToolOutcome::Stopped);
 }
 
+void ToolProcess::endForTime()
+{
+    endGroup(ToolOutcome::TimedOut);
+}
+
 void ToolProcess::setupChildProcess()
 {
     ::setpgid(0, 0);

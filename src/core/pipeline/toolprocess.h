@@ -47,6 +47,8 @@ public:
                    const QString &workingDirectory, const QProcessEnvironment &environment);
     // Ends the tool's whole group: SIGTERM, then SIGKILL after the grace.
     void stop();
+    // The same for a caller whose wait for the tool has run out (TimedOut).
+    void endForTime();
     ToolOutcome outcome() const { return result; }
 
 signals:

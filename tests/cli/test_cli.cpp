@@ -1456,7 +1456,7 @@ void TestCli::signalDuringThePackageCheckTouchesNothing()
     config->addPackage(QStringLiteral("zlib"));
     saveProject();
     QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "# cache\n"));
-    QVERIFY(placeFile(buildDir() + QStringLiteral("/stale.o"), "object"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeFiles/stale.o"), "object"));
     const QString pidFile = path(QStringLiteral("pids"));
     tool("pkg-config", processTreeScript(shellQuoted(pidFile)));
     tool("cmake", "echo configured\n");
@@ -1475,7 +1475,7 @@ void TestCli::signalDuringThePackageCheckTouchesNothing()
     QCOMPARE(cli.exitCode(), 128 + SIGTERM);
     for (const pid_t pid : {pids.tool, pids.grandchild})
         QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid), 10000);
-    QCOMPARE(readFile(buildDir() + QStringLiteral("/stale.o")), QByteArray("object"));
+    QCOMPARE(readFile(buildDir() + QStringLiteral("/CMakeFiles/stale.o")), QByteArray("object"));
     QVERIFY(!QFileInfo::exists(cmakeFile()));
 }
 

@@ -836,7 +836,7 @@ void TestBuildCommands::stopDuringThePackageCheck()
     openProject();
     MainWindowTester::config(*window)->addPackage(QStringLiteral("zlib"));
     QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeCache.txt"), "# cache\n"));
-    QVERIFY(placeFile(buildDir() + QStringLiteral("/stale.o"), "object"));
+    QVERIFY(placeFile(buildDir() + QStringLiteral("/CMakeFiles/stale.o"), "object"));
     const QString ran = projectFile(QStringLiteral("tool-ran"));
     useMarkingStandInTools(ran);
     tools->putFirstOnPath(StandInTools::After::SystemTools);
@@ -864,7 +864,7 @@ void TestBuildCommands::stopDuringThePackageCheck()
     const ProcessTree pids = readProcessTree(pidFile);
     for (const pid_t pid : {pids.tool, pids.grandchild})
         QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(pid), 10000);
-    QCOMPARE(readFile(buildDir() + QStringLiteral("/stale.o")), QByteArray("object"));
+    QCOMPARE(readFile(buildDir() + QStringLiteral("/CMakeFiles/stale.o")), QByteArray("object"));
     QVERIFY(!QFileInfo::exists(projectFile(QStringLiteral("CMakeLists.txt"))));
     QVERIFY(!QFileInfo::exists(ran));
 }

@@ -41,7 +41,7 @@ private:
     void placeProject(const QStringList &packages);
     QString projectDir() const { return scratch->path(); }
     QString buildDir() const { return scratch->filePath(QStringLiteral("build")); }
-    QString staleFile() const { return buildDir() + QStringLiteral("/stale.o"); }
+    QString staleFile() const { return buildDir() + QStringLiteral("/CMakeFiles/stale.o"); }
     QString cmakeFile() const { return scratch->filePath(QStringLiteral("CMakeLists.txt")); }
 
     std::unique_ptr<QTemporaryDir> scratch;

@@ -12,6 +12,7 @@
 #include "core/pipeline/problemmodel.h"
 #include "core/pipeline/toolinvocation.h"
 #include "files.h"
+#include "preparedpipeline.h"
 #include "standintools.h"
 
 #include <QDateTime>
@@ -250,7 +251,7 @@ void TestBuildSession::toolBehavioursAndWhatTheyComeTo()
         countsAtTheEnd = problemCountsText(pipeline.problems()->errorCount(),
                                            pipeline.problems()->warningCount());
     });
-    QCOMPARE(pipeline.prepare(project->path()), BuildPipeline::Preparation::Ready);
+    QCOMPARE(prepareAndWait(pipeline, project->path()), BuildPipeline::Preparation::Ready);
     QEventLoop loop;
     connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -302,7 +303,7 @@ void TestBuildSession::aUsersBuildFolderIsRefusedUntouched()
     BuildPipeline pipeline(config.get(), &generator);
     int said = 0;
     connect(&pipeline, &BuildPipeline::message, this, [&said] { ++said; });
-    QCOMPARE(pipeline.prepare(project->path()), BuildPipeline::Preparation::Refused);
+    QCOMPARE(prepareAndWait(pipeline, project->path()), BuildPipeline::Preparation::Refused);
     QCOMPARE(pipeline.refusalReason(), BuildPipeline::Refusal::UsersBuildFolder);
     QCOMPARE(pipeline.preparationFailure(),
              buildFolderFailureText(BuildFolderReset::Refused, pipeline.buildDirectory()));

@@ -123,6 +123,8 @@ private slots:
     void buildWithRealTools();
     void buildExitsWithMakesExitCode();
     void buildListsEveryFailedFilesErrors();
+    void unwritableCacheIsLeftOut_data();
+    void unwritableCacheIsLeftOut();
     void buildStopsAtAFailedConfigure();
     void buildRefusesAForeignBuildFolder();
     void buildReportsAMissingTool();
@@ -802,6 +804,50 @@ void TestCli::buildListsEveryFailedFilesErrors()
 
 // What the build comes to is the build session's (test_buildsession); the
 // command line exits 1 with the failure and the counts closing standard error.
+void TestCli::unwritableCacheIsLeftOut_data()
+{
+    QTest::addColumn<bool>("usersLauncher");
+    QTest::newRow("the cache the build adds") << false;
+    // A launcher the user set stays, and with it what it does.
+    QTest::newRow("the user's own launcher") << true;
+}
+
+// A HOME where no cache can be made (here a folder below a file, which stops
+// root as well as any user): the cache that the build adds by itself would
+// fail every compile.
+void TestCli::unwritableCacheIsLeftOut()
+{
+    QFETCH(bool, usersLauncher);
+    if (QStandardPaths::findExecutable(QStringLiteral("ccache")).isEmpty()) {
+        if (qEnvironmentVariable("CI") == QStringLiteral("true"))
+            QFAIL("ccache is missing: scripts/test installs it");
+        QSKIP("ccache is not installed");
+    }
+    QVERIFY(placeFile(root->filePath(QStringLiteral("plain-file")), "not a folder\n"));
+    const QString home = root->filePath(QStringLiteral("plain-file/home"));
+    QProcessEnvironment environment = noDisplayEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    for (const char *name : {"CCACHE_DIR", "XDG_CACHE_HOME", "CCACHE_CONFIGPATH"})
+        environment.remove(QLatin1String(name));
+    environment.remove(QStringLiteral("CMAKE_C_COMPILER_LAUNCHER"));
+    if (usersLauncher)
+        environment.insert(QStringLiteral("CMAKE_C_COMPILER_LAUNCHER"), QStringLiteral("ccache"));
+
+    const ProgramRun built = run({QStringLiteral("build"), projectFile()}, environment);
+    QVERIFY2(built.finished, qPrintable(built.out + built.err));
+    const QString skipped = QStringLiteral("⚠️ ccache 无法写入缓存目录 ") + home +
+                            QStringLiteral("/.cache/ccache，本次不用编译缓存\n");
+    if (usersLauncher) {
+        QVERIFY(!built.out.contains(skipped));
+        QVERIFY2(built.exitCode != 0, qPrintable(built.out + built.err));
+        return;
+    }
+    QCOMPARE(built.exitCode, 0);
+    QCOMPARE(built.out.count(skipped), 1);
+    QVERIFY2(built.out.startsWith(skipped), qPrintable(built.out));
+    QVERIFY(QFileInfo(path(QStringLiteral("bin/demo"))).isExecutable());
+}
+
 void TestCli::buildStopsAtAFailedConfigure()
 {
     // The executable has no sources: cmake refuses the file.

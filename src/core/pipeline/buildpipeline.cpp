@@ -5,6 +5,7 @@
 #include "core/model/projectconfig.h"
 #include "core/pipeline/buildfolder.h"
 #include "core/pipeline/buildverdict.h"
+#include "core/pipeline/ccacheprobe.h"
 #include "core/pipeline/pkgconfigcheck.h"
 #include "core/pipeline/problemmodel.h"
 #include "core/pipeline/problemparser.h"
@@ -153,6 +154,17 @@ void BuildPipeline::start(BuildMode mode)
     // The user's files that stay beside the build's own are named once.
     if (mode.isCompile() && !keptInBuildFolder.isEmpty())
         emit message(keptEntriesText(keptInBuildFolder), false);
+    // The cache this build adds is left out when it could only fail every
+    // compile; one the user set is the user's to judge.
+    addsCcache = ccacheInstalled(userEnvironment) &&
+                 !userEnvironment.contains(QStringLiteral("CMAKE_C_COMPILER_LAUNCHER"));
+    const QString unwritableCache =
+        addsCcache ? unwritableCcacheFolder(userEnvironment) : QString();
+    if (!unwritableCache.isEmpty()) {
+        addsCcache = false;
+        if (mode.isCompile())
+            emit message(ccacheSkippedText(unwritableCache), false);
+    }
     if (mode.isCompile())
         emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
     runTool(Step::Configure, cmakeTool, cmakeArguments(mode));
@@ -176,7 +188,7 @@ void BuildPipeline::stop()
 
 QProcessEnvironment BuildPipeline::toolEnvironment(Step forStep) const
 {
-    const bool ccache = ccacheInstalled(userEnvironment);
+    const bool ccache = addsCcache;
     const QString compiler = config->getCompilerPath();
     if (forStep == Step::Configure)
         return cmakeEnvironment(userEnvironment, compiler, ccache);

@@ -166,6 +166,7 @@ private:
     bool prepareDone = false; // once prepared(): prepare() is not called twice
     bool ready = false;
     bool started = false;
+    bool addsCcache = false; // the build runs the compiler through ccache
 
     BuildMode buildMode;
     Step step = Step::Configure;

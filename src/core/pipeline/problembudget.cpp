@@ -38,21 +38,30 @@ bool ProblemBudget::admit(Problem &problem, bool mustKeep)
         cost += more;
         return true;
     };
-    QVector<ProblemDetail> children;
-    for (ProblemDetail &detail : problem.children) {
+    // What fits moves up in place of what does not.
+    int keptChildren = 0;
+    for (int i = 0; i < problem.children.size(); ++i) {
+        ProblemDetail &detail = problem.children[i];
         bound(detail.message);
         bound(detail.place.file);
-        if (fits(costOf(detail)))
-            children.append(std::move(detail));
+        if (!fits(costOf(detail)))
+            continue;
+        if (i != keptChildren)
+            problem.children[keptChildren] = std::move(detail);
+        ++keptChildren;
     }
-    problem.children = std::move(children);
-    QStringList excerpt;
-    for (QString &line : problem.excerpt) {
+    problem.children.resize(keptChildren);
+    int keptLines = 0;
+    for (int i = 0; i < problem.excerpt.size(); ++i) {
+        QString &line = problem.excerpt[i];
         bound(line);
-        if (fits(entryChars + line.size()))
-            excerpt.append(std::move(line));
+        if (!fits(entryChars + line.size()))
+            continue;
+        if (i != keptLines)
+            problem.excerpt[keptLines] = std::move(line);
+        ++keptLines;
     }
-    problem.excerpt = std::move(excerpt);
+    problem.excerpt.erase(problem.excerpt.begin() + keptLines, problem.excerpt.end());
     if (!mustKeep && total + cost > maxKeptChars)
         return false;
     perProblem.append(cost);

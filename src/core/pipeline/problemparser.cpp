@@ -810,9 +810,7 @@ QVector<int> ProblemParser::takeChanged()
 
 qint64 ProblemParser::retainedChars() const
 {
-    const auto detailChars = [](const ProblemDetail &detail) {
-        return qint64(ProblemBudget::entryChars) + detail.message.size() + detail.place.file.size();
-    };
+    const auto detailChars = &ProblemBudget::costOf;
     qint64 chars = partial.size() + linkerContext.message.size() + linkerObject.size() +
                    cmakeCommand.size() + makeFailure.message.size() + cmakeFailure.message.size();
     for (const Problem &problem : list) {

@@ -579,8 +579,13 @@ void TestLiveBuild::floodingToolStillStops()
     tool("make", "exec yes 'warning: a line of flood output that never ends'\n");
     QElapsedTimer clock;
     whileRunning([&] {
+        // The stop comes once the flood has pushed the first lines out of the
+        // view: on a slow machine the click could otherwise be heard before
+        // there were that many lines.
         const OutputDialogView out = lastOutputDialog(*window);
-        if (!out.dialog || !out.text().contains(QStringLiteral("flood output")))
+        if (!out.dialog || !out.text().contains(QStringLiteral("flood output")) ||
+            !out.view->document()->firstBlock().text().startsWith(
+                QStringLiteral("⚠️ 输出过长")))
             return false;
         clock.start();
         QTest::mouseClick(out.button, Qt::LeftButton);

@@ -187,6 +187,6 @@ SafeWriteResult writeOutputFile(const QString &path, const QByteArray &bytes)
             return result;
     }
     if (result.errorString.isEmpty())
-        result.errorString = QStringLiteral("路径上的文件在写入时被换成了别的");
+        result.errorString = QStringLiteral("写入期间路径上的文件被换掉了");
     return result;
 }

@@ -33,6 +33,14 @@ SafeWriteResult failure(SafeWriteResult::Status status, int error = 0)
     return result;
 }
 
+// Something else was put at the path while it was written, again and again.
+SafeWriteResult changedMeanwhile()
+{
+    SafeWriteResult result = failure(SafeWriteResult::Refused);
+    result.errorString = QStringLiteral("写入期间路径上的文件被换掉了");
+    return result;
+}
+
 // What stands at a name in a folder, opened without following a link and
 // without waiting on a FIFO.
 struct Existing
@@ -231,7 +239,7 @@ SafeWriteResult writeLinkedFile(int folder, const QByteArray &name, const Existi
     if (::fstat(writing.get(), &status) != 0)
         return failure(SafeWriteResult::OpenFailed, errno);
     if (!sameFile(status, judged.status))
-        return failure(SafeWriteResult::Refused);
+        return changedMeanwhile();
     if (const int error =
             writeInPlace(folder, name, judged.file.get(), writing.get(), status, bytes))
         return failure(SafeWriteResult::WriteFailed, error);
@@ -293,7 +301,9 @@ SafeWriteResult writeFileAtomically(const QString &path, const QByteArray &bytes
     if (placed == Placed::Done)
         return SafeWriteResult();
     ::unlinkat(folder.get(), temporary.constData(), 0);
-    if (placed == Placed::Refused || placed == Placed::Again)
+    if (placed == Placed::Again)
+        return changedMeanwhile();
+    if (placed == Placed::Refused)
         return failure(SafeWriteResult::Refused);
     return failure(SafeWriteResult::WriteFailed, error);
 }

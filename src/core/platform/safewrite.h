@@ -28,7 +28,8 @@ struct SafeWriteResult
         Written,
         OpenFailed,
         WriteFailed,
-        Refused // mayReplace said no to what stands at the path
+        Refused // mayReplace said no to what stands at the path, or it kept being
+                // replaced while the file was written (errorString says so)
     };
     Status status = Written;
     QString errorString; // the system's own description of what went wrong

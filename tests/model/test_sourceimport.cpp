@@ -98,6 +98,7 @@ private slots:
     void wrappedSystemHeaderBuilds();
     void syncKeepsWhatItCannotLookAt();
     void removedSourcesStayOut();
+    void fileGoneFromTwoDirectoriesLeavesBoth();
     void importedPlacement_data();
     void importedPlacement();
     void importDirKeyIsTheFileFolder_data();
@@ -475,6 +476,23 @@ void SourceImportTest::removedSourcesStayOut()
     applySourceImport(config, plan);
     QCOMPARE(tree.dirs(config), list({"demo[]", "demo/src[demo/src/b.c,demo/src/d.c]"}));
     QCOMPARE(config.entries(ProjectList::ExcludedSources), QStringList{a});
+}
+
+// One file the import's directories both list, gone: a look at the disk
+// answers for both, and both lose it.
+void SourceImportTest::fileGoneFromTwoDirectoriesLeavesBoth()
+{
+    Tree tree;
+    QVERIFY(makeSourceTree(tree.dir.path(), list({"demo/main.c", "demo/src/a.c"})));
+    ProjectConfig config;
+    tree.import(config);
+    QVERIFY(
+        config.addSourceFile(QStringLiteral("demo"), tree.path(QStringLiteral("demo/src/a.c"))));
+    QVERIFY(QFile::remove(tree.path(QStringLiteral("demo/src/a.c"))));
+    const SourceImportPlan plan = tree.plan(config);
+    QCOMPARE(tree.shown(plan.removedFiles()), list({"demo/src/a.c", "demo/src/a.c"}));
+    applySourceImport(config, plan);
+    QCOMPARE(tree.dirs(config), list({"demo[demo/main.c]", "demo/src[]"}));
 }
 
 void SourceImportTest::importedPlacement_data()

@@ -150,7 +150,7 @@ vanishedFiles(const QMap<QString, VirtualDir> &dirs, const QString &rootKey, con
     const QString prefix = folderPrefix(folder);
     const QStringList unseen = walk.unseenFolders();
     QVector<SourceImportPlan::DirFiles> removals;
-    QSet<QString> looked; // a file listed twice is looked at, and taken out, once
+    QHash<QString, Presence> looked; // a file listed in two directories is looked at once
     for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
         if (!isUnderRoot(it.key(), rootKey))
             continue;
@@ -159,16 +159,20 @@ vanishedFiles(const QMap<QString, VirtualDir> &dirs, const QString &rootKey, con
             continue;
         const QSet<QString> found = walked ? StringIndex::build(walked->sources) : QSet<QString>();
         QStringList gone;
+        QSet<QString> seen; // a loaded file may list a path twice; it goes once
         for (const QString &file : it->files) {
-            if (!file.startsWith(prefix) || found.contains(file) || looked.contains(file))
+            if (!file.startsWith(prefix) || found.contains(file) || seen.contains(file))
                 continue;
-            looked.insert(file);
-            const Presence presence =
-                isUnderAny(file, unseen) ? Presence::Unconfirmed : presenceOf(file);
-            if (presence == Presence::Gone)
+            seen.insert(file);
+            auto known = looked.constFind(file);
+            if (known == looked.cend()) {
+                known = looked.insert(file, isUnderAny(file, unseen) ? Presence::Unconfirmed
+                                                                     : presenceOf(file));
+                if (*known == Presence::Unconfirmed)
+                    unconfirmed.append(file);
+            }
+            if (*known == Presence::Gone)
                 gone.append(file);
-            else if (presence == Presence::Unconfirmed)
-                unconfirmed.append(file);
         }
         if (!gone.isEmpty())
             removals.append({it.key(), gone});

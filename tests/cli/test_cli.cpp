@@ -9,8 +9,8 @@
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/pipeline/buildfolder.h"
-#include "core/pipeline/problemparser.h"
 #include "core/pipeline/pkgconfigcheck.h"
+#include "core/pipeline/problemparser.h"
 #include "core/pipeline/toolinvocation.h"
 #include "core/pipeline/toolprocess.h"
 #include "files.h"
@@ -141,6 +141,8 @@ private slots:
     void toolOutputArrivesAsItIsPrinted();
     void signalEndsTheWholeBuild_data();
     void signalEndsTheWholeBuild();
+    void outputFolderOutsideTheProjectIsRefused_data();
+    void outputFolderOutsideTheProjectIsRefused();
     void signalDuringThePackageCheckTouchesNothing_data();
     void signalDuringThePackageCheckTouchesNothing();
     void closedOutputEndsTheWholeBuild();
@@ -1484,6 +1486,43 @@ void TestCli::signalEndsTheWholeBuild()
                 .endsWith(QStringLiteral(
                     "⏹️ 编译已停止\n问题：0 个错误，0 个警告\n")));
     QCOMPARE(QFileInfo::exists(makeRan), step == QLatin1String("make"));
+}
+
+void TestCli::outputFolderOutsideTheProjectIsRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("build") << QStringLiteral("build");
+    QTest::newRow("generate") << QStringLiteral("generate");
+    QTest::newRow("check") << QStringLiteral("check");
+}
+
+// A downloaded project whose output folder climbs out of it, to a folder
+// that holds a tool named as the project: nothing is written, no tool runs,
+// and the tool stays as it was.
+void TestCli::outputFolderOutsideTheProjectIsRefused()
+{
+    QFETCH(QString, command);
+    const QString outside = root->filePath(QStringLiteral("outside/bin"));
+    const QString tool = outside + QStringLiteral("/demo");
+    QVERIFY(placeFile(tool, "#!/bin/sh\necho the system's own tool\n"));
+    QVERIFY(QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner));
+    config->setOutputDir(QStringLiteral("../outside/bin"));
+    saveProject();
+    const QString ran = path(QStringLiteral("tool-ran"));
+    this->tool("cmake", ": > '" + QFile::encodeName(ran) + "'\n");
+    this->tool("make", ": > '" + QFile::encodeName(ran) + "'\n");
+
+    const ProgramRun result = run({command, projectFile()}, standInEnvironment());
+    QCOMPARE(result.exitCode, command == QLatin1String("check") ? 2 : 1);
+    QVERIFY2(
+        result.err.contains(QStringLiteral("输出目录在工程文件夹之外，为避免覆盖那里的文件已停止："
+                                           "../outside/bin（") +
+                            QFileInfo(outside).canonicalFilePath() + QStringLiteral("）")),
+        qPrintable(result.err));
+    QCOMPARE(readFile(tool), QByteArray("#!/bin/sh\necho the system's own tool\n"));
+    QVERIFY(!QFileInfo::exists(cmakeFile()));
+    QVERIFY(!QFileInfo::exists(buildDir()));
+    QVERIFY(!QFileInfo::exists(ran));
 }
 
 void TestCli::signalDuringThePackageCheckTouchesNothing_data()

@@ -3,6 +3,7 @@
 // reports and leaves behind when it succeeds or fails.
 
 #include "childprocess.h"
+#include "core/cmake/builtprogram.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/programname.h"
@@ -906,7 +907,9 @@ void CMakeGeneratorTest::programNeverReplacesAUsersFile_data()
     QTest::newRow("the project file") << "app.json" << "." << "file" << true;
     QTest::newRow("a source") << "main.c" << "./src" << "file" << true;
     QTest::newRow("the generated file, not yet written") << "CMakeLists.txt" << "." << "" << true;
-    QTest::newRow("an earlier build's program") << "app" << "./bin" << "program" << false;
+    QTest::newRow("an earlier build's program") << "app" << "./bin" << "recorded program" << false;
+    QTest::newRow("an executable no build made") << "app" << "./bin" << "program" << true;
+    QTest::newRow("an earlier build's program, replaced since") << "app" << "./bin" << "replaced program" << true;
     QTest::newRow("nothing") << "app" << "." << "" << false;
     QTest::newRow("a folder: the link says so itself") << "src" << "." << "folder" << false;
     QTest::newRow("in the build folder, made anew") << "app" << "./build" << "file" << false;
@@ -933,9 +936,21 @@ void CMakeGeneratorTest::programNeverReplacesAUsersFile()
     } else if (!standing.isEmpty()) {
         QVERIFY(placeFile(program, mine));
         QVERIFY(QFile::setPermissions(program,
-                                      standing == QLatin1String("program")
+                                      standing.endsWith(QLatin1String("program"))
                                           ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                           : QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString buildDir = projectDir.filePath("build");
+    if (standing.endsWith(QLatin1String(" program"))) {
+        QVERIFY(QDir().mkpath(buildDir));
+        QVERIFY(recordBuiltProgram(buildDir, program));
+    }
+    if (standing == QLatin1String("replaced program")) {
+        // Another file of that name put there since the build.
+        QVERIFY(QFile::remove(program));
+        QVERIFY(placeFile(program, mine));
+        QVERIFY(
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
     const QString expected = refused ? "工程名称不能用作程序文件名：" + name +
                                            "（编译会覆盖输出目录中的同名文件：" + program + "）"

@@ -610,7 +610,7 @@ void TestBuildCommands::refusedProjectTouchesNothing_data()
     QTest::addColumn<QString>("what"); // what stands in the way
     for (const bool compile : {false, true})
         for (const char *what : {"foreign file", "folder", "live link", "dangling link", "name",
-                                 "build folder's own name"})
+                                 "build folder's own name", "output folder linked outside"})
             QTest::addRow("%s, %s", compile ? "compile" : "generate", what)
                 << compile << QString::fromLatin1(what);
 }
@@ -630,6 +630,7 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     const QString cmakeFile = projectFile(QStringLiteral("CMakeLists.txt"));
     const QString outside = projectFile(QStringLiteral("outside/CMakeLists.txt"));
     const QByteArray users = "cmake_minimum_required(VERSION 3.16)\nproject(mine C)\n";
+    QTemporaryDir elsewhere;
     QString expectedText = foreignCMakeFilePrefix + cmakeFile + ownFolderAdvice;
     if (what == QLatin1String("foreign file")) {
         QVERIFY(placeFile(cmakeFile, users));
@@ -644,6 +645,15 @@ void TestBuildCommands::refusedProjectTouchesNothing()
         MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("bin/app"));
         // Another folder would not help: no way out is offered.
         expectedText = QStringLiteral("工程名称不能用作程序文件名：bin/app");
+    } else if (what == QLatin1String("output folder linked outside")) {
+        // bin is a link to a folder outside the project that holds a tool
+        // named as the project: the link would replace it.
+        QVERIFY(placeFile(elsewhere.filePath(QStringLiteral("hello")), "a tool of its own"));
+        QVERIFY(QFile::link(elsewhere.path(), projectFile(QStringLiteral("bin"))));
+        MainWindowTester::config(*window)->setOutputDir(QStringLiteral("./bin"));
+        expectedText =
+            QStringLiteral("输出目录在工程文件夹之外，为避免覆盖那里的文件已停止：./bin（") +
+            QFileInfo(elsewhere.path()).canonicalFilePath() + QStringLiteral("）");
     } else {
         // The program would be linked over the build folder's own Makefile.
         MainWindowTester::projectNameEdit(*window)->setText(QStringLiteral("Makefile"));
@@ -660,8 +670,11 @@ void TestBuildCommands::refusedProjectTouchesNothing()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.text, expectedText);
     QCOMPARE(box.buttonTexts.contains(QStringLiteral("另存为…")),
-             !what.endsWith(QLatin1String("name")));
+             !what.endsWith(QLatin1String("name")) && !what.endsWith(QLatin1String("outside")));
     QCOMPARE(readFile(oldObject), QByteArray("object"));
+    if (what.endsWith(QLatin1String("outside")))
+        QCOMPARE(readFile(elsewhere.filePath(QStringLiteral("hello"))),
+                 QByteArray("a tool of its own"));
     QVERIFY(!QFileInfo::exists(ran));
     QVERIFY(outputDialogs(*window).isEmpty());
     if (what == QLatin1String("foreign file"))

@@ -3,6 +3,7 @@
 // code and failure text), the lines it says in between and the problems it
 // finds. The window and tarnwick-cli show exactly this, so their own tests
 // check only how they show it.
+#include "core/cmake/builtprogram.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
@@ -238,6 +239,10 @@ void TestBuildSession::toolBehavioursAndWhatTheyComeTo()
         QVERIFY(old.open(QIODevice::ReadWrite));
         QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                 QFileDevice::FileModificationTime));
+        old.close();
+        // The build that linked it remembered it.
+        QVERIFY(QDir().mkpath(project->filePath(QStringLiteral("build"))));
+        QVERIFY(recordBuiltProgram(project->filePath(QStringLiteral("build")), program));
     }
 
     BuildPipeline pipeline(config.get(), &generator);

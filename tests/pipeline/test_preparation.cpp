@@ -7,6 +7,7 @@
 #include "core/pipeline/buildpipeline.h"
 #include "core/pipeline/pkgconfigcheck.h"
 #include "files.h"
+#include "preparedpipeline.h"
 #include "standintools.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ private slots:
     void hangingPkgConfig();
     void preparedIsNeverToldFromInsidePrepare();
     void writesOffTheCallersThread();
+    void aBuildRemembersTheProgramItMade();
     void pipelineBuildsOnce_data();
     void pipelineBuildsOnce();
 
@@ -178,6 +180,41 @@ void TestPreparation::writesOffTheCallersThread()
     QCOMPARE(written.size(), expected.size());
     QCOMPARE(written.mid(written.indexOf("\n# 跨平台")),
              expected.mid(expected.indexOf("\n# 跨平台")));
+}
+
+// A program outside the build folder is replaced by the next build only
+// while it is the file the last build linked there.
+void TestPreparation::aBuildRemembersTheProgramItMade()
+{
+    placeProject({});
+    config.setOutputDir(QStringLiteral("./bin"));
+    const QString program = scratch->filePath(QStringLiteral("bin/app"));
+    QVERIFY(tools->write(QStringLiteral("cmake"), "exit 0\n"));
+    QVERIFY(tools->write(QStringLiteral("make"),
+                         "mkdir -p ../bin && printf linked > ../bin/app && chmod +x ../bin/app\n"));
+    // The pipeline starts its tools by name through this process's PATH.
+    tools->putFirstOnPath(StandInTools::After::SystemTools);
+    const auto build = [&] {
+        BuildPipeline pipeline(&config, &generator);
+        pipeline.setEnvironment(tools->environment(StandInTools::After::SystemTools));
+        if (prepareAndWait(pipeline, projectDir()) != BuildPipeline::Preparation::Ready)
+            return pipeline.preparationFailure();
+        QSignalSpy finished(&pipeline, &BuildPipeline::finished);
+        pipeline.start(BuildMode::compile(QStringLiteral("Debug")));
+        if (!finished.wait(30000) || pipeline.result() != BuildPipeline::Result::Succeeded)
+            return QStringLiteral("build failed: ") + pipeline.failureText();
+        return QString();
+    };
+    QCOMPARE(build(), QString());
+    // Its own program, in a folder that the reset does not touch.
+    QCOMPARE(build(), QString());
+
+    // The user's executable of that name in its place is not replaced.
+    QVERIFY(QFile::remove(program));
+    QVERIFY(placeFile(program, "the user's own"));
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner));
+    QVERIFY2(build().contains(program), qPrintable(build()));
+    QCOMPARE(readFile(program), QByteArray("the user's own"));
 }
 
 void TestPreparation::pipelineBuildsOnce_data()

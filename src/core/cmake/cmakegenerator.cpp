@@ -285,6 +285,9 @@ CMakeGenerator::Refusal CMakeGenerator::refusal(const ProjectConfig &config, con
 {
     if (inspectCMakeFile(path) == CMakeFileState::Foreign)
         return {Refusal::UsersFile, foreignCMakeFileMessage(path)};
+    const QString outside = outputDirectoryRefusal(config, QFileInfo(path).absolutePath());
+    if (!outside.isEmpty())
+        return {Refusal::OutsideProject, outside};
     const QString nameRefusal =
         programRefusal(config, QFileInfo(path).absolutePath(), config.getProjectName());
     if (!nameRefusal.isEmpty())

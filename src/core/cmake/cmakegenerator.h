@@ -29,9 +29,10 @@ public:
         enum Reason
         {
             None,
-            UsersFile,   // what stands at the path is the user's
-            ProgramName, // the project's name cannot name its program
-            TooLarge     // its text would pass maxGeneratedChars
+            UsersFile,      // what stands at the path is the user's
+            OutsideProject, // the program's folder is outside the project folder
+            ProgramName,    // the project's name cannot name its program
+            TooLarge        // its text would pass maxGeneratedChars
         };
         Reason reason = None;
         QString text; // in the user's words

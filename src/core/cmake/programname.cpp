@@ -1,5 +1,6 @@
 #include "core/cmake/programname.h"
 
+#include "core/cmake/builtprogram.h"
 #include "core/model/projectconfig.h"
 
 #include <QDir>
@@ -34,6 +35,27 @@ bool isTargetNameChar(uint c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '.' || c == '+' || c == '-';
+}
+
+// The path that relative names, taken from base, as the system finds it:
+// each step through a link goes where the link points and ".." goes up from
+// there, as it does for the linker; steps below what exists stay as written.
+QString resolvedPath(const QString &base, const QString &relative)
+{
+    QString path = QFileInfo(base).exists() ? QFileInfo(base).canonicalFilePath() : base;
+    const QStringList steps = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("."))
+            continue;
+        if (step == QLatin1String(".."))
+            path = QFileInfo(path).path();
+        else
+            path = QDir::cleanPath(path + QLatin1Char('/') + step);
+        const QFileInfo here(path);
+        if (here.exists())
+            path = here.canonicalFilePath();
+    }
+    return path;
 }
 
 } // namespace
@@ -115,8 +137,12 @@ QString programPathRefusal(const ProjectConfig &config, const QString &projectDi
                            QLatin1Char('/')))
         return QString();
     const QFileInfo standing(program);
-    // A program of an earlier build is executable; anything else is the user's.
-    const bool usersFile = standing.isFile() && !standing.isExecutable();
+    // Only the program an earlier build linked there is the build's own;
+    // anything else is the user's, an executable too. A folder refuses the
+    // link itself.
+    const bool usersFile =
+        (standing.exists() || standing.isSymLink()) && !standing.isDir() &&
+        !isRecordedBuiltProgram(projectDirectory + QStringLiteral("/build"), program);
     if (!usersFile &&
         program != QDir::cleanPath(projectDirectory + QStringLiteral("/CMakeLists.txt")))
         return QString();
@@ -124,9 +150,22 @@ QString programPathRefusal(const ProjectConfig &config, const QString &projectDi
            QStringLiteral("（编译会覆盖输出目录中的同名文件：") + program + QStringLiteral("）");
 }
 
+QString outputDirectoryRefusal(const ProjectConfig &config, const QString &projectDirectory)
+{
+    const QString project = resolvedPath(QDir::cleanPath(projectDirectory), QString());
+    const QString folder = resolvedPath(project, outputDirectory(config));
+    if (folder == project || folder.startsWith(project + QLatin1Char('/')))
+        return QString();
+    return QStringLiteral("输出目录在工程文件夹之外，为避免覆盖那里的文件已停止：") +
+           outputDirectory(config) + QStringLiteral("（") + folder + QStringLiteral("）");
+}
+
 QString programRefusal(const ProjectConfig &config, const QString &projectDirectory,
                        const QString &shownName)
 {
+    const QString folderRefusal = outputDirectoryRefusal(config, projectDirectory);
+    if (!folderRefusal.isEmpty())
+        return folderRefusal;
     const QString nameRefusal = programNameRefusal(config, shownName);
     return nameRefusal.isEmpty() ? programPathRefusal(config, projectDirectory, shownName)
                                  : nameRefusal;

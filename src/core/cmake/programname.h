@@ -24,13 +24,19 @@ QString unusableProgramNameMessage(const QString &projectName);
 QString programNameRefusal(const ProjectConfig &config, const QString &shownName);
 // Why the program cannot be linked where it would land, with the name as
 // shownName; empty when it can. The link replaces whatever stands at its
-// path: the generated CMakeLists.txt, or a file there that is no program (the
-// project file, a source) when the output directory holds the project's own
-// files, would be lost.
+// path: the generated CMakeLists.txt, or any file there (the project file, a
+// source, an executable of the user's) but the program that an earlier build
+// of the project linked there, would be lost.
 QString programPathRefusal(const ProjectConfig &config, const QString &projectDirectory,
                            const QString &shownName);
-// Both refusals of the program, of its name first: what generate, build and
-// check refuse a project for before anything is touched.
+// Why the program's folder may not be used: the output directory resolves,
+// after ".." and symbolic links, outside the project folder, where the link
+// would replace any file of that name (a tool in /usr/local/bin, say). Empty
+// when it stays inside.
+QString outputDirectoryRefusal(const ProjectConfig &config, const QString &projectDirectory);
+// The refusals of the program, its folder's first, then its name's, then its
+// path's: what generate, build and check refuse a project for before anything
+// is touched.
 QString programRefusal(const ProjectConfig &config, const QString &projectDirectory,
                        const QString &shownName);
 

@@ -1,5 +1,6 @@
 #include "core/pipeline/buildpipeline.h"
 
+#include "core/cmake/builtprogram.h"
 #include "core/cmake/cmakegenerator.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
@@ -113,6 +114,8 @@ void BuildPipeline::onChainFinished()
         case GenerationChain::Step::Refusal:
             refusalKind = chain->generatorRefusal() == CMakeGenerator::Refusal::UsersFile
                               ? Refusal::UsersCMakeFile
+                          : chain->generatorRefusal() == CMakeGenerator::Refusal::OutsideProject
+                              ? Refusal::OutputOutsideProject
                               : Refusal::ProgramName;
             break;
         case GenerationChain::Step::Packages:
@@ -340,6 +343,8 @@ void BuildPipeline::onMakeEnded()
         finish(Result::NoProgram, QStringLiteral("\n") + failureLine(failure));
         return;
     }
+    // The next build may replace this file, and no other, at the path.
+    recordBuiltProgram(buildDirectory(), program);
     emit message(QStringLiteral("\n📦 程序：") + program, false);
     finish(Result::Succeeded, QStringLiteral("✅ 编译成功！"));
 }

@@ -49,6 +49,7 @@ public:
         None,
         ProgramName,          // the project's name cannot name its program
         UsersCMakeFile,       // CMakeLists.txt in the project folder is the user's
+        OutputOutsideProject, // the program would be linked outside the project folder
         SystemPackages,       // pkg-config is missing or does not know a package
         UsersBuildFolder,     // the build folder holds the user's files
         BuildFolderNotRemoved // the old build folder could not be removed

@@ -1,5 +1,12 @@
 #include "core/pipeline/preparationguards.h"
 
+#include "core/cmake/builtprogram.h"
+#include "core/platform/safewrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 PackagesGuard::PackagesGuard(const QStringList &packages, const QProcessEnvironment &environment)
     : packages(packages), environment(environment)
 {
@@ -32,8 +39,19 @@ void BuildFolderGuard::begin(GenerationChain &chain)
     task.start<Reset>(
         &chain,
         [path] {
+            // What an earlier build made outside the folder stays known
+            // through the folder's reset.
+            QFile record(builtProgramRecordPath(path));
+            const QByteArray made =
+                record.open(QIODevice::ReadOnly) ? record.read(64 * 1024) : QByteArray();
+            record.close();
             Reset reset;
             reset.outcome = resetBuildFolder(path, &reset.kept);
+            if (!made.isEmpty() && !QFileInfo::exists(record.fileName()) &&
+                (reset.outcome == BuildFolderReset::Created ||
+                 reset.outcome == BuildFolderReset::Replaced) &&
+                QDir().mkpath(QFileInfo(record.fileName()).path()))
+                writeFileAtomically(record.fileName(), made);
             return reset;
         },
         [this, &chain](const Reset &reset) {

@@ -220,7 +220,10 @@ void TestProblemModel::problemsBeyondTheKeptOnesAreCountedAndSaid()
     ProblemModel model;
     model.setProjectDirectory(project);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    feed(model, output, 4096);
+    // A few large pieces: the tester walks every row at each change, which
+    // over ten thousand rows and a hundred changes takes minutes under the
+    // sanitizers' slow unwinder.
+    feed(model, output, int(output.size()) / 3 + 1);
     QCOMPARE(model.problemCount(), ProblemParser::maxProblems);
     QCOMPARE(model.rowCount(), ProblemParser::maxProblems + 1);
     QCOMPARE(model.index(model.rowCount() - 1, 0).data().toString(),

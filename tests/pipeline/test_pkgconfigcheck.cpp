@@ -47,6 +47,8 @@ private slots:
     void pkgConfigThatCrashesIsAFailure();
     void failureTexts_data();
     void failureTexts();
+    void whatIsInstalledIsNamed_data();
+    void whatIsInstalledIsNamed();
     void queryForm_data();
     void queryForm();
     void listsInstalledModulesSorted();
@@ -163,18 +165,60 @@ void PkgConfigCheckTest::failureTexts_data()
     QTest::addColumn<PackageCheck::Status>("status");
     QTest::addColumn<QStringList>("missing");
     QTest::addColumn<QString>("text");
+    // The hint names the file a development package provides.
     QTest::newRow("one missing")
         << PackageCheck::Missing << QStringList{"gtk+-3.0"}
         << QStringLiteral(
-               "找不到 pkg-config 包：gtk+-3.0\n请安装它的开发包（例如 libgtk-3-dev）或检查名称。");
-    QTest::newRow("two missing") << PackageCheck::Missing << QStringList{"sdl2", "glib-2.0 >= 999"}
+               "找不到 pkg-config 包：gtk+-3.0\n请安装提供 gtk+-3.0.pc 的开发包，或检查名称。");
+    QTest::newRow("two missing") << PackageCheck::Missing << QStringList{"sdl2", "glib-2.0>=999"}
                                  << QStringLiteral(
-                                        "找不到 pkg-config 包：sdl2、glib-2.0 >= 999\n"
-                                        "请安装它的开发包（例如 libgtk-3-dev）或检查名称。");
+                                        "找不到 pkg-config 包：sdl2、glib-2.0>=999\n"
+                                        "请安装提供 sdl2.pc、glib-2.0.pc 的开发包，或检查名称。");
     QTest::newRow("no pkg-config")
         << PackageCheck::NoPkgConfig << QStringList()
         << QStringLiteral("需要 pkg-config 才能使用系统包，请先安装 pkg-config。");
     QTest::newRow("all found") << PackageCheck::AllFound << QStringList() << QString();
+}
+
+void PkgConfigCheckTest::whatIsInstalledIsNamed_data()
+{
+    QTest::addColumn<QStringList>("packages");
+    QTest::addColumn<QString>("text");
+    const QString hint = QStringLiteral("\n请安装提供 %1 的开发包，或检查名称。");
+    // As pkg-config's own error does: "Requested '… >= 3' but version of … is 2.1".
+    QTest::newRow("a version not met")
+        << QStringList{"tarnwick-greeting >= 3"}
+        << QStringLiteral("pkg-config 包的版本不符合条件：tarnwick-greeting >= 3（已安装 2.1）");
+    QTest::newRow("written without blanks")
+        << QStringList{"tarnwick-greeting<2"}
+        << QStringLiteral("pkg-config 包的版本不符合条件：tarnwick-greeting<2（已安装 2.1）");
+    QTest::newRow("a name in the wrong case")
+        << QStringList{"Tarnwick-Greeting"}
+        << QStringLiteral("找不到 pkg-config 包：Tarnwick-Greeting（已安装的是 "
+                          "tarnwick-greeting，名称区分大小写）") +
+               hint.arg(QStringLiteral("Tarnwick-Greeting.pc"));
+    QTest::newRow("the wrong case with a condition")
+        << QStringList{"TARNWICK-GREETING >= 1"}
+        << QStringLiteral("找不到 pkg-config 包：TARNWICK-GREETING >= 1（已安装的是 "
+                          "tarnwick-greeting，名称区分大小写）") +
+               hint.arg(QStringLiteral("TARNWICK-GREETING.pc"));
+    QTest::newRow("each kind, and one found")
+        << QStringList{"tarnwick-nothing", "tarnwick-greeting > 2.1", "tarnwick-greeting"}
+        << QStringLiteral("找不到 pkg-config 包：tarnwick-nothing\n"
+                          "pkg-config 包的版本不符合条件：tarnwick-greeting > 2.1（已安装 2.1）") +
+               hint.arg(QStringLiteral("tarnwick-nothing.pc"));
+}
+
+// The real pkg-config with a module of the test's own.
+void PkgConfigCheckTest::whatIsInstalledIsNamed()
+{
+    QFETCH(QStringList, packages);
+    QFETCH(QString, text);
+    const QString folder = scratch.filePath(QStringLiteral("installed"));
+    QVERIFY(writeModule(folder, QStringLiteral("tarnwick-greeting"), "2.1"));
+    const PackageCheck check = checkPackages(packages, withSearchPaths(folder, QString()));
+    QCOMPARE(check.status, PackageCheck::Missing);
+    QCOMPARE(packageCheckFailureText(check), text);
 }
 
 void PkgConfigCheckTest::failureTexts()

@@ -152,7 +152,16 @@ void TestSystemPackages::refusedBeforeAnythingIsTouched_data()
     QTest::addColumn<QStringList>("packages");
     QTest::addColumn<bool>("withPkgConfig");
     QTest::addColumn<QString>("text");
-    const QString advice = QStringLiteral("\n请安装它的开发包（例如 libgtk-3-dev）或检查名称。");
+    const QString advice =
+        QStringLiteral("\n请安装提供 tarnwick-no-such-module.pc 的开发包，或检查名称。");
+    // The versions this machine has: the text names them.
+    const auto installed = [](const char *module) {
+        QProcess pkgConfig;
+        pkgConfig.start(QStringLiteral("pkg-config"),
+                        {QStringLiteral("--modversion"), QLatin1String(module)});
+        pkgConfig.waitForFinished(10000);
+        return QString::fromUtf8(pkgConfig.readAllStandardOutput()).trimmed();
+    };
     const struct
     {
         const char *name;
@@ -168,7 +177,9 @@ void TestSystemPackages::refusedBeforeAnythingIsTouched_data()
          {QStringLiteral("glib-2.0 >= 2.56"), QStringLiteral("glib-2.0 >= 999"),
           QStringLiteral("zlib < 1.0")},
          true,
-         QStringLiteral("找不到 pkg-config 包：glib-2.0 >= 999、zlib < 1.0") + advice},
+         QStringLiteral("pkg-config 包的版本不符合条件：glib-2.0 >= 999（已安装 ") +
+             installed("glib-2.0") + QStringLiteral("）、zlib < 1.0（已安装 ") + installed("zlib") +
+             QStringLiteral("）")},
         {"no pkg-config",
          {QStringLiteral("zlib")},
          false,
@@ -338,8 +349,9 @@ void TestSystemPackages::cliBuildHonoursTheUsersSearchPath()
     QVERIFY2(run.finished, qPrintable(run.out + run.err));
     if (!onSearchPath) {
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.err, QStringLiteral("找不到 pkg-config 包：tarnwick-greeting >= 2\n"
-                                         "请安装它的开发包（例如 libgtk-3-dev）或检查名称。\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("找不到 pkg-config 包：tarnwick-greeting >= 2\n"
+                                "请安装提供 tarnwick-greeting.pc 的开发包，或检查名称。\n"));
         QVERIFY(!QFileInfo::exists(buildDir()));
         return;
     }

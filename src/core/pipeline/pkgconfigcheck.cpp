@@ -142,6 +142,7 @@ void PackageCheckRun::start(const QStringList &packages, const QProcessEnvironme
     check = PackageCheck();
     entries = packages;
     environment = forEnvironment;
+    phase = Phase::Exists;
     next = 0;
     stopped = false;
     running = true;
@@ -173,11 +174,55 @@ void PackageCheckRun::askNext()
         environment);
 }
 
+// The next question about a missing entry: the installed version of one with
+// a condition, then, once, the names of every module; none left ends the run.
+void PackageCheckRun::askAboutMissing()
+{
+    if (phase == Phase::Versions) {
+        for (; next < check.missing.size(); ++next) {
+            const QString name = packageModuleName(check.missing.at(next));
+            if (name == check.missing.at(next).trimmed())
+                continue;
+            query.start(program, {QStringLiteral("--modversion"), QStringLiteral("--"), name},
+                        environment);
+            return;
+        }
+        phase = Phase::Names;
+        const bool anyUnknown = std::any_of(
+            check.installed.cbegin(), check.installed.cend(),
+            [](const PackageCheck::Installed &known) { return known.version.isEmpty(); });
+        if (anyUnknown) {
+            query.start(program, {QStringLiteral("--list-all")}, environment);
+            return;
+        }
+    }
+    end();
+}
+
 void PackageCheckRun::onAnswer()
 {
     const ToolOutcome outcome = query.outcome();
     if (stopped) {
         check = PackageCheck();
+        end();
+        return;
+    }
+    if (phase == Phase::Versions) {
+        // What could not be asked is only left out of the text.
+        if (outcome.succeeded())
+            check.installed[next].version = QString::fromUtf8(query.output()).trimmed();
+        ++next;
+        askAboutMissing();
+        return;
+    }
+    if (phase == Phase::Names) {
+        const QStringList names = outcome.succeeded() ? moduleNames(query.output()) : QStringList();
+        for (int i = 0; i < check.missing.size(); ++i) {
+            const QString name = packageModuleName(check.missing.at(i));
+            for (const QString &known : names)
+                if (known != name && known.compare(name, Qt::CaseInsensitive) == 0)
+                    check.installed[i].name = known;
+        }
         end();
         return;
     }
@@ -194,9 +239,15 @@ void PackageCheckRun::onAnswer()
         askNext();
         return;
     }
-    if (!check.missing.isEmpty())
-        check.status = PackageCheck::Missing;
-    end();
+    if (check.missing.isEmpty()) {
+        end();
+        return;
+    }
+    check.status = PackageCheck::Missing;
+    check.installed.resize(check.missing.size());
+    phase = Phase::Versions;
+    next = 0;
+    askAboutMissing();
 }
 
 void PackageCheckRun::end()
@@ -224,14 +275,59 @@ void PackageListing::start(const QProcessEnvironment &environment)
     query.start(program, {QStringLiteral("--list-all")}, environment);
 }
 
+QString packageModuleName(const QString &package)
+{
+    // A condition reads "NAME OP VERSION" once given its blanks.
+    const QStringList words = pkgConfigQuery(package).split(QLatin1Char(' '));
+    if (words.size() == 3 && !words.at(1).isEmpty() &&
+        std::all_of(words.at(1).cbegin(), words.at(1).cend(), isOperatorChar))
+        return words.at(0);
+    return package.trimmed();
+}
+
+namespace {
+
+// Says what pkg-config's own error says: a condition that is not met names
+// the version installed, a name in the wrong case the installed name; and
+// the hint names the .pc file to look for, which is what a package provides.
+QString missingPackagesText(const PackageCheck &check)
+{
+    QStringList unknown;
+    QStringList unmet;
+    QStringList pcFiles;
+    for (int i = 0; i < check.missing.size(); ++i) {
+        const QString &entry = check.missing.at(i);
+        const PackageCheck::Installed known = check.installed.value(i);
+        if (!known.version.isEmpty()) {
+            unmet << entry + QStringLiteral("（已安装 ") + known.version + QStringLiteral("）");
+            continue;
+        }
+        unknown << (known.name.isEmpty() ? entry
+                                         : entry + QStringLiteral("（已安装的是 ") + known.name +
+                                               QStringLiteral("，名称区分大小写）"));
+        pcFiles << packageModuleName(entry) + QStringLiteral(".pc");
+    }
+    QStringList lines;
+    if (!unknown.isEmpty())
+        lines << QStringLiteral("找不到 pkg-config 包：") + unknown.join(QStringLiteral("、"));
+    if (!unmet.isEmpty())
+        lines << QStringLiteral("pkg-config 包的版本不符合条件：") +
+                     unmet.join(QStringLiteral("、"));
+    if (!unknown.isEmpty())
+        lines << QStringLiteral("请安装提供 ") + pcFiles.join(QStringLiteral("、")) +
+                     QStringLiteral(" 的开发包，或检查名称。");
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 QString packageCheckFailureText(const PackageCheck &check)
 {
     switch (check.status) {
     case PackageCheck::AllFound:
         break;
     case PackageCheck::Missing:
-        return QStringLiteral("找不到 pkg-config 包：") + check.missing.join(QStringLiteral("、")) +
-               QStringLiteral("\n请安装它的开发包（例如 libgtk-3-dev）或检查名称。");
+        return missingPackagesText(check);
     case PackageCheck::NoPkgConfig:
         return QStringLiteral("需要 pkg-config 才能使用系统包，请先安装 pkg-config。");
     case PackageCheck::Failed:

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 // What pkg-config knows of the system packages a project names. Every query
 // runs pkg-config from the environment given, the user's own, so its search
@@ -44,6 +45,15 @@ struct PackageCheck
     Status status = AllFound;
     QStringList missing; // in the project's order
     QString failure;
+    // What pkg-config knows of each missing entry, in the order of missing
+    // (none when it was not asked): the version installed of a module whose
+    // condition is not met, or the installed name that differs only in case.
+    struct Installed
+    {
+        QString version;
+        QString name;
+    };
+    QVector<Installed> installed;
 };
 
 // Asks `pkg-config --exists` about each entry, so that the ones missing can be
@@ -96,14 +106,25 @@ signals:
     void finished();
 
 private:
+    // Whether each entry exists, then what is installed of the missing ones:
+    // the version of a module whose condition failed, and the names of all
+    // modules, for a name in the wrong case.
+    enum class Phase
+    {
+        Exists,
+        Versions,
+        Names
+    };
     void askNext();
     void onAnswer();
+    void askAboutMissing();
     void end();
 
     PkgConfigQuery query;
     QString program;
     QStringList entries;
     QProcessEnvironment environment;
+    Phase phase = Phase::Exists;
     int next = 0;
     bool stopped = false;
     bool running = false;
@@ -128,6 +149,9 @@ private:
     PkgConfigQuery query;
     QStringList names;
 };
+
+// The module an entry names, without its version condition.
+QString packageModuleName(const QString &package);
 
 // Why a build cannot use the packages, in the user's words; empty when all
 // were found.

@@ -9,6 +9,7 @@
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectfile.h"
+#include "core/pipeline/buildfolder.h"
 #include "core/pipeline/buildpipeline.h"
 #include "core/pipeline/buildverdict.h"
 #include "core/pipeline/preparationguards.h"
@@ -117,6 +118,13 @@ QString shownRefusal(const QString &text, bool ofTheName)
     return ofTheName ? visibleControlCharacters(text) : text;
 }
 
+// A refusal of the source tree's own CMakeLists.txt or build folder, with the
+// advice that the window's box gives beside its Save As.
+QString withOwnFolderAdvice(const QString &refusal)
+{
+    return refusal + QLatin1Char('\n') + ownFolderAdvice();
+}
+
 // check refuses a project as generate and build refuse it.
 bool refuseUnusableName(const ProjectConfig &config, const QString &project, Console &console)
 {
@@ -162,10 +170,15 @@ int generate(const QString &project, Console &console)
     case GenerationChain::Outcome::Running:
     case GenerationChain::Outcome::Refused:
     case GenerationChain::Outcome::WriteFailed:
-        console.line(Console::Err, shownRefusal(chain.failureText(),
-                                                chain.step() == GenerationChain::Step::Refusal &&
-                                                    chain.generatorRefusal() ==
-                                                        CMakeGenerator::Refusal::ProgramName));
+        if (chain.step() == GenerationChain::Step::Refusal &&
+            chain.generatorRefusal() == CMakeGenerator::Refusal::UsersFile)
+            console.line(Console::Err, withOwnFolderAdvice(chain.failureText()));
+        else
+            console.line(
+                Console::Err,
+                shownRefusal(chain.failureText(),
+                             chain.step() == GenerationChain::Step::Refusal &&
+                                 chain.generatorRefusal() == CMakeGenerator::Refusal::ProgramName));
         return ExitFailure;
     }
     // A script that reads the path must not take silence for success.
@@ -208,16 +221,21 @@ int check(const QString &project, Console &console)
     // a link, even to an identical file, a folder or a FIFO is refused alike.
     const QString path = cmakeFileBeside(project);
     FileHandle opened;
-    switch (inspectCMakeFile(path, &opened)) {
-    case CMakeFileState::Absent:
+    const CMakeFileState state = inspectCMakeFile(path, &opened);
+    if (state == CMakeFileState::Foreign) {
+        console.line(Console::Err, withOwnFolderAdvice(foreignCMakeFileMessage(path)));
+        return ExitTrouble;
+    }
+    // A build folder that build would refuse, with or without the file.
+    const QString buildFolder = QFileInfo(project).absolutePath() + QStringLiteral("/build");
+    if (inspectBuildFolder(buildFolder) == BuildFolderState::Foreign) {
+        console.line(Console::Err, withOwnFolderAdvice(buildFolderFailureText(
+                                       BuildFolderReset::Refused, buildFolder)));
+        return ExitTrouble;
+    }
+    if (state == CMakeFileState::Absent) {
         console.line(Console::Out, QStringLiteral("没有 CMakeLists.txt：") + path);
         return ExitFailure;
-    case CMakeFileState::Foreign:
-        console.line(Console::Err, foreignCMakeFileMessage(path));
-        return ExitTrouble;
-    case CMakeFileState::Empty:
-    case CMakeFileState::Generated:
-        break;
     }
     // The very file that was judged is read.
     QFile file;
@@ -355,11 +373,16 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
         letOutputGo();
         return signalExitCode(endingSignal != 0 ? endingSignal : SIGTERM);
     }
-    if (preparation != BuildPipeline::Preparation::Ready)
-        return refuseBuild(
-            shownRefusal(pipeline.preparationFailure(),
-                         pipeline.refusalReason() == BuildPipeline::Refusal::ProgramName),
-            sarifPath, console);
+    if (preparation != BuildPipeline::Preparation::Ready) {
+        const BuildPipeline::Refusal reason = pipeline.refusalReason();
+        if (reason == BuildPipeline::Refusal::UsersCMakeFile ||
+            reason == BuildPipeline::Refusal::UsersBuildFolder)
+            return refuseBuild(withOwnFolderAdvice(pipeline.preparationFailure()), sarifPath,
+                               console);
+        return refuseBuild(shownRefusal(pipeline.preparationFailure(),
+                                        reason == BuildPipeline::Refusal::ProgramName),
+                           sarifPath, console);
+    }
 
     QEventLoop loop;
     QObject::connect(&pipeline, &BuildPipeline::finished, &loop, &QEventLoop::quit);

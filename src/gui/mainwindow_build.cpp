@@ -2,6 +2,7 @@
 #include "gui/mainwindow.h"
 
 #include "core/cmake/cmakegenerator.h"
+#include "core/cmake/generatedfile.h"
 #include "core/pipeline/buildpipeline.h"
 #include "core/pipeline/buildverdict.h"
 #include "gui/buildoutputdialog.h"
@@ -189,12 +190,9 @@ bool MainWindow::showRefusal(const BuildPipeline &pipeline)
                               QMessageBox::Ok);
         return false;
     }
-    QMessageBox box(
-        QMessageBox::Critical, QStringLiteral("错误"),
-        pipeline.preparationFailure() +
-            QStringLiteral("\n\n请用“另存为”把工程文件保存到单独的文件夹（例如源码目录下的 "
-                           "tarnwick/），CMakeLists.txt 和 build 目录会生成在那里。"),
-        QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"),
+                    pipeline.preparationFailure() + QStringLiteral("\n\n") + ownFolderAdvice(),
+                    QMessageBox::Ok, this);
     const QAbstractButton *saveAs =
         box.addButton(QStringLiteral("另存为…"), QMessageBox::AcceptRole);
     box.exec();

@@ -456,7 +456,7 @@ void TestCli::generateRefusesAForeignCMakeLists()
     QCOMPARE(refused.exitCode, 1);
     QCOMPARE(refused.err,
              QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +
-                 cmakeFile() + QLatin1Char('\n'));
+                 cmakeFile() + QLatin1Char('\n') + ownFolderAdvice() + QLatin1Char('\n'));
     QCOMPARE(readFile(cmakeFile()), own);
     QVERIFY(!refused.out.contains(QStringLiteral("正在配置")));
 }
@@ -587,6 +587,9 @@ void TestCli::checkOfAMissingFile()
 void TestCli::checkTroubleExitsTwo_data()
 {
     QTest::addColumn<QString>("problem");
+    // Refused by build alone, which empties the folder that generate leaves
+    // be: check says what build says, also with no CMakeLists.txt yet.
+    QTest::newRow("a foreign build folder") << QStringLiteral("build folder");
     QTest::newRow("CMakeLists.txt is a folder") << QStringLiteral("folder");
     QTest::newRow("CMakeLists.txt links to an identical file") << QStringLiteral("link");
     QTest::newRow("CMakeLists.txt is a dangling link") << QStringLiteral("dangling");
@@ -598,9 +601,15 @@ void TestCli::checkTroubleExitsTwo_data()
 void TestCli::checkTroubleExitsTwo()
 {
     QFETCH(QString, problem);
-    QString expectedError = foreignCMakeFileMessage(cmakeFile());
+    // The advice of the window's box beside its Save As.
+    QString expectedError =
+        foreignCMakeFileMessage(cmakeFile()) + QLatin1Char('\n') + ownFolderAdvice();
     const QString elsewhere = root->filePath(QStringLiteral("elsewhere.txt"));
-    if (problem == QLatin1String("folder")) {
+    if (problem == QLatin1String("build folder")) {
+        QVERIFY(placeFile(buildDir() + QStringLiteral("/notes.txt"), "mine\n"));
+        expectedError = buildFolderFailureText(BuildFolderReset::Refused, buildDir()) +
+                        QLatin1Char('\n') + ownFolderAdvice();
+    } else if (problem == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(cmakeFile()));
     } else if (problem == QLatin1String("link")) {
         QCOMPARE(run({QStringLiteral("generate"), projectFile()}).exitCode, 0);
@@ -619,9 +628,12 @@ void TestCli::checkTroubleExitsTwo()
     QCOMPARE(checked.exitCode, 2);
     QCOMPARE(checked.err, expectedError + QLatin1Char('\n'));
     QCOMPARE(checked.out, QString());
-    const ProgramRun generated = run({QStringLiteral("generate"), projectFile()});
-    QCOMPARE(generated.exitCode, 1);
-    QCOMPARE(generated.err, checked.err);
+    const ProgramRun refused =
+        problem == QLatin1String("build folder")
+            ? run({QStringLiteral("build"), projectFile()}, standInEnvironment())
+            : run({QStringLiteral("generate"), projectFile()});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.err, checked.err);
 }
 
 void TestCli::checkShowsACarriageReturn()
@@ -872,8 +884,8 @@ void TestCli::buildRefusesAForeignBuildFolder()
     const ProgramRun built = run({QStringLiteral("build"), projectFile()}, standInEnvironment());
     QVERIFY(built.finished);
     QCOMPARE(built.exitCode, 1);
-    QCOMPARE(built.err,
-             buildFolderFailureText(BuildFolderReset::Refused, buildDir()) + QLatin1Char('\n'));
+    QCOMPARE(built.err, buildFolderFailureText(BuildFolderReset::Refused, buildDir()) +
+                            QLatin1Char('\n') + ownFolderAdvice() + QLatin1Char('\n'));
     QCOMPARE(built.out, QString());
 }
 
@@ -1146,7 +1158,8 @@ void TestCli::refusedBuildStillWritesItsSarifLog()
     QString reason;
     if (refusal == QLatin1String("build folder")) {
         QVERIFY(placeFile(buildDir() + QStringLiteral("/notes.txt"), "mine\n"));
-        reason = buildFolderFailureText(BuildFolderReset::Refused, buildDir());
+        reason = buildFolderFailureText(BuildFolderReset::Refused, buildDir()) + QLatin1Char('\n') +
+                 ownFolderAdvice();
     } else if (refusal == QLatin1String("program name")) {
         config->setProjectName(QStringLiteral("bin/demo"));
         saveProject();

@@ -120,6 +120,12 @@ CMakeFileState inspectOpenCMakeFile(int fd)
     return lines == wanted ? CMakeFileState::Generated : CMakeFileState::Foreign;
 }
 
+QString ownFolderAdvice()
+{
+    return QStringLiteral("请用“另存为”把工程文件保存到单独的文件夹（例如源码目录下的 "
+                          "tarnwick/），CMakeLists.txt 和 build 目录会生成在那里。");
+}
+
 QString foreignCMakeFileMessage(const QString &path)
 {
     return QStringLiteral("CMakeLists.txt 不是由 Tarnwick 生成的，为避免覆盖其中的内容已停止：") +

@@ -56,3 +56,6 @@ CMakeFileState inspectCMakeFile(const QString &path, FileHandle *opened = nullpt
 CMakeFileState inspectOpenCMakeFile(int fd);
 // The error text for a path that inspectCMakeFile() calls Foreign.
 QString foreignCMakeFileMessage(const QString &path);
+// What to do about a source tree whose own CMakeLists.txt or build folder
+// stands where the project's would go: the advice of every refusal of them.
+QString ownFolderAdvice();

@@ -9,9 +9,9 @@
 
 #include "core/model/projectconfig.h"
 #include "core/model/sourceimport.h"
-#include "core/pipeline/pkgconfigcheck.h"
 #include "gui/formwidgets.h"
 #include "gui/inplaceedit.h"
+#include "gui/packagequestion.h"
 #include "gui/sourcetreeitem.h"
 
 #include <QAction>
@@ -207,20 +207,8 @@ void MainWindow::addListEntries(const ListEditor &editor, const ListQuestion &qu
         break;
     }
     case ListQuestion::Ask::Package: {
-        // The user's own environment: its PKG_CONFIG_PATH decides what is
-        // installed, as it does for the build.
-        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        QString label = QString::fromUtf8(question.label);
-        if (pkgConfigProgram(environment).isEmpty())
-            label.prepend(QStringLiteral("未找到 pkg-config，无法列出已安装的包。\n"));
-        // An empty first entry stands chosen, so that OK on an untouched
-        // dialog adds nothing rather than the first module.
-        QStringList modules = installedPackages(environment);
-        if (!modules.isEmpty())
-            modules.prepend(QString());
-        bool ok = false;
-        const QString text = QInputDialog::getItem(this, title, label, modules, 0, true, &ok);
-        if (ok)
+        QString text;
+        if (askForPackage(this, title, QString::fromUtf8(question.label), text))
             values << text;
         break;
     }

@@ -8,6 +8,7 @@
 #include "standintools.h"
 #include "toolrun.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -125,12 +126,30 @@ public:
             return touch(dir, {name}).first();
         return name;
     }
-    static void answer(ModalDialogs &dialogs, Ask ask, const QStringList &values)
+    // The package dialog is answered once pkg-config's modules have come in,
+    // which offered receives.
+    static void answer(ModalDialogs &dialogs, Ask ask, const QStringList &values,
+                       QStringList *offered = nullptr)
     {
-        if (ask == Ask::Text || ask == Ask::Package)
+        if (ask == Ask::Package) {
+            dialogs.expect([text = values.first(), offered](QWidget *w) {
+                auto *dialog = qobject_cast<QInputDialog *>(w);
+                if (!dialog) {
+                    w->close();
+                    return;
+                }
+                const bool arrived =
+                    QTest::qWaitFor([dialog] { return dialog->comboBoxItems().size() > 1; }, 15000);
+                if (offered)
+                    *offered = arrived ? dialog->comboBoxItems() : QStringList();
+                dialog->setTextValue(text);
+                dialog->accept();
+            });
+        } else if (ask == Ask::Text) {
             dialogs.enterText(values.first());
-        else
+        } else {
             dialogs.chooseFiles(values);
+        }
     }
 
     ShownWindow window;
@@ -168,6 +187,7 @@ private slots:
     void systemLibraryLinksByName();
     void untouchedPackageDialogAddsNothing();
     void packageDialogWithoutPkgConfig();
+    void packageDialogDoesNotWaitForPkgConfig();
 
     void addDirectories();
     void addFilesNeedsCurrentItem();
@@ -197,7 +217,8 @@ void TestMainWindowEditors::addEntry()
     const Question &question = t.list.add;
     const QString value = ListWindow::value(question.ask, QDir(dir.path()), question.sample);
     ModalDialogs dialogs;
-    ListWindow::answer(dialogs, question.ask, {value});
+    QStringList offered;
+    ListWindow::answer(dialogs, question.ask, {value}, &offered);
     t.clickAdd();
     QVERIFY(dialogs.allAnswered());
     QVERIFY(dialogs.unexpected().isEmpty());
@@ -228,9 +249,9 @@ void TestMainWindowEditors::addEntry()
         // Nothing picked beforehand, and any name may be typed.
         QCOMPARE(seen.initialText, QString());
         QVERIFY(seen.editable);
-        QCOMPARE(seen.items, QStringList{QString()} +
-                                 installedPackages(QProcessEnvironment::systemEnvironment()));
-        QVERIFY2(seen.items.contains(question.sample), qPrintable(seen.items.join(' ')));
+        QCOMPARE(offered, QStringList{QString()} +
+                              installedPackages(QProcessEnvironment::systemEnvironment()));
+        QVERIFY2(offered.contains(question.sample), qPrintable(offered.join(' ')));
         break;
     }
 
@@ -494,10 +515,16 @@ void TestMainWindowEditors::untouchedPackageDialogAddsNothing()
     ListWindow t(QStringLiteral("packages"));
     QVERIFY(t.isExposed());
     ModalDialogs dialogs;
-    dialogs.expect([](QWidget *w) { qobject_cast<QDialog *>(w)->accept(); });
+    QStringList offered;
+    dialogs.expect([&offered](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        if (QTest::qWaitFor([dialog] { return dialog->comboBoxItems().size() > 1; }, 15000))
+            offered = dialog->comboBoxItems();
+        dialog->accept();
+    });
     t.clickAdd();
     QVERIFY(dialogs.allAnswered());
-    QVERIFY(!dialogs.last().items.isEmpty());
+    QVERIFY(offered.size() > 1);
     QCOMPARE(t.model(), QStringList());
     QCOMPARE(t.widget()->count(), 0);
     QVERIFY(!T::isModified(t.window));
@@ -526,6 +553,40 @@ void TestMainWindowEditors::packageDialogWithoutPkgConfig()
     QVERIFY(seen.editable);
     QCOMPARE(t.model(), QStringList{QStringLiteral("gtk+-3.0")});
     QCOMPARE(texts(t.widget()), QStringList{QStringLiteral("gtk+-3.0")});
+}
+
+// A pkg-config that hangs: the dialog is there at once and takes a typed
+// name, and closing it ends pkg-config with everything it started.
+void TestMainWindowEditors::packageDialogDoesNotWaitForPkgConfig()
+{
+    StandInTools tools;
+    QVERIFY(tools.isValid());
+    const QString pids = tools.filePath(QStringLiteral("pids"));
+    QVERIFY(tools.write(QStringLiteral("pkg-config"), processTreeScript(shellQuoted(pids))));
+    tools.putFirstOnPath(StandInTools::After::SystemTools);
+
+    ListWindow t(QStringLiteral("packages"));
+    QVERIFY(t.isExposed());
+    ModalDialogs dialogs;
+    bool listingRan = false;
+    dialogs.expect([&](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        // The dialog is open while pkg-config still runs.
+        listingRan = QTest::qWaitFor([&] { return readProcessTree(pids).isWritten(); }, 10000);
+        dialog->setTextValue(QStringLiteral("gtk+-3.0"));
+        dialog->accept();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    t.clickAdd();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(listingRan);
+    QVERIFY2(clock.elapsed() < pkgConfigTimeoutMs / 2,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(dialogs.last().items, QStringList());
+    QCOMPARE(t.model(), QStringList{QStringLiteral("gtk+-3.0")});
+    const ProcessTree tree = readProcessTree(pids);
+    QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(tree.tool) && processHasEnded(tree.grandchild), 10000);
 }
 
 void TestMainWindowEditors::systemLibraryLinksByName()

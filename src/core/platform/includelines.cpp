@@ -85,6 +85,8 @@ constexpr int longestLineKept = 4096;
 
 void appendMissing(QStringList &into, const QStringList &names)
 {
+    if (names.isEmpty())
+        return;
     if (into.isEmpty()) {
         into = names;
         return;

@@ -7,6 +7,7 @@
 // was meant to be.
 
 #include "cmakescript.h"
+#include "core/cmake/cmakegenerator.h"
 #include "core/model/projectconfig.h"
 
 #include <QString>
@@ -210,8 +211,16 @@ inline void packageCommands(CommandCheck &check, const CMakeScript &script,
 
 // An empty text when the text, read as CMake reads it, holds the commands of
 // the eight sections for this project and nothing else, otherwise what differs.
-inline QString generatedCommandsProblem(const QString &text, const ProjectConfig &config)
+// Written for a CMakeLists.txt in projectFolder, its paths below it stand
+// relative to it.
+inline QString generatedCommandsProblem(const QString &text, const ProjectConfig &config,
+                                        const QString &projectFolder = QString())
 {
+    const auto generated = [&projectFolder](QStringList entries, ProjectPaths::EntryKind kind) {
+        for (QString &entry : entries)
+            entry = generatedPathForm(entry, kind, projectFolder);
+        return entries;
+    };
     static CMakeScript script; // keeps its room from one call to the next
     readCMakeScript(text, script);
     if (!script.error.isEmpty())
@@ -255,8 +264,10 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
     if (assembly && !assembler.isEmpty() && assembler != QLatin1String("gcc"))
         check.arguments(check.next("set"), 0, {QStringLiteral("CMAKE_ASM_COMPILER"), assembler});
 
-    const auto dirs = config.getVirtualDirs();
-    for (const VirtualDir &dir : dirs) {
+    auto dirs = config.getVirtualDirs();
+    for (VirtualDir &dir : dirs)
+        dir.files = generated(dir.files, ProjectPaths::EntryKind::Path);
+    for (const VirtualDir &dir : qAsConst(dirs)) {
         const CMakeCommand *group = check.next("set");
         if (!group)
             break;
@@ -275,7 +286,7 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
             return check.mismatch(*sources, 0, QStringList{QStringLiteral("SOURCES")});
         // Every group's files again, in group order.
         int i = 1;
-        for (const VirtualDir &dir : dirs) {
+        for (const VirtualDir &dir : qAsConst(dirs)) {
             for (const QString &file : NonEmpty{dir.files}) {
                 if (i >= sources->count || !script.argument(*sources, i).is(file))
                     return QStringLiteral("line %1: SOURCES lacks ").arg(sources->line) + file;
@@ -324,8 +335,10 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
         bool separated;
     };
     const TargetList lists[] = {
-        {"target_include_directories", config.getIncludeDirs(), false},
-        {"target_link_libraries", config.getLibraries(), false},
+        {"target_include_directories",
+         generated(config.getIncludeDirs(), ProjectPaths::EntryKind::Path), false},
+        {"target_link_libraries",
+         generated(config.getLibraries(), ProjectPaths::EntryKind::Library), false},
         {"target_compile_definitions", config.getDefines(), true},
         {"target_compile_options", config.getCompilerOptions(), true},
     };

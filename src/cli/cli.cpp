@@ -215,7 +215,8 @@ int check(const QString &project, Console &console)
         console.line(Console::Err, tooLarge);
         return ExitTrouble;
     }
-    const QByteArray expected = CMakeGenerator().generateContent(&config).toUtf8();
+    const QByteArray expected =
+        CMakeGenerator().generateContent(&config, QFileInfo(project).absolutePath()).toUtf8();
 
     // The guard of generate and build, so that what passes here also builds:
     // a link, even to an identical file, a folder or a FIFO is refused alike.

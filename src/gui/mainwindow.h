@@ -118,6 +118,9 @@ private:
 
     // Saves to path, which becomes the window's file once it is written.
     bool saveProjectTo(const QString &path);
+    // Relative entries are made absolute against the project's folder before
+    // a save into newFolder, another one.
+    void keepRelativeEntriesInPlace(const QString &newFolder);
     // Whether a save may write over the project file (it asks when another
     // program has changed the file since the window read or wrote it).
     bool confirmOverwriteOfChangedFile();

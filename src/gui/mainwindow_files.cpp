@@ -119,6 +119,7 @@ bool MainWindow::saveProjectTo(const QString &path)
     config->setLinkerPath(linkerPathEdit->text());
     if (path == currentFilePath && !confirmOverwriteOfChangedFile())
         return false;
+    keepRelativeEntriesInPlace(QFileInfo(path).absolutePath());
     // A name typed into the dialog may name folders that do not exist yet;
     // a save that fails takes back the ones it made.
     const MissingFolders folders = createMissingFolders(QFileInfo(path).absolutePath());
@@ -139,6 +140,21 @@ bool MainWindow::saveProjectTo(const QString &path)
     showProjectDirectory();
     statusBar()->showMessage(QStringLiteral("工程已保存：") + currentFilePath, 3000);
     return true;
+}
+
+// A relative path typed into a list means the path below the project folder
+// it was typed in; saved into another folder it must still name that path.
+void MainWindow::keepRelativeEntriesInPlace(const QString &newFolder)
+{
+    if (currentFilePath.isEmpty())
+        return;
+    const QString folder = QFileInfo(currentFilePath).absolutePath();
+    ProjectContent content = config->content();
+    if (folder == newFolder || !ProjectPaths::resolve(content, folder))
+        return;
+    config->replaceContent(std::move(content));
+    showSourceTreeFromModel(true);
+    showListsFromModel();
 }
 
 // Another program has changed the file since the window read or wrote it:

@@ -102,6 +102,7 @@ private slots:
 
     void generateWritesWhatTheWindowWrites_data();
     void generateWritesWhatTheWindowWrites();
+    void movedProjectChecksAndConfigures();
     void generateRefusesAForeignCMakeLists_data();
     void generateRefusesAForeignCMakeLists();
     void generateReportsTheGeneratorsError();
@@ -395,6 +396,40 @@ void TestCli::unloadableProject()
     QCOMPARE(projectEntries(), before);
 }
 
+// A project folder copied elsewhere, as a colleague's clone or CI's checkout:
+// its generated file is still up to date there, names nothing of the old
+// place, and cmake finds its files.
+void TestCli::movedProjectChecksAndConfigures()
+{
+    QVERIFY(QDir().mkpath(path(QStringLiteral("include"))));
+    QVERIFY(placeFile(path(QStringLiteral("include/demo.h")), "#define DEMO 1\n"));
+    config->addIncludeDir(path(QStringLiteral("include")));
+    saveProject();
+    const ProgramRun generated = run({QStringLiteral("generate"), projectFile()});
+    QCOMPARE(generated.exitCode, 0);
+
+    const QString moved = root->filePath(QStringLiteral("moved elsewhere"));
+    for (const char *name : {"demo.json", "CMakeLists.txt", "main.c", "include/demo.h"})
+        QVERIFY(placeFile(moved + QLatin1Char('/') + QLatin1String(name),
+                          readFile(path(QLatin1String(name)))));
+    QVERIFY(QDir(projectDir).removeRecursively());
+    QVERIFY(!readFile(moved + QStringLiteral("/demo.json")).contains(projectDir.toUtf8()));
+    QVERIFY(!readFile(moved + QStringLiteral("/CMakeLists.txt")).contains(projectDir.toUtf8()));
+
+    const ProgramRun checked = run({QStringLiteral("check"), moved + QStringLiteral("/demo.json")});
+    QVERIFY(checked.finished);
+    QVERIFY2(checked.exitCode == 0, qPrintable(checked.err));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty())
+        QSKIP("cmake is not installed");
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    cmake.start(QStringLiteral("cmake"), {QStringLiteral("-S"), moved, QStringLiteral("-B"),
+                                          moved + QStringLiteral("/build")});
+    QVERIFY(cmake.waitForFinished(120000));
+    QVERIFY2(cmake.exitCode() == 0, cmake.readAll().constData());
+}
+
 void TestCli::linksNoGuiLibrary()
 {
     QProcess readelf;
@@ -429,7 +464,8 @@ void TestCli::generateWritesWhatTheWindowWrites()
     QCOMPARE(generated.err, QString());
     CMakeGenerator generator;
     const QString difference = generatedTextDifference(
-        generator.generateContent(config.get()).toUtf8(), readFile(cmakeFile()));
+        generator.generateContent(config.get(), QFileInfo(cmakeFile()).absolutePath()).toUtf8(),
+        readFile(cmakeFile()));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // Nothing else: no build folder, and the project file as it was.
     QCOMPARE(projectEntries(),

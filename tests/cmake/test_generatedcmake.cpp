@@ -239,7 +239,7 @@ void GeneratedCMakeTest::payloadStaysData()
         QVERIFY2(run.exitCode != 0 && run.output.contains("FindPkgConfig.cmake"),
                  qPrintable(run.output + "\n" + text));
     // What cmake made of each value: exactly the argument it was meant to be.
-    const QString problem = generatedCommandsProblem(text, config);
+    const QString problem = generatedCommandsProblem(text, config, projectDir);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 

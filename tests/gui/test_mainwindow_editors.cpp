@@ -314,8 +314,8 @@ void TestMainWindowEditors::removeTakesEveryEqualRow()
     QVERIFY(t.isExposed());
     const QString project =
         writeJson(dir.filePath(QStringLiteral("p.json")),
-                  {{t.list.key, QJsonArray{QStringLiteral("twice"), QStringLiteral("once"),
-                                           QStringLiteral("twice")}}});
+                  {{t.list.key, QJsonArray{QStringLiteral("/twice"), QStringLiteral("/once"),
+                                           QStringLiteral("/twice")}}});
     QVERIFY(openThroughDialog(t.window, project));
 
     t.widget()->setCurrentRow(-1);
@@ -325,8 +325,8 @@ void TestMainWindowEditors::removeTakesEveryEqualRow()
 
     t.widget()->setCurrentRow(2);
     t.clickRemove();
-    QCOMPARE(texts(t.widget()), QStringList{QStringLiteral("once")});
-    QCOMPARE(t.model(), QStringList{QStringLiteral("once")});
+    QCOMPARE(texts(t.widget()), QStringList{QStringLiteral("/once")});
+    QCOMPARE(t.model(), QStringList{QStringLiteral("/once")});
     QVERIFY(T::isModified(t.window));
     QVERIFY(titleOf(t.window).contains(QStringLiteral("[*]")));
 }

@@ -545,7 +545,13 @@ void TestMainWindowFiles::saveAsTargets()
     QVERIFY(dialogs.unexpected().isEmpty());
     if (box.isEmpty()) {
         QCOMPARE(T::currentFilePath(t.window), path);
-        QCOMPARE(readFile(path), readFile(old));
+        // Every entry names the same file from the new place as from the old.
+        ProjectConfig before;
+        ProjectConfig after;
+        QVERIFY(ProjectFile::load(before, old).ok);
+        QVERIFY(ProjectFile::load(after, path).ok);
+        QCOMPARE(after.getVirtualDirs(), before.getVirtualDirs());
+        QCOMPARE(after.getLibraries(), QStringList{library});
         return;
     }
     QCOMPARE(dialogs.last().icon, QMessageBox::Critical);

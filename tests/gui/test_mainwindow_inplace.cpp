@@ -134,7 +134,7 @@ void TestMainWindowInPlace::editListEntry_data()
         // clang-format off
         QTest::addRow("%s, F2", view.key) << key << Trigger::F2 << QStringLiteral("/opt/new value") << true << QString();
         QTest::addRow("%s, double click", view.key) << key << Trigger::DoubleClick << QStringLiteral(" 值 ") << true << QString();
-        QTest::addRow("%s, held value refused", view.key) << key << Trigger::F2 << QStringLiteral("first") << false << QStringLiteral("❌ 未修改：列表中已有：first");
+        QTest::addRow("%s, held value refused", view.key) << key << Trigger::F2 << QStringLiteral("/first") << false << QStringLiteral("❌ 未修改：列表中已有：/first");
         QTest::addRow("%s, empty refused", view.key) << key << Trigger::DoubleClick << QString() << false << QStringLiteral("❌ 未修改：条目不能为空");
         // clang-format on
     }
@@ -153,7 +153,7 @@ void TestMainWindowInPlace::editListEntry()
     QTemporaryDir dir;
     const QString path =
         writeJson(dir.filePath(QStringLiteral("p.json")),
-                  {{list, QJsonArray{QStringLiteral("first"), QStringLiteral("second")}}});
+                  {{list, QJsonArray{QStringLiteral("/first"), QStringLiteral("/second")}}});
     ShownWindow w;
     QVERIFY(w.isExposed());
     QVERIFY(openThroughDialog(w, path));
@@ -162,7 +162,7 @@ void TestMainWindowInPlace::editListEntry()
 
     QVERIFY(editRow(widget, widget->model()->index(1, 0), trigger, typed));
 
-    const QStringList expected{QStringLiteral("first"), taken ? typed : QStringLiteral("second")};
+    const QStringList expected{QStringLiteral("/first"), taken ? typed : QStringLiteral("/second")};
     QCOMPARE((T::config(w)->*view.entries)(), expected);
     QCOMPARE(texts(widget), expected);
     QCOMPARE(changes.count(), taken ? 1 : 0);
@@ -204,10 +204,17 @@ void TestMainWindowInPlace::moveEntry()
     QFETCH(QStringList, after);
     QFETCH(int, currentAfter);
     const ListView &view = listView(list);
+    // Absolute, so that an include directory stays as written.
+    const auto rooted = [](QStringList entries) {
+        for (QString &entry : entries)
+            entry.prepend(QLatin1Char('/'));
+        return entries;
+    };
+    after = rooted(after);
     QTemporaryDir dir;
     const QString path = writeJson(
         dir.filePath(QStringLiteral("p.json")),
-        {{list, QJsonArray{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}});
+        {{list, QJsonArray{QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")}}});
     ShownWindow w;
     QVERIFY(w.isExposed());
     QVERIFY(openThroughDialog(w, path));
@@ -221,7 +228,7 @@ void TestMainWindowInPlace::moveEntry()
     QCOMPARE(texts(widget), after);
     QCOMPARE(widget->currentRow(), currentAfter);
     const bool moved =
-        after != QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        after != rooted({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     QCOMPARE(T::isModified(w), moved);
     QVERIFY(T::saveProject(w));
     QCOMPARE(readJson(path).value(list).toArray(), QJsonArray::fromStringList(after));

@@ -103,6 +103,7 @@ private slots:
     void failedLoadLeavesModelAlone();
     void everyListIsStoredUnderItsKey_data();
     void everyListIsStoredUnderItsKey();
+    void pathsBelowTheFolderAreRelative();
     void roundTripKeepsModelAndBytes();
     void saveDoesNotTouchModelOrPath();
     void saveToMissingDirectoryCreatesNothing();
@@ -312,14 +313,21 @@ void ProjectFileTest::escapedCharactersSurviveSaveLoadSave()
     const QString expected = withStandIns(loaded);
     const QString handWritten = dir.filePath("marks.json");
     QVERIFY(writeFile(handWritten, text));
+    // The paths as the file holds them: relative ones resolve against the
+    // folder, which is not what this test is about.
+    const auto load = [](ProjectConfig &config, const QString &path) {
+        const ProjectFileRead read = ProjectFile::read(path);
+        config.fromJson(read.json);
+        return read.ok;
+    };
     ProjectConfig config;
-    QVERIFY(config.loadConfig(handWritten));
+    QVERIFY(load(config, handWritten));
     QCOMPARE(describe(config), expected);
 
     const QString first = dir.filePath("marks-first.json");
     QVERIFY(config.saveConfig(first));
     ProjectConfig reloaded;
-    QVERIFY(reloaded.loadConfig(first));
+    QVERIFY(load(reloaded, first));
     QCOMPARE(describe(reloaded), expected);
     const QString second = dir.filePath("marks-second.json");
     QVERIFY(reloaded.saveConfig(second));
@@ -340,8 +348,8 @@ void ProjectFileTest::readerRules_data()
     QTest::newRow("duplicates all load")
         << QByteArray(R"({"libraries": ["m", "m"]})") << "||||||{}|[]|[m,m]|[]|[]|[]";
     QTest::newRow("directory under its key, not its name")
-        << QByteArray(R"({"virtualDirs": {"src": {"name": "Sources", "files": ["b.c", "a.c"]}}})")
-        << "||||||{src:Sources[b.c,a.c]}|[]|[]|[]|[]|[]";
+        << QByteArray(R"({"virtualDirs": {"src": {"name": "Sources", "files": ["/p/b.c", "/p/a.c"]}}})")
+        << "||||||{src:Sources[/p/b.c,/p/a.c]}|[]|[]|[]|[]|[]";
     QTest::newRow("duplicate packages all load")
         << QByteArray(R"({"packages": ["zlib", "zlib"]})") << "||||||{}|[]|[]|[]|[]|[zlib,zlib]";
     QTest::newRow("unknown keys ignored")
@@ -444,19 +452,77 @@ void ProjectFileTest::everyListIsStoredUnderItsKey()
     QCOMPARE(empty.toJson().contains(key), writtenWhenEmpty);
 
     ProjectConfig config;
-    config.fromJson(QJsonObject{{key, QJsonArray{"b", "a", "b", 7}}});
-    const QStringList expected{"b", "a", "b", ""};
+    config.fromJson(QJsonObject{{key, QJsonArray{"/b", "/a", "/b", 7}}});
+    const QStringList expected{"/b", "/a", "/b", ""};
     QCOMPARE(config.entries(list), expected);
     const QString path = dir.filePath(key + ".json");
     QVERIFY(config.saveConfig(path));
     const QJsonObject written = QJsonDocument::fromJson(readFile(path)).object();
-    QCOMPARE(written.value(key).toArray(), (QJsonArray{"b", "a", "b", ""}));
+    QCOMPARE(written.value(key).toArray(), (QJsonArray{"/b", "/a", "/b", ""}));
     QCOMPARE(config.toJson().value(key).toArray(), written.value(key).toArray());
 
     ProjectConfig loaded;
     QVERIFY(loaded.loadConfig(path));
     for (const ProjectListInfo &info : projectLists)
         QCOMPARE(loaded.entries(info.list), info.list == list ? expected : QStringList());
+}
+
+// A project that moves with its folder: what lies below the project file's
+// folder is written relative to it and read back below wherever the file now
+// lies; everything else, library names and CMake's own variables included,
+// stays as it is.
+void ProjectFileTest::pathsBelowTheFolderAreRelative()
+{
+    const QString folder = dir.filePath("proj");
+    QVERIFY(QDir().mkpath(folder));
+    ProjectConfig config;
+    config.addVirtualDir("src");
+    for (const QString &file : {folder + "/src/main.c", folder + "/src/../util.c",
+                                QString("/elsewhere/x.c"), QString("rel/y.c")})
+        config.addSourceFile("src", file);
+    for (const QString &include : {folder, folder + "/include", QString("/usr/include/x"),
+                                   QString("${CMAKE_SOURCE_DIR}/gen")})
+        config.addIncludeDir(include);
+    for (const QString &library : {folder + "/libx.a", folder + "/lib/liby.a", QString("m"),
+                                   QString("-lpthread"), QString("/usr/lib/libz.a")})
+        config.addLibrary(library);
+    config.addDefine("ROOT=" + folder);
+    config.addDefine(folder);
+    // The folder's name as the start of another one's is no folder of it.
+    config.addIncludeDir(folder + "2/include");
+    const QString path = folder + "/p.json";
+    QVERIFY(config.saveConfig(path));
+
+    const QJsonObject written = readJson(path);
+    QCOMPARE(written.value("virtualDirs").toObject().value("src").toObject().value("files"),
+             QJsonValue(QJsonArray{"src/main.c", "util.c", "/elsewhere/x.c", "rel/y.c"}));
+    QCOMPARE(written.value("includeDirs"),
+             QJsonValue(QJsonArray{".", "include", "/usr/include/x", "${CMAKE_SOURCE_DIR}/gen",
+                                   folder + "2/include"}));
+    QCOMPARE(written.value("libraries"),
+             QJsonValue(QJsonArray{"./libx.a", "lib/liby.a", "m", "-lpthread", "/usr/lib/libz.a"}));
+    QCOMPARE(written.value("defines"), QJsonValue(QJsonArray{"ROOT=" + folder, folder}));
+
+    // Copied elsewhere, the project names the files of the copy.
+    const QString copy = dir.filePath("copy");
+    QVERIFY(QDir().mkpath(copy));
+    QVERIFY(QFile::copy(path, copy + "/p.json"));
+    for (const QString &at : {folder, copy}) {
+        ProjectConfig loaded;
+        QVERIFY(loaded.loadConfig(at + "/p.json"));
+        QCOMPARE(
+            loaded.getVirtualDirs().value("src").files,
+            (QStringList{at + "/src/main.c", at + "/util.c", "/elsewhere/x.c", at + "/rel/y.c"}));
+        QCOMPARE(loaded.getIncludeDirs(),
+                 (QStringList{at, at + "/include", "/usr/include/x", "${CMAKE_SOURCE_DIR}/gen",
+                              folder + "2/include"}));
+        QCOMPARE(loaded.getLibraries(), (QStringList{at + "/libx.a", at + "/lib/liby.a", "m",
+                                                     "-lpthread", "/usr/lib/libz.a"}));
+        QCOMPARE(loaded.getDefines(), (QStringList{"ROOT=" + folder, folder}));
+        // Saved again where it lies, the file is the same bytes.
+        QVERIFY(loaded.saveConfig(at + "/again.json"));
+        QCOMPARE(readFile(at + "/again.json"), readFile(path));
+    }
 }
 
 void ProjectFileTest::roundTripKeepsModelAndBytes()
@@ -468,7 +534,7 @@ void ProjectFileTest::roundTripKeepsModelAndBytes()
     QJsonObject json = original.toJson();
     QJsonObject dirs = json.value("virtualDirs").toObject();
     dirs.insert("lib/third party",
-                QJsonObject{{"name", "第三方"}, {"files", QJsonArray{"x.c", "x.c"}}});
+                QJsonObject{{"name", "第三方"}, {"files", QJsonArray{"/p/x.c", "/p/x.c"}}});
     json.insert("virtualDirs", dirs);
     json.insert("defines", QJsonArray{"D", "D", ""});
     json.insert("packages", QJsonArray{"glib-2.0 >= 2.56", "zlib", "zlib"});

@@ -190,7 +190,9 @@ void expectNulInName(const ProjectConfig &config)
 void expectEscapedNul(const ProjectConfig &config)
 {
     expectNulInName(config);
-    QCOMPARE(config.getIncludeDirs(), QStringList{QString(QChar(0))});
+    // A relative include directory: below the project's folder.
+    QVERIFY(config.getIncludeDirs().size() == 1 &&
+            config.getIncludeDirs().first().endsWith(QLatin1Char('/') + QChar(0)));
 }
 
 void expectLongName(const ProjectConfig &config)
@@ -544,8 +546,8 @@ void HostileFilesTest::load()
     const QString shapeProblem = generatedShapeProblem(
         QString::fromUtf8(written.constData(), written.size())); // NULs included
     QVERIFY2(shapeProblem.isEmpty(), qPrintable(shapeProblem));
-    const QString difference =
-        generatedTextDifference(generator.generateContent(&direct).toUtf8(), written);
+    const QString difference = generatedTextDifference(
+        generator.generateContent(&direct, QFileInfo(cmakePath).absolutePath()).toUtf8(), written);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 

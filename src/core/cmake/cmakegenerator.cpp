@@ -5,6 +5,7 @@
 #include "core/cmake/generationchain.h"
 #include "core/cmake/programname.h"
 #include "core/model/projectconfig.h"
+#include "core/model/projectpaths.h"
 #include "core/platform/safewrite.h"
 
 #include <QDateTime>
@@ -61,8 +62,13 @@ const TargetSection &sectionOf(QStringList (ProjectConfig::*list)() const)
     qFatal("no target section for this list");
 }
 
-QString targetSectionText(const ProjectConfig *config, const TargetSection &section)
+QString targetSectionText(const ProjectConfig *config, const TargetSection &section,
+                          const QString &folder = QString())
 {
+    const ProjectPaths::EntryKind kind =
+        section.list == &ProjectConfig::getIncludeDirs ? ProjectPaths::EntryKind::Path
+        : section.list == &ProjectConfig::getLibraries ? ProjectPaths::EntryKind::Library
+                                                       : ProjectPaths::EntryKind::Text;
     const QStringList items = (config->*section.list)();
     if (items.isEmpty())
         return section.title + section.emptyLine;
@@ -75,7 +81,7 @@ QString targetSectionText(const ProjectConfig *config, const TargetSection &sect
         if (section.separatesOnSpaces)
             appendSeparatedArguments(text, item);
         else
-            appendArgument(text, item);
+            appendArgument(text, generatedPathForm(item, kind, folder));
         text += QLatin1Char('\n');
     }
     text += QLatin1String(")\n");
@@ -146,7 +152,8 @@ void appendSourceEntry(QString &text, const QString &file)
 
 // Appends the source section to the text it is building, so that the largest
 // section of a big project is written once, straight into the file's text.
-void appendSourceSection(QString &text, const ProjectConfig *config)
+void appendSourceSection(QString &text, const ProjectConfig *config,
+                         const QString &folder = QString())
 {
     const auto dirs = config->getVirtualDirs();
 
@@ -182,7 +189,8 @@ void appendSourceSection(QString &text, const ProjectConfig *config)
             const qsizetype begin = text.size();
             for (const QString &file : it->files) {
                 text += QLatin1String("    ");
-                appendSourceEntry(text, file);
+                appendSourceEntry(text,
+                                  generatedPathForm(file, ProjectPaths::EntryKind::Path, folder));
                 text += QLatin1Char('\n');
             }
             pathLines.append({begin, text.size() - begin});
@@ -232,9 +240,11 @@ qint64 generatedLengthBound(const ProjectConfig &config)
         for (const QString &file : it->files)
             chars += 2 * (argumentLength(file) + lineChars);
     }
+    // A library below the project folder is named from the folder variable.
+    const int folderVariable = 32;
     for (const QStringList &list : {config.getIncludeDirs(), config.getLibraries()})
         for (const QString &item : list)
-            chars += argumentLength(item) + lineChars;
+            chars += argumentLength(item) + lineChars + folderVariable;
     for (const QStringList &list : {config.getDefines(), config.getCompilerOptions()})
         for (const QString &item : list)
             chars += separatedArgumentsLength(item) + lineChars;
@@ -316,7 +326,7 @@ CMakeGenerator::WriteResult CMakeGenerator::writeUnless(const ProjectConfig *con
                                                         const std::function<bool()> &cancelled)
 {
     const auto givenUp = [&cancelled] { return cancelled && cancelled(); };
-    const QByteArray bytes = generateContent(config).toUtf8();
+    const QByteArray bytes = generateContent(config, QFileInfo(path).absolutePath()).toUtf8();
     if (givenUp())
         return WriteResult::Cancelled;
 
@@ -352,7 +362,7 @@ CMakeGenerator::WriteResult CMakeGenerator::writeUnless(const ProjectConfig *con
     return WriteResult::Written;
 }
 
-QString CMakeGenerator::generateContent(const ProjectConfig *config)
+QString CMakeGenerator::generateContent(const ProjectConfig *config, const QString &projectFolder)
 {
     const QLatin1Char separator('\n');
     // The sections after the sources are built first so that their room can be
@@ -361,7 +371,7 @@ QString CMakeGenerator::generateContent(const ProjectConfig *config)
         generateHeader(config) + separator + generateProjectConfig(config) + separator;
     QString tail;
     for (const TargetSection &section : targetSections) {
-        tail += targetSectionText(config, section) + separator;
+        tail += targetSectionText(config, section, projectFolder) + separator;
         if (section.list == &ProjectConfig::getLibraries) {
             const QString packages = generatePackages(config);
             if (!packages.isEmpty())
@@ -372,7 +382,7 @@ QString CMakeGenerator::generateContent(const ProjectConfig *config)
     QString text;
     text.reserve(head.size() + tail.size() + 1);
     text += head;
-    appendSourceSection(text, config);
+    appendSourceSection(text, config, projectFolder);
     text.reserve(text.size() + tail.size() + 1);
     text += separator;
     text += tail;
@@ -533,4 +543,15 @@ QString CMakeGenerator::makeTargetsUsage()
                           "  make debug      # 编译 Debug 版本\n"
                           "  make release    # 编译 Release 版本");
     // clang-format on
+}
+
+QString generatedPathForm(const QString &entry, ProjectPaths::EntryKind kind, const QString &folder)
+{
+    if (folder.isEmpty() || kind == ProjectPaths::EntryKind::Text)
+        return entry;
+    const QString stored = ProjectPaths::storedForm(entry, kind, folder);
+    if (kind == ProjectPaths::EntryKind::Library && ProjectPaths::libraryIsPath(stored) &&
+        !QDir::isAbsolutePath(stored))
+        return QStringLiteral("${CMAKE_CURRENT_SOURCE_DIR}/") + QDir::cleanPath(stored);
+    return stored;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/projectpaths.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -59,7 +61,9 @@ public:
     };
     WriteResult writeUnless(const ProjectConfig *config, const QString &path, QString &error,
                             const std::function<bool()> &cancelled);
-    QString generateContent(const ProjectConfig *config);
+    // Paths below projectFolder, the folder of the CMakeLists.txt, are
+    // written relative to it.
+    QString generateContent(const ProjectConfig *config, const QString &projectFolder = QString());
     QString getLastGeneratedPath() const { return lastGeneratedPath; }
 
     // A value as one CMake argument that holds exactly the value's characters:
@@ -95,3 +99,11 @@ private:
     friend class GenerationChain;
     QString lastGeneratedPath;
 };
+
+// A path of the project as the generated file names it: one below the
+// project folder relative to it, so that the file reads the same on every
+// checkout (CMake resolves a source or include directory against the folder
+// of CMakeLists.txt, and a library file is given that folder). Any other
+// entry, and every entry without a folder, stays as it is.
+QString generatedPathForm(const QString &entry, ProjectPaths::EntryKind kind,
+                          const QString &folder);

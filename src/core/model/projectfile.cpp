@@ -1,9 +1,11 @@
 #include "core/model/projectfile.h"
 
 #include "core/model/projectconfig.h"
+#include "core/model/projectpaths.h"
 #include "core/platform/safewrite.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -551,16 +553,26 @@ ProjectFileRead ProjectFile::read(const QString &path, qint64 limit)
 ProjectFileResult ProjectFile::load(ProjectConfig &config, const QString &path)
 {
     const ProjectFileRead read = ProjectFile::read(path);
-    if (read.ok)
-        config.fromJson(read.json);
+    if (read.ok) {
+        ProjectContent content = contentOf(read.json);
+        ProjectPaths::resolve(content, QFileInfo(path).absolutePath());
+        config.replaceContent(std::move(content));
+    }
     return read;
 }
 
-QByteArray ProjectFile::toText(const ProjectConfig &config)
+QByteArray ProjectFile::toText(const ProjectConfig &config, const QString &projectFolder)
 {
+    const auto stored = [&projectFolder](QStringList entries, ProjectPaths::EntryKind kind) {
+        if (!projectFolder.isEmpty() && kind != ProjectPaths::EntryKind::Text) {
+            for (QString &entry : entries)
+                entry = ProjectPaths::storedForm(entry, kind, projectFolder);
+        }
+        return entries;
+    };
     PerProjectList<QStringList> lists;
     for (const ProjectListInfo &info : projectLists)
-        lists[info.list] = config.entries(info.list);
+        lists[info.list] = stored(config.entries(info.list), ProjectPaths::kindOf(info.list));
 
     // Roughly one line per path; the writer grows the buffer if this is short.
     qsizetype expected = 1024;
@@ -575,13 +587,13 @@ QByteArray ProjectFile::toText(const ProjectConfig &config)
             expected += entry.size() + 16;
 
     ProjectFileWriter writer(expected);
-    const auto writeDirectories = [&writer, &dirs] {
+    const auto writeDirectories = [&writer, &dirs, &stored] {
         writer.key(keyVirtualDirs);
         writer.open('{');
         for (auto it = dirs.cbegin(); it != dirs.cend(); ++it) {
             writer.key(it.key());
             writer.open('{');
-            writer.listMember(keyFiles, it->files);
+            writer.listMember(keyFiles, stored(it->files, ProjectPaths::EntryKind::Path));
             writer.textMember(keyName, it->name);
             writer.close('}');
         }
@@ -620,7 +632,7 @@ QByteArray ProjectFile::toText(const ProjectConfig &config)
 
 ProjectFileResult ProjectFile::save(const ProjectConfig &config, const QString &path, qint64 limit)
 {
-    const QByteArray text = toText(config);
+    const QByteArray text = toText(config, QFileInfo(path).absolutePath());
     if (text.size() > limit)
         return ProjectFileResult::failure(tooLarge(text.size(), limit));
     const SafeWriteResult written = writeFileAtomically(path, text);

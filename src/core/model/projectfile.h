@@ -40,10 +40,11 @@ public:
     // The exact bytes that a save writes: the indented JSON text of toJson(),
     // with every U+FEFF and U+FFFD escaped so that the reader gives each
     // string back as it was.
-    static QByteArray toText(const ProjectConfig &config);
+    // Paths below projectFolder, when one is given, are written relative to it.
+    static QByteArray toText(const ProjectConfig &config, const QString &projectFolder = QString());
     // Writes toText() in place of the file at path; an existing file survives
-    // a failure unchanged. A text longer than the reader takes (limit) is not
-    // written: a project saved must open again.
+    // a failure unchanged, paths below its folder relative to it. A text longer than the reader
+    // takes (limit) is not written: a project saved must open again.
     static ProjectFileResult save(const ProjectConfig &config, const QString &path,
                                   qint64 limit = maxFileSize);
 
@@ -61,8 +62,9 @@ public:
     // not a regular file (a FIFO, a device, a directory) or is larger than
     // limit. Never blocks on the file.
     static ProjectFileRead read(const QString &path, qint64 limit = maxFileSize);
-    // read(), then the content in place of the model's; the model stays as
-    // it was when the read fails.
+    // read(), then the content in place of the model's, its relative paths
+    // resolved against the file's folder; the model stays as it was when the
+    // read fails.
     static ProjectFileResult load(ProjectConfig &config, const QString &path);
 
     // Far above any real project, far below what would exhaust memory; the

@@ -44,6 +44,81 @@ bool libraryIsPath(const QString &entry)
     return !entry.startsWith(QLatin1Char('-')) && entry.contains(QLatin1Char('/'));
 }
 
+EntryKind kindOf(ProjectList list)
+{
+    switch (list) {
+    case ProjectList::IncludeDirs:
+        return EntryKind::Path;
+    case ProjectList::Libraries:
+        return EntryKind::Library;
+    default:
+        return EntryKind::Text;
+    }
+}
+
+namespace {
+
+// A CMake variable, a generator expression or a flag is no path of the
+// project, whatever it looks like.
+bool isPath(const QString &entry, EntryKind kind)
+{
+    if (kind == EntryKind::Text || entry.isEmpty() || entry.startsWith(QLatin1Char('$')) ||
+        entry.startsWith(QLatin1Char('-')))
+        return false;
+    return kind == EntryKind::Path || libraryIsPath(entry);
+}
+
+} // namespace
+
+bool isBelow(const QString &path, const QString &folder)
+{
+    const QString root = QDir::cleanPath(folder);
+    const QString cleaned = QDir::cleanPath(path);
+    return cleaned == root ||
+           cleaned.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+QString storedForm(const QString &entry, EntryKind kind, const QString &folder)
+{
+    if (folder.isEmpty() || !isPath(entry, kind) || !QDir::isAbsolutePath(entry) ||
+        !isBelow(entry, folder))
+        return entry;
+    const QString root = QDir::cleanPath(folder);
+    const QString relative =
+        QDir::cleanPath(entry).mid(root.size() + (root.endsWith(QLatin1Char('/')) ? 0 : 1));
+    if (relative.isEmpty())
+        return QStringLiteral(".");
+    if (kind == EntryKind::Library && !libraryIsPath(relative))
+        return QStringLiteral("./") + relative;
+    return relative;
+}
+
+QString resolvedForm(const QString &entry, EntryKind kind, const QString &folder)
+{
+    if (folder.isEmpty() || !isPath(entry, kind) || QDir::isAbsolutePath(entry))
+        return entry;
+    return QDir::cleanPath(folder + QLatin1Char('/') + entry);
+}
+
+bool resolve(ProjectContent &content, const QString &folder)
+{
+    bool changed = false;
+    const auto resolveAll = [&](QStringList &entries, EntryKind kind) {
+        for (QString &entry : entries) {
+            QString resolved = resolvedForm(entry, kind, folder);
+            if (resolved != entry) {
+                entry = std::move(resolved);
+                changed = true;
+            }
+        }
+    };
+    for (VirtualDir &dir : content.virtualDirs)
+        resolveAll(dir.files, EntryKind::Path);
+    for (const ProjectListInfo &info : projectLists)
+        resolveAll(content.lists[info.list], kindOf(info.list));
+    return changed;
+}
+
 QString saveAsRefusal(const ProjectConfig &config, const QString &projectFolder,
                       const QString &target)
 {

@@ -8,6 +8,28 @@
 // a path below the folder that holds the project file.
 namespace ProjectPaths {
 
+// What an entry is: a text, a path (a source, an include directory), or a
+// library entry, which is a path only when libraryIsPath() says so.
+enum class EntryKind
+{
+    Text,
+    Path,
+    Library
+};
+EntryKind kindOf(ProjectList list);
+
+// A path below the project folder is written to the project file relative to
+// it ("src/main.c", "." for the folder itself, "./libx.a" for a library, so
+// that it still reads as a path); any other entry as it stands.
+QString storedForm(const QString &entry, EntryKind kind, const QString &folder);
+// A relative path read from the project file, or typed, means the path below
+// the project folder: the model holds it absolute, as the dialogs give paths.
+QString resolvedForm(const QString &entry, EntryKind kind, const QString &folder);
+// Every relative path of the content resolved against folder; whether any was.
+bool resolve(ProjectContent &content, const QString &folder);
+// Whether the path lies in folder or below it, by its spelling.
+bool isBelow(const QString &path, const QString &folder);
+
 // Whether a library entry names a file rather than a library the linker
 // finds by name ("m", "-lpthread"): an absolute path, or one with a folder.
 bool libraryIsPath(const QString &entry);

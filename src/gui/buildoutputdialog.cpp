@@ -197,6 +197,9 @@ QString BuildOutputDialog::withLongLinesBroken(const QString &text, qint64 first
     QString shown;
     qint64 line = firstLine; // the line the text goes on with
     int from = 0;
+    // A piece that arrives when the open line is already full breaks at its
+    // very first character, so where the text was cut says nothing.
+    bool broken = false;
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         // The tool's later lines now stand one line of the view further on.
@@ -225,12 +228,13 @@ QString BuildOutputDialog::withLongLinesBroken(const QString &text, qint64 first
             shown += text.midRef(from, i - from);
             shown += QLatin1Char('\n');
             from = i;
+            broken = true;
             openLineChars = 0;
             shiftLaterLines();
         }
         ++openLineChars;
     }
-    if (from == 0)
+    if (!broken)
         return text;
     shown += text.midRef(from);
     return shown;

@@ -35,6 +35,8 @@ QString originName(Problem::Origin origin)
         return QStringLiteral("cmake");
     case Problem::Origin::Make:
         return QStringLiteral("make");
+    case Problem::Origin::Program:
+        return QStringLiteral("program");
     case Problem::Origin::Build:
         break;
     }

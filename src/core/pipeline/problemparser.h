@@ -49,7 +49,8 @@ struct Problem
         Linker,
         CMake,
         Make,
-        Build
+        Build,
+        Program // the program that was run: its sanitizers and assertions
     };
     Severity severity = Severity::Error;
     Origin origin = Origin::Compiler;

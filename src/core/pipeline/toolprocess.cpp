@@ -63,7 +63,8 @@ void ToolProcess::startTool(const QString &program, const QStringList &arguments
     // at once gives a tool that reads its input end-of-file instead of a wait
     // for a user who cannot answer.
     start(QIODevice::ReadWrite);
-    closeWriteChannel();
+    if (!inputStaysOpen)
+        closeWriteChannel();
 }
 
 void ToolProcess::stop()
@@ -104,8 +105,11 @@ void ToolProcess::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
     } else {
         result.status =
             exitStatus == QProcess::CrashExit ? ToolOutcome::Crashed : ToolOutcome::Finished;
+        // Qt gives the signal's number as the exit code of a crash.
         if (result.status == ToolOutcome::Finished)
             result.exitCode = exitCode;
+        else
+            result.signalNumber = exitCode;
     }
     // The tool is gone, however it ended; what it left running (a job sent
     // to the background, a child that ignored SIGTERM) goes now, and the end

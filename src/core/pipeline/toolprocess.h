@@ -23,7 +23,8 @@ struct ToolOutcome
         Stopped
     };
     Status status = Finished;
-    int exitCode = 0; // only meaningful when status is Finished
+    int exitCode = 0;     // only meaningful when status is Finished
+    int signalNumber = 0; // the signal that ended a Crashed tool
 
     bool succeeded() const { return status == Finished && exitCode == 0; }
 };
@@ -49,7 +50,13 @@ public:
     void stop();
     // The same for a caller whose wait for the tool has run out (TimedOut).
     void endForTime();
+    // Sends the signal to the tool's whole group, as a terminal sends the
+    // user's Ctrl+C to a job.
+    void signalGroup(int signalNumber) const;
     ToolOutcome outcome() const { return result; }
+    // A tool that reads what the user types keeps its standard input open
+    // after the start; set before startTool().
+    void keepInputOpen() { inputStaysOpen = true; }
 
 signals:
     void ended();
@@ -59,7 +66,6 @@ protected:
 
 private:
     void endGroup(ToolOutcome::Status reason);
-    void signalGroup(int signalNumber) const;
     void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onSweep();
     bool groupIsAlive() const;
@@ -76,4 +82,5 @@ private:
     qint64 group = 0;
     ToolOutcome::Status endReason = ToolOutcome::Finished;
     ToolOutcome result;
+    bool inputStaysOpen = false;
 };

@@ -7,12 +7,14 @@
 
 #include "core/cmake/cmakegenerator.h"
 #include "core/model/projectconfig.h"
+#include "gui/buildoutputdialog.h"
 #include "gui/mainwindow.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace testsupport {
@@ -75,6 +77,12 @@ public:
     static void compileDebug(MainWindow &w) { w.compileDebug(); }
     static void compileRelease(MainWindow &w) { w.compileRelease(); }
     static void compileProject(MainWindow &w, const QString &type) { w.compileProject(type); }
+    static void runProgram(MainWindow &w) { w.runProgram(); }
+    static void runInTerminal(MainWindow &w) { w.runInTerminal(); }
+    static void editRunSettings(MainWindow &w) { w.editRunSettings(); }
+    static QToolButton *runButton(MainWindow &w) { return w.runButton; }
+    // The dialog of the last run, while the window keeps it.
+    static BuildOutputDialog *runDialog(MainWindow &w) { return w.runDialog; }
     static void addVirtualDir(MainWindow &w) { w.addVirtualDir(); }
     static void addSourceFile(MainWindow &w) { w.addSourceFile(); }
     static void removeSourceFile(MainWindow &w) { w.removeSourceFile(); }

@@ -5,6 +5,7 @@
 #include "core/pipeline/problemmodel.h"
 #include "gui/findbar.h"
 #include "gui/problemspanel.h"
+#include "gui/runinputbar.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -70,6 +71,19 @@ BuildOutputDialog *BuildOutputDialog::forConfigure(QWidget *parent)
                                  parent);
 }
 
+BuildOutputDialog *BuildOutputDialog::forRun(const QString &programName, QWidget *parent)
+{
+    const QString run = QStringLiteral("运行 ") + programName;
+    Subject subject{run,
+                    QStringLiteral("▶ ") + run + QStringLiteral(" 中..."),
+                    QStringLiteral("✅ ") + run + QStringLiteral(" 结束"),
+                    QStringLiteral("❌ ") + run + QStringLiteral(" 失败！"),
+                    QStringLiteral("⏹️ ") + run + QStringLiteral(" 已停止")};
+    subject.stop = QStringLiteral("⏹️ 停止运行");
+    subject.takesInput = true;
+    return new BuildOutputDialog(subject, parent);
+}
+
 BuildOutputDialog::BuildOutputDialog(const Subject &subject, QWidget *parent)
     : QDialog(parent), subject(subject)
 {
@@ -102,7 +116,7 @@ BuildOutputDialog::BuildOutputDialog(const Subject &subject, QWidget *parent)
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter, 1);
 
-    button = new QPushButton(QStringLiteral("⏹️ 停止编译"));
+    button = new QPushButton(subject.stop);
     button->setMinimumHeight(35);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { background: #f44336; color: white; font-weight: bold; font-size: 14px; }"));
@@ -113,6 +127,12 @@ BuildOutputDialog::BuildOutputDialog(const Subject &subject, QWidget *parent)
             accept();
     });
     layout->addWidget(button);
+    if (subject.takesInput) {
+        // Enter in the input line sends the line; it must not press stop.
+        button->setAutoDefault(false);
+        inputBar = new RunInputBar;
+        layout->insertWidget(layout->indexOf(button), inputBar);
+    }
 
     statusBar = new QStatusBar;
     statusBar->setSizeGripEnabled(false);
@@ -328,6 +348,8 @@ void BuildOutputDialog::showVerdict(const BuildVerdict &verdict)
 void BuildOutputDialog::allowClosing()
 {
     running = false;
+    if (inputBar)
+        inputBar->setClosed();
     button->setText(QStringLiteral("❌ 关闭"));
     // A finished build's dialog that is closed is gone: ten builds must not
     // hold ten views of their output.
@@ -336,10 +358,11 @@ void BuildOutputDialog::allowClosing()
 
 // Escape and the window's close control (QDialog's close event ends here)
 // stop a running compile; the dialog stays, so its outcome can still be read.
+// A run's dialog goes at once: the program it ran ends with it.
 void BuildOutputDialog::reject()
 {
     if (running)
         emit stopRequested();
-    else
+    if (!running || subject.takesInput)
         QDialog::reject();
 }

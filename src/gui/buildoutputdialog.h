@@ -11,6 +11,7 @@ class FindBar;
 class ProblemModel;
 class ProblemsPanel;
 class QLabel;
+class RunInputBar;
 class QPushButton;
 class QStatusBar;
 class QTextEdit;
@@ -27,6 +28,12 @@ public:
     // configure ("CMake 配置").
     static BuildOutputDialog *forCompile(const QString &buildType, QWidget *parent);
     static BuildOutputDialog *forConfigure(QWidget *parent);
+    // A run of the built program ("运行 " + its name): its output with the
+    // problems its sanitizers and assertions report, and a line for its
+    // input. Closing it ends the program.
+    static BuildOutputDialog *forRun(const QString &programName, QWidget *parent);
+    // The run's input line; nullptr for a build.
+    RunInputBar *runInput() const { return inputBar; }
 
     // Lists the build's problems, as they arrive; the dialog keeps them
     // after the build is gone.
@@ -74,6 +81,8 @@ private:
         QString succeeded;
         QString failed;
         QString stopped;
+        QString stop = QStringLiteral("⏹️ 停止编译");
+        bool takesInput = false; // a run's: the program's standard input
     };
     BuildOutputDialog(const Subject &subject, QWidget *parent);
 
@@ -89,6 +98,7 @@ private:
     FindBar *findBar;
     ProblemsPanel *problemsPanel;
     QPushButton *button;
+    RunInputBar *inputBar = nullptr;
     QStatusBar *statusBar;
 
     TerminalCodeFilter terminalCodes;

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -58,6 +59,8 @@ void MainWindow::setupUI()
     addButton(actionRow, QStringLiteral("🚀 编译 Release"), this, &MainWindow::compileRelease, QStringLiteral("#E91E63"))
         ->setToolTip(QStringLiteral("编译 Release 版本 (Ctrl+Shift+B)"));
     // clang-format on
+    runButton = createRunButton();
+    actionRow->addWidget(runButton);
     actionRow->addStretch();
 
     auto *central = new QWidget(this);
@@ -148,6 +151,7 @@ void MainWindow::setupShortcuts()
     addShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_G)}, &MainWindow::generateCMake);
     addShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_B)}, &MainWindow::compileDebug);
     addShortcut(this, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}, &MainWindow::compileRelease);
+    addShortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_R)}, &MainWindow::runProgram);
     // clang-format on
 }
 

@@ -19,6 +19,9 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QToolButton;
+class RunSession;
+struct RunCommand;
 class QTreeWidget;
 class QTreeWidgetItem;
 namespace testsupport {
@@ -60,6 +63,9 @@ private slots:
     void compileDebug();
     void compileRelease();
     void compileProject(const QString &buildType);
+    void runProgram();
+    void runInTerminal();
+    void editRunSettings();
     void onProjectNameChanged(const QString &text);
     void onCompilerPathChanged();
     void onAssemblerPathChanged();
@@ -149,6 +155,16 @@ private:
     // Shows a build's output dialog in place of the one of the build before,
     // which has ended: one dialog is kept, not one per build.
     void showOutputDialog(BuildOutputDialog *dialog);
+    // The compile of compileProject; true when it succeeded.
+    bool compileFor(const QString &buildType);
+
+    // Helpers of the run commands (mainwindow_run.cpp).
+    // The run button, its menu holding the settings and the terminal run.
+    QToolButton *createRunButton();
+    // Saves, compiles Debug first when the last built program is not fresh,
+    // and makes the command of the run settings; false, after telling the
+    // user why, when there is nothing to run.
+    bool prepareRun(RunCommand &command);
 
     QLineEdit *projectNameEdit;
     QLabel *projectPathLabel;
@@ -165,5 +181,8 @@ private:
     bool isModified;
     BuildPipeline *runningBuild = nullptr;
     QPointer<BuildOutputDialog> shownOutputDialog;
+    QToolButton *runButton;
+    QPointer<BuildOutputDialog> runDialog;
+    QPointer<RunSession> runningProgram;
     FileStamp projectFileStamp; // the project file as last read or written
 };

@@ -268,21 +268,25 @@ void MainWindow::compileRelease()
 
 void MainWindow::compileProject(const QString &buildType)
 {
+    compileFor(buildType);
+}
+
+bool MainWindow::compileFor(const QString &buildType)
+{
     if (isBuilding() || !saveBeforeBuild())
-        return;
+        return false;
     BuildPipeline pipeline(config, cmakeGenerator);
     auto *dialog = BuildOutputDialog::forCompile(buildType, this);
     showOutputIn(pipeline, dialog);
     bool savedElsewhere = false;
-    if (prepareBuild(pipeline, dialog, savedElsewhere) != BuildPipeline::Preparation::Ready) {
-        if (savedElsewhere)
-            compileProject(buildType);
-        return;
-    }
+    if (prepareBuild(pipeline, dialog, savedElsewhere) != BuildPipeline::Preparation::Ready)
+        return savedElsewhere && compileFor(buildType);
     showOutputDialog(dialog);
 
     pipeline.start(BuildMode::compile(buildType));
     runBuild(pipeline, dialog);
-    dialog->showVerdict(verdictOf(pipeline));
+    const BuildVerdict verdict = verdictOf(pipeline);
+    dialog->showVerdict(verdict);
     dialog->allowClosing();
+    return verdict.kind == BuildVerdict::Succeeded;
 }

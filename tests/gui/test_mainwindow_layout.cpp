@@ -7,12 +7,14 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -73,6 +75,7 @@ private slots:
     void groupsAndRows();
     void quickActionButtons_data();
     void quickActionButtons();
+    void runButtonWithItsMenu();
     void buttonsReachTheirCommands_data();
     void buttonsReachTheirCommands();
     void slotTable();
@@ -229,8 +232,8 @@ void TestMainWindowLayout::quickActionButtons()
     MainWindow w;
     auto *group = qobject_cast<QGroupBox *>(w.centralWidget()->layout()->itemAt(0)->widget());
     QLayout *row = group->layout();
-    QCOMPARE(row->count(), 8);
-    QVERIFY(row->itemAt(7)->spacerItem());
+    QCOMPARE(row->count(), 9);
+    QVERIFY(row->itemAt(8)->spacerItem());
     auto *button = qobject_cast<QPushButton *>(row->itemAt(position)->widget());
     QVERIFY(button);
     QCOMPARE(button->text(), text);
@@ -242,6 +245,29 @@ void TestMainWindowLayout::quickActionButtons()
         QCOMPARE(button, T::saveButton(w));
     if (position == 4)
         QCOMPARE(button, T::generateButton(w));
+}
+
+// One button beside the compiles: a click runs, its menu holds the settings
+// and the terminal run; Ctrl+R runs from anywhere in the window.
+void TestMainWindowLayout::runButtonWithItsMenu()
+{
+    MainWindow w;
+    auto *group = qobject_cast<QGroupBox *>(w.centralWidget()->layout()->itemAt(0)->widget());
+    auto *button = qobject_cast<QToolButton *>(group->layout()->itemAt(7)->widget());
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("▶ 运行"));
+    QCOMPARE(button->minimumHeight(), 35);
+    QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+    QVERIFY(button->menu());
+    QStringList actions;
+    for (const QAction *action : button->menu()->actions())
+        actions.append(action->text());
+    QCOMPARE(actions, (QStringList{QStringLiteral("⚙️ 运行设置…"),
+                                   QStringLiteral("🖥️ 在终端中运行")}));
+    bool bound = false;
+    for (const QAction *action : w.actions())
+        bound = bound || action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_R));
+    QVERIFY(bound);
 }
 
 // Clicking each button opens the dialog of its own command: the wiring is
@@ -324,7 +350,8 @@ void TestMainWindowLayout::slotTable()
     const QStringList expected =
         QString::fromLatin1("newProject() openProject() saveProject() saveProjectAs() "
                             "generateCMake() compileDebug() compileRelease() "
-                            "compileProject(QString) onProjectNameChanged(QString) "
+                            "compileProject(QString) runProgram() runInTerminal() "
+                            "editRunSettings() onProjectNameChanged(QString) "
                             "onCompilerPathChanged() onAssemblerPathChanged() "
                             "onLinkerPathChanged() addVirtualDir() addSourceFile() "
                             "removeSourceFile() importSourceFolder() "

@@ -104,6 +104,7 @@ private slots:
     void everyListIsStoredUnderItsKey_data();
     void everyListIsStoredUnderItsKey();
     void pathsBelowTheFolderAreRelative();
+    void runSettingsAreStoredWhenSet();
     void roundTripKeepsModelAndBytes();
     void saveDoesNotTouchModelOrPath();
     void saveToMissingDirectoryCreatesNothing();
@@ -142,6 +143,11 @@ void ProjectFileTest::writesGoldenFiles_data()
         c.addPackage("glib-2.0 >= 2.56");
         c.addPackage("gtk+-3.0");
     }) << "packages_project.json";
+    // A project that is never run reads and writes as before.
+    QTest::newRow("run settings set and emptied again") << Build([](ProjectConfig &c) {
+        c.setRunSettings({"-v", "out", "qemu-arm"});
+        c.setRunSettings({});
+    }) << "default_project.json";
 }
 
 void ProjectFileTest::writesGoldenFiles()
@@ -204,6 +210,13 @@ void ProjectFileTest::writesWhatTheJsonWriterWrites_data()
     packages.insert("outputDir", "o");
     packages.insert("projectName", "p");
     QTest::newRow("packages between outputDir and projectName") << packages;
+
+    QJsonObject run;
+    run.insert("runArguments", "-n 3 \"two words\" 'a;b' $(id)");
+    run.insert("runWorkingDirectory", "数据/输入");
+    run.insert("runner", "qemu-aarch64 -L /usr/aarch64-linux-gnu");
+    run.insert("projectName", "p");
+    QTest::newRow("run settings among the members") << run;
 }
 
 void ProjectFileTest::writesWhatTheJsonWriterWrites()
@@ -523,6 +536,40 @@ void ProjectFileTest::pathsBelowTheFolderAreRelative()
         QVERIFY(loaded.saveConfig(at + "/again.json"));
         QCOMPARE(readFile(at + "/again.json"), readFile(path));
     }
+}
+
+// Each run setting is a member of its own while it is set, and comes back as
+// it was typed.
+void ProjectFileTest::runSettingsAreStoredWhenSet()
+{
+    const RunSettings settings{"-n 3 \"two words\"", "../data",
+                               "qemu-arm -L /usr/arm-linux-gnueabihf"};
+    const QStringList keys{"runArguments", "runWorkingDirectory", "runner"};
+    for (int set = 0; set < 3; ++set) {
+        RunSettings only;
+        QString RunSettings::*members[] = {&RunSettings::arguments, &RunSettings::workingDirectory,
+                                           &RunSettings::runner};
+        only.*members[set] = settings.*members[set];
+        ProjectConfig config;
+        QSignalSpy changed(&config, &ProjectConfig::configChanged);
+        config.setRunSettings(only);
+        config.setRunSettings(only);
+        QCOMPARE(changed.count(), 1);
+        const QString path = dir.filePath(keys.at(set) + ".json");
+        QVERIFY(config.saveConfig(path));
+        const QJsonObject written = QJsonDocument::fromJson(readFile(path)).object();
+        for (int key = 0; key < 3; ++key)
+            QCOMPARE(written.contains(keys.at(key)), key == set);
+        QCOMPARE(written.value(keys.at(set)).toString(), settings.*members[set]);
+        ProjectConfig loaded;
+        QVERIFY(loaded.loadConfig(path));
+        QCOMPARE(loaded.getRunSettings(), only);
+    }
+    // A file that says nothing of them loads none, whatever the model held.
+    ProjectConfig config;
+    config.setRunSettings(settings);
+    config.fromJson(QJsonObject{{"runner", 7}});
+    QCOMPARE(config.getRunSettings(), RunSettings());
 }
 
 void ProjectFileTest::roundTripKeepsModelAndBytes()

@@ -45,6 +45,12 @@ const char useAfterFreeInLibrary[] =
     "    #2 0x5501 in show /proj/show.c:4\n"
     "SUMMARY: AddressSanitizer: heap-use-after-free in __interceptor_strlen\n";
 
+// A project folder with spaces, as ASan prints it.
+const char spacedPathReport[] =
+    "==8==ERROR: AddressSanitizer: stack-buffer-overflow on address 0x7f at pc 0x1 bp 0x2 sp 0x3\n"
+    "    #0 0x5501 in fill /home/u/my project/src/fill.c:8:5\n"
+    "SUMMARY: AddressSanitizer: stack-buffer-overflow /home/u/my project/src/fill.c:8:5 in fill\n";
+
 const char leakReport[] =
     "=================================================================\n"
     "==29594==ERROR: LeakSanitizer: detected memory leaks\n"
@@ -127,6 +133,8 @@ void TestRuntimeReports::recordedReports_data()
         "/proj/show.c:4:0 AddressSanitizer: heap-use-after-free on address 0x6020"
         " | #0 __interceptor_strlen@../../../../src/libsanitizer/sanitizer_common/sanitizer_common_interceptors.inc:387:0"
         " | #1 puts@/usr/include/stdio.h:10:0"} << QVector<qint64>{0};
+    QTest::newRow("spaces in the path") << QByteArray(spacedPathReport) << QStringList{
+        "/home/u/my project/src/fill.c:8:5 AddressSanitizer: stack-buffer-overflow on address 0x7f"} << QVector<qint64>{0};
     QTest::newRow("leaks, one problem each") << QByteArray(leakReport) << QStringList{
         "/proj/leak.c:3:0 LeakSanitizer: Direct leak of 20 byte(s) in 1 object(s)"
         " | #0 __interceptor_malloc@../../../../src/libsanitizer/asan/asan_malloc_linux.cpp:69:0"

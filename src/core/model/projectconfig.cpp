@@ -78,6 +78,13 @@ void ProjectConfig::setLinkerPath(const QString &value)
 {
     setText(linkerPath, value);
 }
+void ProjectConfig::setRunSettings(const RunSettings &settings)
+{
+    if (runSettings == settings)
+        return;
+    runSettings = settings;
+    emit configChanged();
+}
 void ProjectConfig::setOutputDir(const QString &value)
 {
     setText(outputDir, value);
@@ -181,6 +188,7 @@ void ProjectConfig::replaceContent(ProjectContent content)
     assemblerPath = std::move(content.assemblerPath);
     linkerPath = std::move(content.linkerPath);
     outputDir = std::move(content.outputDir);
+    runSettings = std::move(content.run);
     virtualDirs = std::move(content.virtualDirs);
     // The directories were replaced wholesale; their indexes are rebuilt at
     // the next add.

@@ -2,6 +2,7 @@
 
 #include "core/model/indexedstringlist.h"
 #include "core/model/projectlist.h"
+#include "core/model/runsettings.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -34,6 +35,7 @@ struct ProjectContent
     QString outputDir;
     QMap<QString, VirtualDir> virtualDirs;
     PerProjectList<QStringList> lists;
+    RunSettings run;
 };
 
 // The project being edited. Every mutator that may have changed the content
@@ -68,6 +70,9 @@ public:
     QString getAssemblerPath() const { return assemblerPath; }
     QString getLinkerPath() const { return linkerPath; }
     QString getOutputDir() const { return outputDir; }
+
+    void setRunSettings(const RunSettings &settings);
+    RunSettings getRunSettings() const { return runSettings; }
 
     // The lists, all through the same operations (see the class comment).
     bool addEntry(ProjectList list, const QString &value);
@@ -155,6 +160,7 @@ private:
     QString assemblerPath;
     QString linkerPath;
     QString outputDir;
+    RunSettings runSettings;
     QMap<QString, VirtualDir> virtualDirs;
     // The files of a directory as a set, built at the first add to it (a load
     // stays as fast as the parse) and kept in step from then on, so that the

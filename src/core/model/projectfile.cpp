@@ -33,6 +33,19 @@ const QString keyVirtualDirs = QStringLiteral("virtualDirs");
 const QString keyName = QStringLiteral("name");
 const QString keyFiles = QStringLiteral("files");
 
+// The run settings, each a member only when it is set: a project that is
+// never run reads and writes as it did before they existed.
+struct RunSettingKey
+{
+    const char *key;
+    QString RunSettings::*member;
+};
+const RunSettingKey runSettingKeys[] = {
+    {"runArguments", &RunSettings::arguments},
+    {"runWorkingDirectory", &RunSettings::workingDirectory},
+    {"runner", &RunSettings::runner},
+};
+
 QJsonArray toArray(const QStringList &list)
 {
     QJsonArray array;
@@ -482,6 +495,10 @@ QJsonObject ProjectFile::toJson(const ProjectConfig &config)
         if (info.writtenWhenEmpty || !entries.isEmpty())
             json.insert(QLatin1String(info.key), toArray(entries));
     }
+    const RunSettings run = config.getRunSettings();
+    for (const RunSettingKey &setting : runSettingKeys)
+        if (!(run.*setting.member).isEmpty())
+            json.insert(QLatin1String(setting.key), run.*setting.member);
     return json;
 }
 
@@ -507,6 +524,8 @@ ProjectContent ProjectFile::contentOf(const QJsonObject &json)
 
     for (const ProjectListInfo &info : projectLists)
         content.lists[info.list] = toStringList(json.value(QLatin1String(info.key)));
+    for (const RunSettingKey &setting : runSettingKeys)
+        content.run.*setting.member = json.value(QLatin1String(setting.key)).toString();
     return content;
 }
 
@@ -620,6 +639,11 @@ QByteArray ProjectFile::toText(const ProjectConfig &config, const QString &proje
             members.append({key, [&writer, key, &entries] { writer.listMember(key, entries); }});
         }
     }
+    const RunSettings run = config.getRunSettings();
+    for (const RunSettingKey &setting : runSettingKeys)
+        if (!(run.*setting.member).isEmpty())
+            members.append({QLatin1String(setting.key),
+                            text(QLatin1String(setting.key), run.*setting.member)});
     std::sort(members.begin(), members.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
 

@@ -1,5 +1,7 @@
 #include "core/pipeline/argumentsplit.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isBlank(QChar c)
@@ -90,4 +92,18 @@ QString quotedForShell(const QString &word)
     QString quoted = word;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString commandLineText(const QStringList &words)
+{
+    static const QString plain = QStringLiteral("-_./=:,+@%");
+    QStringList shown;
+    for (const QString &word : words) {
+        const bool needsQuotes =
+            word.isEmpty() || std::any_of(word.cbegin(), word.cend(), [](QChar c) {
+                return !(c.isLetterOrNumber() || plain.contains(c));
+            });
+        shown.append(needsQuotes ? quotedForShell(word) : word);
+    }
+    return shown.join(QLatin1Char(' '));
 }

@@ -23,3 +23,7 @@ SplitWords splitWords(const QString &text);
 // One word as a POSIX shell reads it back unchanged: in single quotes, with
 // each single quote of its own written as '\''.
 QString quotedForShell(const QString &word);
+
+// Words as a user can read them back and paste into a shell: each word that
+// holds anything beyond letters, digits and -_./=:,+@% in single quotes.
+QString commandLineText(const QStringList &words);

@@ -1,5 +1,6 @@
 #include "core/pipeline/runsession.h"
 
+#include "core/pipeline/problemmodel.h"
 #include "core/pipeline/toolprocess.h"
 
 #include <QDir>
@@ -76,6 +77,7 @@ RunSession::RunSession(QObject *parent) : QObject(parent)
     flushTimer.setSingleShot(true);
     flushTimer.setInterval(25);
     connect(&flushTimer, &QTimer::timeout, this, &RunSession::flush);
+    problemModel = new ProblemModel(this);
 }
 
 RunSession::~RunSession()
@@ -90,6 +92,12 @@ void RunSession::start(const RunCommand &command, Streams streams)
     inputOpen = streams == Streams::Captured;
     ending = RunEnd();
     decoder.reset();
+    const QString projectDirectory = command.projectDirectory.isEmpty()
+                                         ? command.workingDirectory
+                                         : command.projectDirectory;
+    reports = std::make_unique<RuntimeReportParser>(projectDirectory);
+    if (problemModel)
+        problemModel->setProjectDirectory(projectDirectory);
     QStringList arguments = command.arguments;
     executable = command.program;
     if (!command.runner.isEmpty()) {
@@ -144,6 +152,10 @@ void RunSession::sendLine(const QString &line)
 {
     if (!isInputOpen() || !process)
         return;
+    // What the program printed before comes first, as on a terminal.
+    read();
+    pending += line + QLatin1Char('\n');
+    flush();
     process->write(line.toUtf8() + '\n');
 }
 
@@ -182,8 +194,30 @@ void RunSession::read()
 void RunSession::flush()
 {
     flushTimer.stop();
-    if (!pending.isEmpty())
-        emit output(std::exchange(pending, QString()));
+    if (pending.isEmpty())
+        return;
+    const QString text = std::exchange(pending, QString());
+    emit output(text);
+    reports->feed(text);
+    publishProblems();
+}
+
+void RunSession::publishProblems()
+{
+    if (problemModel && reports)
+        problemModel->update(
+            reports->problems(), reports->takeChanged(),
+            {reports->errorCount(), reports->warningCount(), reports->droppedCount()});
+}
+
+ProblemModel *RunSession::problems() const
+{
+    return problemModel;
+}
+
+qint64 RunSession::outputLineCount() const
+{
+    return reports ? reports->lineCount() : 0;
 }
 
 void RunSession::onEnded()
@@ -194,6 +228,8 @@ void RunSession::onEnded()
     }
     read();
     flush();
+    reports->finish();
+    publishProblems();
     const ToolOutcome outcome = process->outcome();
     switch (outcome.status) {
     case ToolOutcome::Finished:

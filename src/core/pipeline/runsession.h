@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pipeline/runend.h"
+#include "core/pipeline/runtimereportparser.h"
 #include "core/pipeline/tooloutput.h"
 
 #include <QObject>
@@ -10,6 +11,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
+class ProblemModel;
 class ToolProcess;
 
 // What to run: the built program with the user's arguments, behind a runner
@@ -21,6 +25,9 @@ struct RunCommand
     QStringList arguments;
     QStringList runner; // the runner's own words, put before the program
     QString workingDirectory;
+    // Where the project's sources are: a report's first frame in there is its
+    // place. The working folder when empty.
+    QString projectDirectory;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
@@ -49,7 +56,8 @@ public:
     void start(const RunCommand &command, Streams streams = Streams::Captured);
     bool isRunning() const { return running; }
 
-    // The line and a line feed go to the program's standard input.
+    // The line and a line feed go to the program's standard input, and into
+    // the output where a terminal would echo them.
     void sendLine(const QString &line);
     // The program reads end-of-file from now on, as after Ctrl+D.
     void closeInput();
@@ -63,11 +71,19 @@ public:
     void forwardSignal(int signalNumber);
 
     RunEnd end() const { return ending; }
+    // What the program reported about itself in its captured output
+    // (sanitizers, failed assertions), complete once it has ended. Whoever
+    // shows it may take it as a child.
+    ProblemModel *problems() const;
+    // Output lines so far, as the problems count them: the line the next
+    // output() starts on or goes on with.
+    qint64 outputLineCount() const;
     // The command as it was started: the runner's program or the program.
     QString startedProgram() const { return executable; }
 
 signals:
-    // Output as it arrives, gathered for a little less than a frame.
+    // Output as it arrives, gathered for a little less than a frame; the
+    // problems in it are found right after.
     void output(const QString &text);
     void finished();
 
@@ -76,10 +92,13 @@ private:
     void flush();
     void onEnded();
     void finishNotStarted(const QString &reason);
+    void publishProblems();
 
     QPointer<ToolProcess> process;
     ToolTextDecoder decoder;
     QString pending;
+    std::unique_ptr<RuntimeReportParser> reports;
+    QPointer<ProblemModel> problemModel;
     QTimer flushTimer;
     QString executable;
     RunEnd ending;

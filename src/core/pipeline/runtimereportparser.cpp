@@ -11,7 +11,7 @@ namespace {
 const QRegularExpression reportStart(QStringLiteral("^(?:==\\d+==)?ERROR: (\\w+Sanitizer): (.*)$"));
 // "    #1 0x55d0c3a in main /home/u/app/main.c:6:10", also "in FUNC (module+0x1c)"
 const QRegularExpression frameLine(QStringLiteral("^\\s*#(\\d+) 0x[0-9a-fA-F]+ (.*)$"));
-const QRegularExpression frameSource(QStringLiteral("^in (.+) (\\S+?):(\\d+)(?::(\\d+))?$"));
+const QRegularExpression frameSource(QStringLiteral("^in (\\S+) (.+?):(\\d+)(?::(\\d+))?$"));
 // "Direct leak of 10 byte(s) in 1 object(s) allocated from:"
 const QRegularExpression
     leakLine(QStringLiteral("^((?:Direct|Indirect) leak of .*?)(?: allocated from:)?$"));

@@ -15,7 +15,7 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
 #include <utime.h>
@@ -25,14 +25,14 @@ using T = MainWindowTester;
 
 namespace {
 
-QStringList rows(const QTreeWidget *list)
+QStringList rows(const QTreeView *list)
 {
+    const QAbstractItemModel *model = list->model();
     QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = list->topLevelItem(i);
-        texts << item->text(0) + QLatin1Char(' ') + item->text(1) + QStringLiteral(" | ") +
-                     item->text(2);
-    }
+    for (int i = 0; i < model->rowCount(); ++i)
+        texts << model->index(i, 0).data().toString() + QLatin1Char(' ') +
+                     model->index(i, 1).data().toString() + QStringLiteral(" | ") +
+                     model->index(i, 2).data().toString();
     return texts;
 }
 
@@ -300,14 +300,14 @@ void TestRunCommand::sanitizerReportsAreListedAndOpen()
     environment->set("EDITOR", QFile::encodeName(tools->filePath(QStringLiteral("editor"))));
     setUpProject(source, {}, {sanitizer});
     QVERIFY(runToTheEnd());
-    auto *list = runDialog()->findChild<QTreeWidget *>(QStringLiteral("problemList"));
+    auto *list = runDialog()->findChild<QTreeView *>(QStringLiteral("problemList"));
     QVERIFY(list);
     const QStringList found = rows(list);
     QCOMPARE(found.size(), 1);
     QVERIFY2(found.first().startsWith(row), qPrintable(found.first()));
     QCOMPARE(runDialog()->findChild<QLabel *>(QStringLiteral("problemCounts"))->text(),
              QStringLiteral("问题：1 个错误，0 个警告"));
-    const QRect where = list->visualItemRect(list->topLevelItem(0));
+    const QRect where = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where.center());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 10000);

@@ -176,7 +176,7 @@ void TestRunSession::typedLinesReachTheProgram()
     connect(&session, &RunSession::output, this,
             [&output](const QString &text) { output += text; });
     QSignalSpy finished(&session, &RunSession::finished);
-    session.start({program("echolines", echoLinesSource), {}, {}, work.path()});
+    session.start({program("echolines", echoLinesSource), {}, {}, work.path(), work.path()});
     QTRY_VERIFY_WITH_TIMEOUT(output.contains(QStringLiteral("ready")), 20000);
     session.sendLine(QStringLiteral("第一行"));
     QTRY_VERIFY_WITH_TIMEOUT(output.contains(QStringLiteral("got: 第一行\n")), 20000);
@@ -187,7 +187,8 @@ void TestRunSession::typedLinesReachTheProgram()
     session.closeInput();
     QVERIFY(!session.isInputOpen());
     QVERIFY(finished.wait(20000));
-    QCOMPARE(output, QStringLiteral("ready\ngot: 第一行\ngot: two\neof\n"));
+    // The typed lines stand where a terminal echoes them.
+    QCOMPARE(output, QStringLiteral("ready\n第一行\ngot: 第一行\ntwo\ngot: two\neof\n"));
     QCOMPARE(session.end().exitCode, 0);
 }
 
@@ -249,7 +250,7 @@ void TestRunSession::stopEndsTheWholeGroup()
     const QString ids = work.filePath(QStringLiteral("stop.ids"));
     RunSession session;
     QSignalSpy finished(&session, &RunSession::finished);
-    session.start({program("forksleep", forkAndSleepSource), {ids}, {}, work.path()});
+    session.start({program("forksleep", forkAndSleepSource), {ids}, {}, work.path(), work.path()});
     QTRY_VERIFY_WITH_TIMEOUT(readProcessTree(ids).isWritten(), 20000);
     const ProcessTree tree = readProcessTree(ids);
     session.stop();
@@ -266,7 +267,7 @@ void TestRunSession::forwardedSignalEndsTheProgram()
     const QString ids = work.filePath(QStringLiteral("signal.ids"));
     RunSession session;
     QSignalSpy finished(&session, &RunSession::finished);
-    session.start({program("forksleep", forkAndSleepSource), {ids}, {}, work.path()});
+    session.start({program("forksleep", forkAndSleepSource), {ids}, {}, work.path(), work.path()});
     QTRY_VERIFY_WITH_TIMEOUT(readProcessTree(ids).isWritten(), 20000);
     const ProcessTree tree = readProcessTree(ids);
     session.forwardSignal(SIGINT);

@@ -2,6 +2,7 @@
 // project's own lines: UBSan's runtime errors, AddressSanitizer's and
 // LeakSanitizer's reports, failed assertions. Recorded reports, and the
 // reports of real sanitized programs.
+#include "core/pipeline/problemmodel.h"
 #include "core/pipeline/runsession.h"
 #include "core/pipeline/runtimereportparser.h"
 
@@ -239,16 +240,15 @@ void TestRuntimeReports::realSanitizedPrograms()
     QCOMPARE(compileProgram(program, source, flag.isEmpty() ? QStringList() : QStringList{flag}),
              QString());
 
+    // The session finds them in what it captures, as the window shows them.
     RunSession session;
-    RuntimeReportParser parser(project.path());
-    connect(&session, &RunSession::output, this,
-            [&parser](const QString &text) { parser.feed(text); });
     QSignalSpy finished(&session, &RunSession::finished);
-    session.start({program, {}, {}, project.path()});
+    session.start({program, {}, {}, project.path(), project.path()});
     QVERIFY(finished.wait(60000));
-    parser.finish();
-    QCOMPARE(parser.problems().size(), 1);
-    const Problem &problem = parser.problems().first();
+    const QVector<Problem> problems = session.problems()->problems();
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(session.problems()->errorCount(), 1);
+    const Problem &problem = problems.first();
     QCOMPARE(problem.place.file, program + QStringLiteral(".c"));
     QCOMPARE(problem.place.line, line);
     QVERIFY2(problem.message.startsWith(message), qPrintable(problem.message));

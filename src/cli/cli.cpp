@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/console.h"
+#include "cli/runprogram.h"
 #include "cli/sariflog.h"
 
 #include "core/cmake/cmakegenerator.h"
@@ -50,7 +51,8 @@ enum class Command
 {
     Generate,
     Check,
-    Build
+    Build,
+    Run
 };
 
 struct CommandName
@@ -63,19 +65,24 @@ const CommandName commandNames[] = {
     {"generate", Command::Generate},
     {"check", Command::Check},
     {"build", Command::Build},
+    {"run", Command::Run},
 };
 
 // The placeholders are ASCII: Qt lines up the help's columns by characters,
 // and a Chinese character takes two columns of a terminal.
 // clang-format off
 const char description[] =
-    "在没有窗口的地方（CI、ssh、没有显示器的机器）生成、检查和编译 Tarnwick 工程。\n"
+    "在没有窗口的地方（CI、ssh、没有显示器的机器）生成、检查、编译和运行 Tarnwick 工程。\n"
     "\n"
     "命令：\n"
     "  generate <project>  在工程文件旁写出 CMakeLists.txt，与窗口写出的相同\n"
     "  check <project>     检查 CMakeLists.txt 是否正是 generate 会写出的内容（生成时间一行除外）：\n"
     "                      一致时退出码为 0，不一致或没有该文件为 1，出错为 2\n"
-    "  build <project>     写出 CMakeLists.txt，再用 cmake 和 make 编译（--type 选 Debug 或 Release）";
+    "  build <project>     写出 CMakeLists.txt，再用 cmake 和 make 编译（--type 选 Debug 或 Release）\n"
+    "  run <project> [-- <参数>...]\n"
+    "                      运行编译出的程序，程序比源文件、工程文件或 CMakeLists.txt 旧时先编译\n"
+    "                      （默认 Debug）；-- 之后的参数代替工程中保存的运行参数。标准输入、输出\n"
+    "                      和错误直接交给程序；退出码为程序的退出码，被信号结束时为 128 + 信号";
 // clang-format on
 
 std::optional<Command> commandNamed(const QString &name)
@@ -315,7 +322,10 @@ int refuseBuild(const QString &reason, const QString &sarifPath, Console &consol
     return ExitFailure;
 }
 
-int build(const QString &project, BuildMode mode, const QString &sarifPath, Console &console)
+// allToStandardError: the build before a run leaves standard output to the
+// program.
+int build(const QString &project, BuildMode mode, const QString &sarifPath, Console &console,
+          bool allToStandardError = false)
 {
     ProjectConfig config;
     if (const QString failure = loadFailure(config, project); !failure.isEmpty())
@@ -336,18 +346,21 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
     // An output that nobody reads any more ends the build as it ends make.
     failWritesToClosedPipes();
     QObject::connect(&pipeline, &BuildPipeline::message, &pipeline,
-                     [&console, end](const QString &text, bool isFailure) {
-                         if (!console.line(isFailure ? Console::Err : Console::Out, text))
+                     [&console, end, allToStandardError](const QString &text, bool isFailure) {
+                         const bool toErr = isFailure || allToStandardError;
+                         if (!console.line(toErr ? Console::Err : Console::Out, text))
                              end(SIGPIPE);
                      });
-    QObject::connect(&pipeline, &BuildPipeline::toolOutput, &pipeline,
-                     [&console, end](BuildPipeline::Step, QProcess::ProcessChannel channel,
-                                     const QString &text) {
-                         const Console::Stream stream =
-                             channel == QProcess::StandardOutput ? Console::Out : Console::Err;
-                         if (!console.write(stream, text))
-                             end(SIGPIPE);
-                     });
+    QObject::connect(
+        &pipeline, &BuildPipeline::toolOutput, &pipeline,
+        [&console, end, allToStandardError](BuildPipeline::Step, QProcess::ProcessChannel channel,
+                                            const QString &text) {
+            const Console::Stream stream =
+                channel == QProcess::StandardOutput && !allToStandardError ? Console::Out
+                                                                           : Console::Err;
+            if (!console.write(stream, text))
+                end(SIGPIPE);
+        });
     QObject::connect(&console, &Console::failed, &pipeline, [end] { end(SIGPIPE); });
     // After a stop signal the reader gets what it takes within a grace as
     // long as a stopped tool's; the rest is not waited for.
@@ -402,6 +415,20 @@ int build(const QString &project, BuildMode mode, const QString &sarifPath, Cons
     return verdict.exitCode;
 }
 
+int run(const QString &project, const QString &buildType,
+        const std::optional<QStringList> &arguments, Console &console)
+{
+    ProjectConfig config;
+    if (const QString failure = loadFailure(config, project); !failure.isEmpty()) {
+        console.line(Console::Err, failure);
+        return ExitFailure;
+    }
+    return runProgram(config, {project, buildType, arguments}, console,
+                      [&project, &console](const QString &type) {
+                          return build(project, *compileModeNamed(type), QString(), console, true);
+                      });
+}
+
 int usageError(Console &console, const QCommandLineParser &parser, const QString &reason)
 {
     console.line(Console::Err, QCoreApplication::applicationName() + QStringLiteral(": ") + reason +
@@ -410,23 +437,30 @@ int usageError(Console &console, const QCommandLineParser &parser, const QString
     return ExitUsage;
 }
 
-int runCommand(const QStringList &arguments, Console &console)
+int runCommand(QStringList arguments, Console &console)
 {
+    // What follows "--" is the program's, never the command line's options.
+    std::optional<QStringList> programArguments;
+    const int separator = arguments.indexOf(QStringLiteral("--"), 1);
+    if (separator > 0) {
+        programArguments = arguments.mid(separator + 1);
+        arguments = arguments.mid(0, separator);
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(description));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption typeOption(QStringLiteral("type"),
-                                        QStringLiteral("build 的编译类型：Debug（默认）或 Release"),
-                                        QStringLiteral("type"), QStringLiteral("Debug"));
+    const QCommandLineOption typeOption(
+        QStringLiteral("type"), QStringLiteral("build 和 run 的编译类型：Debug（默认）或 Release"),
+        QStringLiteral("type"), QStringLiteral("Debug"));
     parser.addOption(typeOption);
     const QCommandLineOption sarifOption(QStringLiteral("sarif"),
                                          QStringLiteral("build 另把问题写成 SARIF 2.1.0 日志"),
                                          QStringLiteral("file"));
     parser.addOption(sarifOption);
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("generate、check 或 build"),
+                                 QStringLiteral("generate、check、build 或 run"),
                                  QStringLiteral("<command>"));
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("工程文件（JSON）"),
                                  QStringLiteral("<project>"));
@@ -457,8 +491,10 @@ int runCommand(const QStringList &arguments, Console &console)
                           QStringLiteral("多余的参数：") +
                               positional.mid(2).join(QLatin1Char(' ')));
     const QString project = positional.at(1);
-    if (*command != Command::Build && parser.isSet(typeOption))
-        return usageError(console, parser, QStringLiteral("--type 只用于 build"));
+    if (*command != Command::Build && *command != Command::Run && parser.isSet(typeOption))
+        return usageError(console, parser, QStringLiteral("--type 只用于 build 和 run"));
+    if (*command != Command::Run && programArguments)
+        return usageError(console, parser, QStringLiteral("-- 之后的程序参数只用于 run"));
     if (*command != Command::Build && parser.isSet(sarifOption))
         return usageError(console, parser, QStringLiteral("--sarif 只用于 build"));
     if (parser.isSet(sarifOption) && parser.value(sarifOption).isEmpty())
@@ -476,6 +512,9 @@ int runCommand(const QStringList &arguments, Console &console)
         return check(project, console);
     case Command::Build:
         return build(project, *mode, parser.value(sarifOption), console);
+    case Command::Run:
+        return run(project, parser.isSet(typeOption) ? mode->buildType : QString(),
+                   programArguments, console);
     }
     return ExitUsage;
 }

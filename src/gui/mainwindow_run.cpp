@@ -6,6 +6,7 @@
 #include "core/pipeline/argumentsplit.h"
 #include "core/pipeline/buildverdict.h"
 #include "core/pipeline/programfreshness.h"
+#include "core/pipeline/projectrun.h"
 #include "core/pipeline/runnerproposal.h"
 #include "core/pipeline/runsession.h"
 #include "gui/buildoutputdialog.h"
@@ -86,14 +87,9 @@ bool MainWindow::prepareRun(RunCommand &command)
 {
     if (isBuilding() || !saveBeforeBuild())
         return false;
-    const RunSettings settings = config->getRunSettings();
-    const SplitWords arguments = splitWords(settings.arguments);
-    const SplitWords runner = splitWords(settings.runner);
-    if (!arguments.ok() || !runner.ok()) {
-        QMessageBox::warning(this, QStringLiteral("警告"),
-                             arguments.ok() ? QStringLiteral("运行方式有误：") + runner.error
-                                            : QStringLiteral("运行参数有误：") + arguments.error,
-                             QMessageBox::Ok);
+    const ProjectRun run = projectRun(*config, currentFilePath);
+    if (!run.error.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("警告"), run.error, QMessageBox::Ok);
         return false;
     }
     const ProgramFreshness freshness = programFreshness(*config, currentFilePath);
@@ -102,13 +98,7 @@ bool MainWindow::prepareRun(RunCommand &command)
         if (!compileFor(QStringLiteral("Debug")))
             return false;
     }
-    const QString projectDirectory = QFileInfo(currentFilePath).absolutePath();
-    command.program = freshness.program;
-    command.arguments = arguments.words;
-    command.runner = runner.words;
-    command.workingDirectory =
-        QDir::cleanPath(QDir(projectDirectory).absoluteFilePath(settings.workingDirectory));
-    command.projectDirectory = projectDirectory;
+    command = run.command;
     return true;
 }
 

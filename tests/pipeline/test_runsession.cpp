@@ -275,6 +275,9 @@ void TestRunSession::forwardedSignalEndsTheProgram()
     QCOMPARE(session.end().kind, RunEnd::Signalled);
     QCOMPARE(session.end().signalNumber, int(SIGINT));
     QCOMPARE(runExitStatus(session.end()), 128 + SIGINT);
+    // Sent to it, not a crash of its own.
+    QCOMPARE(runEndText(session.end()),
+             QStringLiteral("⚠️ 程序被信号结束：SIGINT（信号 2，被中断）"));
     QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(tree.grandchild), 10000);
 }
 

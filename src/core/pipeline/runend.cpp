@@ -19,6 +19,16 @@ const SignalMeaning signalMeanings[] = {
     {SIGTRAP, "断点陷阱"},   {SIGXCPU, "超出 CPU 时间"}, {SIGHUP, "终端已挂断"},
 };
 
+// The signals a program gets for what it did itself; the others were sent
+// to it (a stop, Ctrl+C, a kill).
+bool isCrash(int signalNumber)
+{
+    for (int crash : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ})
+        if (signalNumber == crash)
+            return true;
+    return false;
+}
+
 QString meaningOf(int signalNumber)
 {
     for (const SignalMeaning &entry : signalMeanings)
@@ -44,8 +54,10 @@ QString runEndText(const RunEnd &end)
                QStringLiteral(" 程序已退出，退出码：") + QString::number(end.exitCode);
     case RunEnd::Signalled: {
         const QString meaning = meaningOf(end.signalNumber);
-        return QStringLiteral("💥 程序崩溃：") + signalName(end.signalNumber) +
-               QStringLiteral("（信号 ") + QString::number(end.signalNumber) +
+        return (isCrash(end.signalNumber) ? QStringLiteral("💥 程序崩溃：")
+                                          : QStringLiteral("⚠️ 程序被信号结束：")) +
+               signalName(end.signalNumber) + QStringLiteral("（信号 ") +
+               QString::number(end.signalNumber) +
                (meaning.isEmpty() ? QString() : QStringLiteral("，") + meaning) +
                QStringLiteral("）");
     }

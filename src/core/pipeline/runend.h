@@ -25,7 +25,8 @@ struct RunEnd
 };
 
 // The line that tells the end ("✅ 程序已退出，退出码：0", "💥 程序崩溃：
-// SIGSEGV（信号 11）", "❌ 无法启动 …"), with a hint to set a runner for a
+// SIGSEGV（信号 11，段错误）" for a crash, "⚠️ 程序被信号结束：SIGINT…" for a
+// signal sent to it, "❌ 无法启动 …"), with a hint to set a runner for a
 // program of another machine; whether that end is a failure.
 QString runEndText(const RunEnd &end);
 bool isRunFailure(const RunEnd &end);

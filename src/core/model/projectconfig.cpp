@@ -200,8 +200,8 @@ void ProjectConfig::replaceContent(ProjectContent content)
 
 ProjectContent ProjectConfig::content() const
 {
-    ProjectContent content{projectName, projectPath, compilerPath, assemblerPath,
-                           linkerPath,  outputDir,   virtualDirs,  {}};
+    ProjectContent content{projectName, projectPath, compilerPath, assemblerPath, linkerPath,
+                           outputDir,   virtualDirs, {},           runSettings};
     for (const ProjectListInfo &info : projectLists)
         content.lists[info.list] = lists[info.list].list();
     return content;

@@ -565,6 +565,12 @@ void ProjectFileTest::runSettingsAreStoredWhenSet()
         QVERIFY(loaded.loadConfig(path));
         QCOMPARE(loaded.getRunSettings(), only);
     }
+    // A snapshot of the content, put back, keeps them.
+    ProjectConfig copy;
+    ProjectConfig withSettings;
+    withSettings.setRunSettings(settings);
+    copy.replaceContent(withSettings.content());
+    QCOMPARE(copy.getRunSettings(), settings);
     // A file that says nothing of them loads none, whatever the model held.
     ProjectConfig config;
     config.setRunSettings(settings);

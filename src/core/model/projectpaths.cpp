@@ -70,22 +70,49 @@ bool isPath(const QString &entry, EntryKind kind)
 
 } // namespace
 
+namespace {
+
+// A path with no "." or ".." part and no doubled slash is its own clean
+// form; the check costs less than cleaning every path of a large project.
+bool isClean(const QString &path)
+{
+    return !path.contains(QLatin1String("/.")) && !path.contains(QLatin1String("//")) &&
+           !path.endsWith(QLatin1Char('/'));
+}
+
+QString cleaned(const QString &path)
+{
+    return isClean(path) ? path : QDir::cleanPath(path);
+}
+
+// The part of path below root ("" for root itself), or a null string when
+// path does not lie there.
+QString below(const QString &path, const QString &folder)
+{
+    const QString root = cleaned(folder);
+    const QString clean = cleaned(path);
+    if (clean == root)
+        return QLatin1String("");
+    const int start = root.endsWith(QLatin1Char('/')) ? root.size() : root.size() + 1;
+    if (clean.size() > start && clean.startsWith(root) && clean.at(start - 1) == QLatin1Char('/'))
+        return clean.mid(start);
+    return QString();
+}
+
+} // namespace
+
 bool isBelow(const QString &path, const QString &folder)
 {
-    const QString root = QDir::cleanPath(folder);
-    const QString cleaned = QDir::cleanPath(path);
-    return cleaned == root ||
-           cleaned.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+    return !below(path, folder).isNull();
 }
 
 QString storedForm(const QString &entry, EntryKind kind, const QString &folder)
 {
-    if (folder.isEmpty() || !isPath(entry, kind) || !QDir::isAbsolutePath(entry) ||
-        !isBelow(entry, folder))
+    if (folder.isEmpty() || !QDir::isAbsolutePath(entry) || !isPath(entry, kind))
         return entry;
-    const QString root = QDir::cleanPath(folder);
-    const QString relative =
-        QDir::cleanPath(entry).mid(root.size() + (root.endsWith(QLatin1Char('/')) ? 0 : 1));
+    const QString relative = below(entry, folder);
+    if (relative.isNull())
+        return entry;
     if (relative.isEmpty())
         return QStringLiteral(".");
     if (kind == EntryKind::Library && !libraryIsPath(relative))

@@ -204,6 +204,7 @@ void TestProblemParser::recordedOutput_data()
     QTest::newRow("make/jobs-zh_CN") << "make/jobs-zh_CN" << build << true;
     QTest::newRow("make/bare-failure") << "make/bare-failure" << build << true;
     QTest::newRow("make/release-link") << "make/release-link" << build << true;
+    QTest::newRow("make/release-link-lld") << "make/release-link-lld" << build << true;
 }
 
 // The whole output at once and in pieces of a few characters, as a pipe

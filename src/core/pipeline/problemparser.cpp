@@ -446,6 +446,20 @@ bool ProblemParser::parseLldReference(const QString &line)
             if (where.hasLine)
                 problem.place = place(where, false);
         }
+        // Without debug information: ">>>   CMakeFiles/demo.dir/src/app.c.o:(main)"
+        // under "referenced by app.c", the object of CMake's makefiles.
+        const QString reference = line.mid(4).trimmed();
+        const int function = reference.lastIndexOf(QLatin1String(":("));
+        if (problem.place.file.isEmpty() && function > 0 && reference.endsWith(QLatin1Char(')'))) {
+            const QString object = reference.left(function);
+            QString name = object.section(QLatin1Char('/'), -1);
+            name.chop(name.endsWith(QLatin1String(".obj")) ? 4
+                      : name.endsWith(QLatin1String(".o")) ? 2
+                                                           : 0);
+            const QString source = sourceOfCMakeObject(object, name, projectDirectory);
+            if (!source.isEmpty())
+                problem.place = {source, 0, 0};
+        }
     }
     addExcerpt(line.mid(4).trimmed());
     return true;

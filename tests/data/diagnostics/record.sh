@@ -118,6 +118,13 @@ release_link() {
     (cd "$demo" && CC=gcc-12 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1)
     rm -f "$here/make/release-link.txt"
     record "$here/make/release-link.txt" make -C build
+    # lld names the object on the line under its "referenced by".
+    fresh
+    cp "$here"/sources/release/CMakeLists.txt "$demo/"
+    (cd "$demo" && CC=clang-14 LDFLAGS=-fuse-ld=lld cmake -S . -B build \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1)
+    rm -f "$here/make/release-link-lld.txt"
+    record "$here/make/release-link-lld.txt" make -C build
 }
 
 parts=("$@")

@@ -551,7 +551,7 @@ QString generatedPathForm(const QString &entry, ProjectPaths::EntryKind kind, co
         return entry;
     const QString stored = ProjectPaths::storedForm(entry, kind, folder);
     if (kind == ProjectPaths::EntryKind::Library && ProjectPaths::libraryIsPath(stored) &&
-        !QDir::isAbsolutePath(stored))
+        !stored.startsWith(QLatin1Char('/')))
         return QStringLiteral("${CMAKE_CURRENT_SOURCE_DIR}/") + QDir::cleanPath(stored);
     return stored;
 }

@@ -10,9 +10,16 @@ namespace ProjectPaths {
 
 namespace {
 
+// QDir::isAbsolutePath builds a QFileInfo; on this system a leading slash
+// is what makes a path absolute, and a large project asks 100 000 times.
+bool absolute(const QString &path)
+{
+    return path.startsWith(QLatin1Char('/'));
+}
+
 QString absoluteIn(const QString &folder, const QString &entry)
 {
-    if (QDir::isAbsolutePath(entry) || folder.isEmpty())
+    if (absolute(entry) || folder.isEmpty())
         return QDir::cleanPath(QFileInfo(entry).absoluteFilePath());
     return QDir::cleanPath(folder + QLatin1Char('/') + entry);
 }
@@ -90,6 +97,10 @@ QString cleaned(const QString &path)
 QString below(const QString &path, const QString &folder)
 {
     const QString root = cleaned(folder);
+    // Most paths of a large project lie elsewhere; a path spelt with "..",
+    // outside the folder as written, stays absolute, which still names it.
+    if (!path.startsWith(root))
+        return QString();
     const QString clean = cleaned(path);
     if (clean == root)
         return QLatin1String("");
@@ -108,7 +119,7 @@ bool isBelow(const QString &path, const QString &folder)
 
 QString storedForm(const QString &entry, EntryKind kind, const QString &folder)
 {
-    if (folder.isEmpty() || !QDir::isAbsolutePath(entry) || !isPath(entry, kind))
+    if (folder.isEmpty() || !absolute(entry) || !isPath(entry, kind))
         return entry;
     const QString relative = below(entry, folder);
     if (relative.isNull())
@@ -122,7 +133,7 @@ QString storedForm(const QString &entry, EntryKind kind, const QString &folder)
 
 QString resolvedForm(const QString &entry, EntryKind kind, const QString &folder)
 {
-    if (folder.isEmpty() || !isPath(entry, kind) || QDir::isAbsolutePath(entry))
+    if (folder.isEmpty() || !isPath(entry, kind) || absolute(entry))
         return entry;
     return QDir::cleanPath(folder + QLatin1Char('/') + entry);
 }

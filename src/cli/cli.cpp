@@ -8,6 +8,7 @@
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/generationchain.h"
 #include "core/cmake/programname.h"
+#include "core/cmake/target.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectfile.h"
 #include "core/pipeline/buildfolder.h"
@@ -151,7 +152,10 @@ int generate(const QString &project, Console &console)
     // The build's chain without its build folder: refusal, packages, write.
     CMakeGenerator generator;
     GenerationChain chain(&generator, &config, cmakeFileBeside(project));
-    PackagesGuard packages(config.getPackages(), QProcessEnvironment::systemEnvironment());
+    // A cross target's packages are the target's, not this machine's.
+    PackagesGuard packages(
+        config.getPackages(),
+        packageEnvironment(QProcessEnvironment::systemEnvironment(), projectTarget(config)));
     chain.setGuard(GenerationChain::Step::Packages, &packages);
     chain.setBackgroundWrite(true);
     // A stop signal is acted on at once, in pkg-config's wait too, and

@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -793,9 +794,15 @@ void TestCli::buildWithRealTools()
     QVERIFY2(lines.contains(QStringLiteral("📋 正在配置 CMake...")), qPrintable(built.out));
     QVERIFY2(lines.contains(QStringLiteral("🔨 正在编译 ") + buildType + QStringLiteral("...")),
              qPrintable(built.out));
-    QVERIFY2(built.out.endsWith(QStringLiteral("\n\n📦 程序：") + path(QStringLiteral("bin/demo")) +
-                                QStringLiteral("\n✅ 编译成功！\n")),
-             qPrintable(built.out));
+    // The program, size's own report of it, its sizes in a line, the verdict.
+    const QRegularExpression end(
+        QStringLiteral("\n\n📦 程序：") +
+        QRegularExpression::escape(path(QStringLiteral("bin/demo"))) +
+        QStringLiteral(
+            "\n +text +data +bss +dec +hex +filename\n +(\\d+) +(\\d+) +(\\d+) +\\d+ +[0-9a-f]+ ") +
+        QRegularExpression::escape(path(QStringLiteral("bin/demo"))) +
+        QStringLiteral("\n📏 大小：text \\1 B，data \\2 B，bss \\3 B\n✅ 编译成功！\n$"));
+    QVERIFY2(end.match(built.out).hasMatch(), qPrintable(built.out));
     // cmake's and make's own output, as it came.
     QVERIFY2(built.out.contains(QStringLiteral("Build files have been written to")),
              qPrintable(built.out));

@@ -3,7 +3,10 @@
 #include "core/cmake/cmakesyntax.h"
 #include "core/cmake/generatedfile.h"
 #include "core/cmake/generationchain.h"
+#include "core/cmake/linkoptions.h"
 #include "core/cmake/programname.h"
+#include "core/cmake/target.h"
+#include "core/cmake/toolchaincheck.h"
 #include "core/model/projectconfig.h"
 #include "core/model/projectpaths.h"
 #include "core/platform/safewrite.h"
@@ -69,7 +72,12 @@ QString targetSectionText(const ProjectConfig *config, const TargetSection &sect
         section.list == &ProjectConfig::getIncludeDirs ? ProjectPaths::EntryKind::Path
         : section.list == &ProjectConfig::getLibraries ? ProjectPaths::EntryKind::Library
                                                        : ProjectPaths::EntryKind::Text;
-    const QStringList items = (config->*section.list)();
+    // A -T among the compiler options names a linker script: the link alone
+    // takes it.
+    const QStringList items =
+        section.list == &ProjectConfig::getCompilerOptions
+            ? splitCompilerOptions(config->getCompilerOptions()).compileEntries
+            : (config->*section.list)();
     if (items.isEmpty())
         return section.title + section.emptyLine;
     QString text = section.title;
@@ -119,6 +127,108 @@ bool hasAssemblySources(const QMap<QString, VirtualDir> &dirs)
 bool namesOwnTool(const QString &path)
 {
     return !path.isEmpty() && path != QLatin1String("gcc");
+}
+
+// The compiler of the assembly sources: the assembler field when it names a
+// driver of its own, otherwise, on a cross target, the C compiler, which
+// preprocesses .S files as it compiles C.
+QString assemblyCompiler(const ProjectConfig *config, const BuildTarget &target)
+{
+    const QString assembler = config->getAssemblerPath();
+    if (namesOwnTool(assembler))
+        return assembler;
+    return target.cross && namesOwnTool(config->getCompilerPath()) ? config->getCompilerPath()
+                                                                   : QString();
+}
+
+// The lines that tell CMake of a cross target before project(), which is
+// where it picks the compiler and decides how to check it: a bare-metal
+// compiler cannot link a test program without the firmware's start-up code.
+QString crossTargetLines(const ProjectConfig *config, const BuildTarget &target, bool assembly)
+{
+    QString text = QStringLiteral("# 目标平台：") + commentText(target.triplet) +
+                   QStringLiteral("（交叉编译）\n");
+    text += QStringLiteral("set(CMAKE_SYSTEM_NAME ") + target.systemName + QStringLiteral(")\n");
+    text += QStringLiteral("set(CMAKE_SYSTEM_PROCESSOR ") +
+            CMakeGenerator::cmakeArgument(target.processor) + QStringLiteral(")\n");
+    if (namesOwnTool(config->getCompilerPath()))
+        text += QStringLiteral("set(CMAKE_C_COMPILER ") +
+                CMakeGenerator::quotedArgument(config->getCompilerPath()) + QStringLiteral(")\n");
+    const QString assembler = assemblyCompiler(config, target);
+    if (assembly && !assembler.isEmpty())
+        text += QStringLiteral("set(CMAKE_ASM_COMPILER ") +
+                CMakeGenerator::quotedArgument(assembler) + QStringLiteral(")\n");
+    if (target.isBareMetal())
+        text += QStringLiteral("set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)\n");
+    text += QLatin1Char('\n');
+    return text;
+}
+
+// What the link gets beside the sources and libraries, or "" when nothing:
+// the compiler options the driver reads at the link too, the project's link
+// options, the linker of the linker field and the linker scripts, each of
+// which relinks the program when it changes.
+QString linkSection(const ProjectConfig *config)
+{
+    const CompilerOptionSplit split = splitCompilerOptions(config->getCompilerOptions());
+    const QStringList linkOptions = config->getLinkOptions();
+    const LinkerChoice linker = linkerChoice(config->getLinkerPath(), config->getCompilerPath());
+    const QStringList scripts = linkerScripts(*config);
+    if (split.linkArguments.isEmpty() && linkOptions.isEmpty() && linker.arguments.isEmpty() &&
+        scripts.isEmpty())
+        return QString();
+    const QString target = targetName(config);
+    QString text = QStringLiteral("# 链接选项\n");
+    text += QStringLiteral("target_link_options(") + target + QStringLiteral(" PRIVATE\n");
+    const auto line = [&text](const QString &argument) {
+        text += QLatin1String("    ");
+        appendArgument(text, argument);
+        text += QLatin1Char('\n');
+    };
+    for (const QString &argument : split.linkArguments)
+        line(argument);
+    for (const QString &entry : linkOptions) {
+        text += QLatin1String("    ");
+        appendSeparatedArguments(text, entry);
+        text += QLatin1Char('\n');
+    }
+    for (const QString &argument : linker.arguments)
+        line(argument);
+    for (const QString &script : scripts) {
+        text += QLatin1String("    ");
+        text += CMakeGenerator::cmakeArgument(QStringLiteral("-T") + linkerScriptPath(script));
+        text += QLatin1Char('\n');
+    }
+    text += QLatin1String(")\n");
+    if (!scripts.isEmpty()) {
+        text += QStringLiteral("set_property(TARGET ") + target +
+                QStringLiteral(" APPEND PROPERTY LINK_DEPENDS\n");
+        for (const QString &script : scripts)
+            text += QLatin1String("    ") +
+                    CMakeGenerator::cmakeArgument(linkerScriptPath(script)) + QLatin1Char('\n');
+        text += QLatin1String(")\n");
+    }
+    return text;
+}
+
+// A bare-metal program is an ELF file, and what a flasher takes is made from
+// it after every link: the raw image, the Intel hex file and the map.
+QString firmwareSection(const ProjectConfig *config)
+{
+    const QString t = targetName(config);
+    const QString dir = QStringLiteral("$<TARGET_FILE_DIR:") + t + QStringLiteral(">/");
+    const QString base = QStringLiteral("$<TARGET_FILE_BASE_NAME:") + t + QLatin1Char('>');
+    QString text = QStringLiteral("# 固件输出：.elf、.bin、.hex 与 .map\n");
+    // clang-format off
+    text += QStringLiteral("set_target_properties(") + t + QStringLiteral(" PROPERTIES SUFFIX \".elf\")\n");
+    text += QStringLiteral("target_link_options(") + t + QStringLiteral(" PRIVATE \"-Wl,-Map=") + dir + base + QStringLiteral(".map\")\n");
+    text += QStringLiteral("add_custom_command(TARGET ") + t + QStringLiteral(" POST_BUILD\n");
+    text += QStringLiteral("    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:") + t + QStringLiteral("> ") + dir + base + QStringLiteral(".bin\n");
+    text += QStringLiteral("    COMMAND ${CMAKE_OBJCOPY} -O ihex $<TARGET_FILE:") + t + QStringLiteral("> ") + dir + base + QStringLiteral(".hex\n");
+    text += QStringLiteral("    VERBATIM\n");
+    text += QStringLiteral(")\n");
+    // clang-format on
+    return text;
 }
 
 // The variable of a source group: nothing reads it, so the characters that
@@ -250,6 +360,11 @@ qint64 generatedLengthBound(const ProjectConfig &config)
             chars += separatedArgumentsLength(item) + lineChars;
     for (const QString &package : config.getPackages())
         chars += 4 * (argumentLength(package) + 16);
+    // Link options, and the compiler options and scripts the link takes too.
+    for (const QString &item : config.getLinkOptions())
+        chars += separatedArgumentsLength(item) + lineChars;
+    for (const QString &item : config.getCompilerOptions())
+        chars += separatedArgumentsLength(item) + lineChars;
     return chars;
 }
 
@@ -302,6 +417,9 @@ CMakeGenerator::Refusal CMakeGenerator::refusal(const ProjectConfig &config, con
         programRefusal(config, QFileInfo(path).absolutePath(), config.getProjectName());
     if (!nameRefusal.isEmpty())
         return {Refusal::ProgramName, nameRefusal};
+    const QString toolchain = toolchainRefusal(config);
+    if (!toolchain.isEmpty())
+        return {Refusal::Toolchain, toolchain};
     const QString tooLarge = sizeRefusal(config);
     if (!tooLarge.isEmpty())
         return {Refusal::TooLarge, tooLarge};
@@ -378,6 +496,9 @@ QString CMakeGenerator::generateContent(const ProjectConfig *config, const QStri
                 tail += packages + separator;
         }
     }
+    const QString link = generateLinkOptions(config);
+    if (!link.isEmpty())
+        tail += link + separator;
     tail += generateBuildTargets(config);
     QString text;
     text.reserve(head.size() + tail.size() + 1);
@@ -411,12 +532,15 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
     const QString compiler = config->getCompilerPath();
     const QString standard = standardOption(config->getCompilerOptions());
     const bool assembly = hasAssemblySources(config->getVirtualDirs());
+    const BuildTarget target = projectTarget(*config);
 
     // One append per line: a single long builder chain trips a false
     // -Wstringop-overflow in GCC 12 at -O2.
     const QString outputLine =
         cmakeArgument(QStringLiteral("${CMAKE_SOURCE_DIR}/") + outputDir) + QStringLiteral(")\n");
     QString text;
+    if (target.cross)
+        text += crossTargetLines(config, target, assembly);
     // clang-format off
     text += QStringLiteral("# 项目名称\n");
     text += QStringLiteral("project(") + name + (assembly ? QStringLiteral(" C ASM)\n\n") : QStringLiteral(" C)\n\n"));
@@ -434,11 +558,12 @@ QString CMakeGenerator::generateProjectConfig(const ProjectConfig *config)
     text += QStringLiteral("set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ") + outputLine + QLatin1Char('\n');
     text += QStringLiteral("# 编译器配置\n");
     // clang-format on
-    if (namesOwnTool(compiler))
+    // A cross target's compilers were named before project().
+    if (namesOwnTool(compiler) && !target.cross)
         text += QStringLiteral("set(CMAKE_C_COMPILER ") + quotedArgument(compiler) +
                 QStringLiteral(")\n");
     const QString assembler = config->getAssemblerPath();
-    if (assembly && namesOwnTool(assembler))
+    if (assembly && namesOwnTool(assembler) && !target.cross)
         text += QStringLiteral("set(CMAKE_ASM_COMPILER ") + quotedArgument(assembler) +
                 QStringLiteral(")\n");
     text += QLatin1Char('\n');
@@ -494,6 +619,15 @@ QString CMakeGenerator::generateDefines(const ProjectConfig *config)
 QString CMakeGenerator::generateCompilerOptions(const ProjectConfig *config)
 {
     return targetSectionText(config, sectionOf(&ProjectConfig::getCompilerOptions));
+}
+
+QString CMakeGenerator::generateLinkOptions(const ProjectConfig *config)
+{
+    const QString link = linkSection(config);
+    if (!projectTarget(*config).isBareMetal())
+        return link;
+    return link.isEmpty() ? firmwareSection(config)
+                          : link + QLatin1Char('\n') + firmwareSection(config);
 }
 
 QString CMakeGenerator::generateBuildTargets(const ProjectConfig *)

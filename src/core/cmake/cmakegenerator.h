@@ -34,6 +34,7 @@ public:
             UsersFile,      // what stands at the path is the user's
             OutsideProject, // the program's folder is outside the project folder
             ProgramName,    // the project's name cannot name its program
+            Toolchain,      // the toolchain settings cannot build the project
             TooLarge        // its text would pass maxGeneratedChars
         };
         Reason reason = None;
@@ -85,6 +86,10 @@ public:
     QString generatePackages(const ProjectConfig *config);
     QString generateDefines(const ProjectConfig *config);
     QString generateCompilerOptions(const ProjectConfig *config);
+    // What the link takes beside sources and libraries, and a bare-metal
+    // program's outputs; empty when there is nothing of either, and then
+    // no section stands in the file.
+    QString generateLinkOptions(const ProjectConfig *config);
     QString generateBuildTargets(const ProjectConfig *config);
     // How a user builds with the make targets that generateBuildTargets()
     // writes, as the generate command tells it, without a final line feed.

@@ -1,6 +1,7 @@
 #include "core/cmake/programname.h"
 
 #include "core/cmake/builtprogram.h"
+#include "core/cmake/target.h"
 #include "core/model/projectconfig.h"
 
 #include <QDir>
@@ -108,7 +109,8 @@ QString programPath(const ProjectConfig &config, const QString &projectDirectory
 {
     const QString name = config.getProjectName();
     return QDir::cleanPath(projectDirectory + QLatin1Char('/') + outputDirectory(config) +
-                           QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("output") : name));
+                           QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("output") : name) +
+                           projectTarget(config).programSuffix());
 }
 
 QString programNameRefusal(const ProjectConfig &config, const QString &shownName)

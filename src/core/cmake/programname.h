@@ -43,5 +43,6 @@ QString programRefusal(const ProjectConfig &config, const QString &projectDirect
 // The output directory as the generated file names it, relative to the
 // project directory ("./build" when the project names none).
 QString outputDirectory(const ProjectConfig &config);
-// The absolute path of the program a compile builds.
+// The absolute path of the program a compile builds, with its target's
+// suffix (a bare-metal program is NAME.elf).
 QString programPath(const ProjectConfig &config, const QString &projectDirectory);

@@ -74,6 +74,11 @@ void ProjectConfig::setAssemblerPath(const QString &value)
 {
     setText(assemblerPath, value);
 }
+void ProjectConfig::setTarget(const QString &value)
+{
+    setText(target, value);
+}
+
 void ProjectConfig::setLinkerPath(const QString &value)
 {
     setText(linkerPath, value);
@@ -188,6 +193,7 @@ void ProjectConfig::replaceContent(ProjectContent content)
     assemblerPath = std::move(content.assemblerPath);
     linkerPath = std::move(content.linkerPath);
     outputDir = std::move(content.outputDir);
+    target = std::move(content.target);
     runSettings = std::move(content.run);
     virtualDirs = std::move(content.virtualDirs);
     // The directories were replaced wholesale; their indexes are rebuilt at
@@ -200,8 +206,9 @@ void ProjectConfig::replaceContent(ProjectContent content)
 
 ProjectContent ProjectConfig::content() const
 {
-    ProjectContent content{projectName, projectPath, compilerPath, assemblerPath, linkerPath,
-                           outputDir,   virtualDirs, {},           runSettings};
+    ProjectContent content{projectName, projectPath, compilerPath, assemblerPath,
+                           linkerPath,  outputDir,   target,       virtualDirs,
+                           {},          runSettings};
     for (const ProjectListInfo &info : projectLists)
         content.lists[info.list] = lists[info.list].list();
     return content;

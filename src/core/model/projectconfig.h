@@ -33,6 +33,7 @@ struct ProjectContent
     QString assemblerPath;
     QString linkerPath;
     QString outputDir;
+    QString target;
     QMap<QString, VirtualDir> virtualDirs;
     PerProjectList<QStringList> lists;
     RunSettings run;
@@ -63,6 +64,9 @@ public:
     void setAssemblerPath(const QString &value);
     void setLinkerPath(const QString &value);
     void setOutputDir(const QString &value);
+    // The GNU target triplet the user gives for the program ("arm-none-eabi");
+    // empty to take the one the compiler reports.
+    void setTarget(const QString &value);
 
     QString getProjectName() const { return projectName; }
     QString getProjectPath() const { return projectPath; }
@@ -70,6 +74,7 @@ public:
     QString getAssemblerPath() const { return assemblerPath; }
     QString getLinkerPath() const { return linkerPath; }
     QString getOutputDir() const { return outputDir; }
+    QString getTarget() const { return target; }
 
     void setRunSettings(const RunSettings &settings);
     RunSettings getRunSettings() const { return runSettings; }
@@ -116,6 +121,12 @@ public:
     void clearPackages() { clearList(ProjectList::Packages); }
     QStringList getPackages() const { return entries(ProjectList::Packages); }
 
+    // Options for the link alone ("-Wl,--gc-sections").
+    bool addLinkOption(const QString &option) { return addEntry(ProjectList::LinkOptions, option); }
+    void removeLinkOption(const QString &option) { removeEntry(ProjectList::LinkOptions, option); }
+    void clearLinkOptions() { clearList(ProjectList::LinkOptions); }
+    QStringList getLinkOptions() const { return entries(ProjectList::LinkOptions); }
+
     bool addVirtualDir(const QString &name);
     // Removes exactly the directory under this key; the others, their names
     // included, stay as they are.
@@ -160,6 +171,7 @@ private:
     QString assemblerPath;
     QString linkerPath;
     QString outputDir;
+    QString target;
     RunSettings runSettings;
     QMap<QString, VirtualDir> virtualDirs;
     // The files of a directory as a set, built at the first add to it (a load

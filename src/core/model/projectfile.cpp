@@ -29,6 +29,9 @@ const QString keyOutputDir = QStringLiteral("outputDir");
 const QString keyCompilerPath = QStringLiteral("compilerPath");
 const QString keyAssemblerPath = QStringLiteral("assemblerPath");
 const QString keyLinkerPath = QStringLiteral("linkerPath");
+// Written only when set: a project that takes its compiler's target reads
+// and writes as it did before.
+const QString keyTarget = QStringLiteral("target");
 const QString keyVirtualDirs = QStringLiteral("virtualDirs");
 const QString keyName = QStringLiteral("name");
 const QString keyFiles = QStringLiteral("files");
@@ -479,6 +482,8 @@ QJsonObject ProjectFile::toJson(const ProjectConfig &config)
     json.insert(keyCompilerPath, config.getCompilerPath());
     json.insert(keyAssemblerPath, config.getAssemblerPath());
     json.insert(keyLinkerPath, config.getLinkerPath());
+    if (!config.getTarget().isEmpty())
+        json.insert(keyTarget, config.getTarget());
 
     QJsonObject dirs;
     const QMap<QString, VirtualDir> virtualDirs = config.getVirtualDirs();
@@ -513,6 +518,7 @@ ProjectContent ProjectFile::contentOf(const QJsonObject &json)
     content.compilerPath = json.value(keyCompilerPath).toString();
     content.assemblerPath = json.value(keyAssemblerPath).toString();
     content.linkerPath = json.value(keyLinkerPath).toString();
+    content.target = json.value(keyTarget).toString();
 
     const QJsonObject dirs = json.value(keyVirtualDirs).toObject();
     for (auto it = dirs.constBegin(); it != dirs.constEnd(); ++it) {
@@ -632,6 +638,8 @@ QByteArray ProjectFile::toText(const ProjectConfig &config, const QString &proje
         {keyLinkerPath, text(keyLinkerPath, config.getLinkerPath())},
         {keyVirtualDirs, writeDirectories},
     };
+    if (!config.getTarget().isEmpty())
+        members.append({keyTarget, text(keyTarget, config.getTarget())});
     for (const ProjectListInfo &info : projectLists) {
         const QStringList &entries = lists[info.list];
         if (info.writtenWhenEmpty || !entries.isEmpty()) {

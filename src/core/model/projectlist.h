@@ -20,6 +20,7 @@ enum class ProjectList
     // next import of the folder leaves them out. Shown in no list of the
     // window: the user edits it by removing and adding sources.
     ExcludedSources,
+    LinkOptions,
 };
 
 struct ProjectListInfo
@@ -40,6 +41,7 @@ inline constexpr ProjectListInfo projectLists[] = {
     {ProjectList::CompilerOptions, "compilerOptions", true},
     {ProjectList::Packages,        "packages",        false},
     {ProjectList::ExcludedSources, "excludedSources", false},
+    {ProjectList::LinkOptions,     "linkOptions",     false},
 };
 // clang-format on
 

@@ -2,7 +2,9 @@
 
 #include "core/cmake/builtprogram.h"
 #include "core/cmake/cmakegenerator.h"
+#include "core/cmake/linkoptions.h"
 #include "core/cmake/programname.h"
+#include "core/cmake/target.h"
 #include "core/model/projectconfig.h"
 #include "core/pipeline/buildfolder.h"
 #include "core/pipeline/buildverdict.h"
@@ -10,6 +12,7 @@
 #include "core/pipeline/pkgconfigcheck.h"
 #include "core/pipeline/problemmodel.h"
 #include "core/pipeline/problemparser.h"
+#include "core/pipeline/programfile.h"
 #include "core/platform/filestamp.h"
 
 #include <QFileInfo>
@@ -67,7 +70,9 @@ void BuildPipeline::prepare(const QString &projectDirectory)
     refusalKind = Refusal::None;
     inPreparation = true;
     chain = std::make_unique<GenerationChain>(generator, config, cmakeFilePath());
-    packagesGuard = std::make_unique<PackagesGuard>(config->getPackages(), userEnvironment);
+    // A cross target's packages are the target's, not this machine's.
+    packagesGuard = std::make_unique<PackagesGuard>(
+        config->getPackages(), packageEnvironment(userEnvironment, projectTarget(*config)));
     buildFolderGuard = std::make_unique<BuildFolderGuard>(buildDirectory());
     buildFolderGuard->onReady = [this](BuildFolderReset reset, const QStringList &kept) {
         keptInBuildFolder = kept;
@@ -116,6 +121,8 @@ void BuildPipeline::onChainFinished()
                               ? Refusal::UsersCMakeFile
                           : chain->generatorRefusal() == CMakeGenerator::Refusal::OutsideProject
                               ? Refusal::OutputOutsideProject
+                          : chain->generatorRefusal() == CMakeGenerator::Refusal::Toolchain
+                              ? Refusal::Toolchain
                               : Refusal::ProgramName;
             break;
         case GenerationChain::Step::Packages:
@@ -170,6 +177,11 @@ void BuildPipeline::start(BuildMode mode)
     }
     if (mode.isCompile())
         emit message(QStringLiteral("📋 正在配置 CMake...\n"), false);
+    // The generated file links with the default linker then; the user must
+    // know that the field was not followed.
+    const QString linker = config->getLinkerPath();
+    if (linkerChoice(linker, config->getCompilerPath()).kind == LinkerChoice::Unusable)
+        emit message(unusableLinkerWarning(linker), false);
     runTool(Step::Configure, cmakeTool, cmakeArguments(mode));
 }
 
@@ -193,9 +205,11 @@ QProcessEnvironment BuildPipeline::toolEnvironment(Step forStep) const
 {
     const bool ccache = addsCcache;
     const QString compiler = config->getCompilerPath();
+    const QProcessEnvironment environment =
+        packageEnvironment(userEnvironment, projectTarget(*config));
     if (forStep == Step::Configure)
-        return cmakeEnvironment(userEnvironment, compiler, ccache);
-    return makeEnvironment(userEnvironment, compiler, ccache, QThread::idealThreadCount());
+        return cmakeEnvironment(environment, compiler, ccache);
+    return makeEnvironment(environment, compiler, ccache, QThread::idealThreadCount());
 }
 
 void BuildPipeline::runTool(Step forStep, const BuildTool &which, const QStringList &arguments)
@@ -337,7 +351,10 @@ void BuildPipeline::onMakeEnded()
     }
     // make's word alone is not enough: with MAKEFLAGS=-n, or a program that a
     // target of the user's kept from linking, it succeeds with nothing built.
-    const QString program = programPath(*config, directory);
+    // The program is the file the link wrote, whatever its suffix.
+    QString program = linkedProgram(buildDirectory(), targetName(config->getProjectName()));
+    if (program.isEmpty())
+        program = ::programPath(*config, directory);
     if (!QFileInfo(program).isFile() || FileStamp::of(program).modifiedNs < buildStartNs) {
         failure = QStringLiteral("编译失败：没有生成程序 ") + program;
         finish(Result::NoProgram, QStringLiteral("\n") + failureLine(failure));
@@ -345,8 +362,24 @@ void BuildPipeline::onMakeEnded()
     }
     // The next build may replace this file, and no other, at the path.
     recordBuiltProgram(buildDirectory(), program);
+    programFile = program;
     emit message(QStringLiteral("\n📦 程序：") + program, false);
+    reportSize();
     finish(Result::Succeeded, QStringLiteral("✅ 编译成功！"));
+}
+
+// What the program takes of the target's memory, as the target's size tool
+// tells it; a size tool that is missing costs the line, not the build.
+void BuildPipeline::reportSize()
+{
+    const QProcessEnvironment environment = toolEnvironment(Step::Make);
+    const BuildTarget target = projectTarget(*config);
+    const ProgramSize size = measureProgram(
+        sizeTool(config->getCompilerPath(), target, environment), programFile, environment);
+    if (!size.report.isEmpty())
+        emit message(size.report, false);
+    if (size.measured)
+        emit message(sizeLine(size), false);
 }
 
 void BuildPipeline::finish(Result result, const QString &lastLine)

@@ -48,6 +48,7 @@ public:
     {
         None,
         ProgramName,          // the project's name cannot name its program
+        Toolchain,            // the toolchain settings cannot build the project
         UsersCMakeFile,       // CMakeLists.txt in the project folder is the user's
         OutputOutsideProject, // the program would be linked outside the project folder
         SystemPackages,       // pkg-config is missing or does not know a package
@@ -117,6 +118,9 @@ public:
     // lines before its text: the piece starts at that line, on a line of its
     // own after one of the pipeline's messages or as cmake's first complaint.
     qint64 outputLineCount() const;
+    // The file the last successful compile linked (NAME, NAME.elf, ...);
+    // empty before one.
+    QString programPath() const { return programFile; }
 
     QString projectDirectory() const { return directory; }
     QString buildDirectory() const { return directory + QStringLiteral("/build"); }
@@ -148,6 +152,7 @@ private:
     void onConfigureEnded();
     void onMakeEnded();
     void startMake();
+    void reportSize();
     void finish(Result result, const QString &lastLine = QString());
     void publishProblems();
     QProcessEnvironment toolEnvironment(Step step) const;
@@ -192,4 +197,5 @@ private:
     int failedExitCode = 0;
     qint64 buildStartNs = 0; // when prepare() made the build folder anew
     QString failure;
+    QString programFile;
 };

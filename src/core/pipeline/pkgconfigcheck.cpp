@@ -1,5 +1,6 @@
 #include "core/pipeline/pkgconfigcheck.h"
 
+#include "core/cmake/target.h"
 #include "core/pipeline/toolinvocation.h"
 #include "core/pipeline/toolprocess.h"
 
@@ -44,6 +45,20 @@ bool isOperatorChar(QChar c)
 }
 
 } // namespace
+
+QString targetPackageLibDir(const BuildTarget &target)
+{
+    return QStringLiteral("/usr/lib/") + target.triplet +
+           QStringLiteral("/pkgconfig:/usr/share/pkgconfig");
+}
+
+QProcessEnvironment packageEnvironment(QProcessEnvironment environment, const BuildTarget &target)
+{
+    if (target.isLinuxCross() && !environment.contains(QStringLiteral("PKG_CONFIG_LIBDIR")) &&
+        !environment.contains(QStringLiteral("PKG_CONFIG_SYSROOT_DIR")))
+        environment.insert(QStringLiteral("PKG_CONFIG_LIBDIR"), targetPackageLibDir(target));
+    return environment;
+}
 
 QString pkgConfigProgram(const QProcessEnvironment &environment)
 {

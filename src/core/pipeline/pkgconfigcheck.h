@@ -33,6 +33,17 @@ QStringList installedPackages(const QProcessEnvironment &environment);
 // is given them. Any other entry is passed as it stands.
 QString pkgConfigQuery(const QString &package);
 
+struct BuildTarget;
+
+// The environment pkg-config asks in for a target: for a Linux cross target
+// the target's own modules (/usr/lib/TRIPLET/pkgconfig and the
+// architecture-independent ones), unless the user chose where pkg-config
+// looks (PKG_CONFIG_LIBDIR or PKG_CONFIG_SYSROOT_DIR); the user's as it is
+// otherwise.
+QProcessEnvironment packageEnvironment(QProcessEnvironment environment, const BuildTarget &target);
+// The PKG_CONFIG_LIBDIR of a Linux cross target.
+QString targetPackageLibDir(const BuildTarget &target);
+
 struct PackageCheck
 {
     enum Status

@@ -10,6 +10,7 @@
 #include "gui/buildoutputdialog.h"
 #include "gui/mainwindow.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,6 +28,8 @@ public:
     static QLineEdit *compilerPathEdit(MainWindow &w) { return w.compilerPathEdit; }
     static QLineEdit *assemblerPathEdit(MainWindow &w) { return w.assemblerPathEdit; }
     static QLineEdit *linkerPathEdit(MainWindow &w) { return w.linkerPathEdit; }
+    static QLineEdit *targetEdit(MainWindow &w) { return w.targetEdit; }
+    static QLabel *targetLabel(MainWindow &w) { return w.targetLabel; }
     static QTreeWidget *sourceTree(MainWindow &w) { return w.sourceTree; }
     static QListWidget *listWidget(MainWindow &w, ProjectList list) { return w.listWidgets[list]; }
     static QListWidget *includeDirList(MainWindow &w)
@@ -36,6 +39,10 @@ public:
     static QListWidget *libraryList(MainWindow &w) { return listWidget(w, ProjectList::Libraries); }
     static QListWidget *packageList(MainWindow &w) { return listWidget(w, ProjectList::Packages); }
     static QListWidget *defineList(MainWindow &w) { return listWidget(w, ProjectList::Defines); }
+    static QListWidget *linkOptionList(MainWindow &w)
+    {
+        return listWidget(w, ProjectList::LinkOptions);
+    }
     static QListWidget *compilerOptionList(MainWindow &w)
     {
         return listWidget(w, ProjectList::CompilerOptions);

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -42,6 +43,19 @@ QWidget *pane(std::initializer_list<QWidget *> groups)
     for (QWidget *group : groups)
         layout->addWidget(group);
     return widget;
+}
+
+QWidget *scrolled(QWidget *pane)
+{
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(pane);
+    // As wide as the pane needs: only the height scrolls.
+    area->setMinimumWidth(pane->minimumSizeHint().width() +
+                          area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area));
+    return area;
 }
 
 QLineEdit *lineEdit(const QString &placeholder)

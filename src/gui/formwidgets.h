@@ -85,4 +85,9 @@ QGroupBox *editorGroup(const QString &title, Receiver *receiver,
 // The groups one above the other, without a margin of their own.
 QWidget *pane(std::initializer_list<QWidget *> groups);
 
+// A pane that scrolls when the window is lower than its groups: the lists
+// keep their rows on a laptop's screen instead of setting the window's
+// smallest height.
+QWidget *scrolled(QWidget *pane);
+
 QLineEdit *lineEdit(const QString &placeholder);

@@ -3,6 +3,7 @@
 #include "gui/mainwindow.h"
 
 #include "core/cmake/cmakegenerator.h"
+#include "core/cmake/target.h"
 #include "core/model/projectconfig.h"
 #include "gui/formwidgets.h"
 #include "gui/sourcetreeitem.h"
@@ -35,6 +36,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), currentFilePath()
     setupConnections();
     setupShortcuts();
     updateWindowTitle();
+    showTarget();
 }
 
 MainWindow::~MainWindow() = default;
@@ -79,21 +81,35 @@ void MainWindow::setupUI()
     mainLayout->addWidget(projectInfo);
 
     auto *toolchain = new QGroupBox(QStringLiteral("🔧 编译工具链"));
-    auto *toolRow = groupLayout<QHBoxLayout>(toolchain);
+    auto *toolRows = groupLayout<QVBoxLayout>(toolchain);
+    auto *compilerRow = new QHBoxLayout;
+    auto *toolRow = new QHBoxLayout;
+    toolRows->addLayout(compilerRow);
+    toolRows->addLayout(toolRow);
     const QString browse = QStringLiteral("浏览");
     const QString toolPlaceholder = QStringLiteral("/usr/bin/gcc");
-    toolRow->addWidget(new QLabel(QStringLiteral("编译器:")));
+    compilerRow->addWidget(new QLabel(QStringLiteral("编译器:")));
     compilerPathEdit = lineEdit(toolPlaceholder);
-    toolRow->addWidget(compilerPathEdit);
-    addButton(toolRow, browse, this, &MainWindow::browseCompilerPath);
+    compilerRow->addWidget(compilerPathEdit);
+    addButton(compilerRow, browse, this, &MainWindow::browseCompilerPath);
+    targetLabel = new QLabel;
+    compilerRow->addWidget(targetLabel);
+    compilerRow->addWidget(new QLabel(QStringLiteral("指定目标:")));
+    targetEdit = lineEdit(QStringLiteral("自动（由编译器决定）"));
+    targetEdit->setToolTip(
+        QStringLiteral("目标平台由编译器的 -dumpmachine 得出；判断有误时在此填写 GNU "
+                       "目标三元组（例如 arm-none-eabi），留空则自动判断"));
+    compilerRow->addWidget(targetEdit);
     toolRow->addWidget(new QLabel(QStringLiteral("汇编器:")));
     assemblerPathEdit = lineEdit(toolPlaceholder);
     toolRow->addWidget(assemblerPathEdit);
     addButton(toolRow, browse, this, &MainWindow::browseAssemblerPath);
     toolRow->addWidget(new QLabel(QStringLiteral("链接器:")));
     linkerPathEdit = lineEdit(toolPlaceholder);
-    // gcc links the program; a field that changes nothing must say so.
-    linkerPathEdit->setToolTip(QStringLiteral("链接由编译器完成；此路径仅保存在工程中"));
+    linkerPathEdit->setToolTip(QStringLiteral(
+        "链接由编译器完成，它可改用 ld.bfd、ld.gold、ld.lld 或 mold（填名称或路径，经 -fuse-ld= "
+        "交给编译器）；gcc、留空或与编译器相同时按默认方式链接，其他链接器会在编译输出中警告并按默"
+        "认方式链接"));
     toolRow->addWidget(linkerPathEdit);
     addButton(toolRow, browse, this, &MainWindow::browseLinkerPath);
     mainLayout->addWidget(toolchain);
@@ -107,23 +123,27 @@ void MainWindow::setupUI()
     keepRowsVisible(sourceTree, sourceTree->header()->sizeHint().height());
     const QString remove = QStringLiteral("➖ 移除");
     // clang-format off
-    splitter->addWidget(pane({
+    splitter->addWidget(scrolled(pane({
         editorGroup(QStringLiteral("📄 源文件 (.c) - 虚拟目录"), this,
                     {{QStringLiteral("➕ 目录"), &MainWindow::addVirtualDir},
                      {QStringLiteral("➕ 文件"), &MainWindow::addSourceFile},
                      {remove, &MainWindow::removeSourceFile},
                      {QStringLiteral("📂 导入文件夹"), &MainWindow::importSourceFolder}}, sourceTree),
-        listGroup(ProjectList::IncludeDirs)}));
-    splitter->addWidget(pane({listGroup(ProjectList::Libraries), listGroup(ProjectList::Packages),
-                              listGroup(ProjectList::Defines), listGroup(ProjectList::CompilerOptions)}));
+        listGroup(ProjectList::IncludeDirs)})));
+    splitter->addWidget(scrolled(pane({listGroup(ProjectList::Libraries), listGroup(ProjectList::Packages),
+                                       listGroup(ProjectList::Defines), listGroup(ProjectList::CompilerOptions),
+                                       listGroup(ProjectList::LinkOptions)})));
     // clang-format on
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     // The splitter shares width in proportion to the panes' sizes, which it
     // would take from their size hints: equal sizes, neither below its
     // minimum, make every widening an equal share whichever row is wider.
-    const int paneWidth = std::max(splitter->widget(0)->minimumSizeHint().width(),
-                                   splitter->widget(1)->minimumSizeHint().width());
+    const auto smallest = [splitter](int i) {
+        return std::max(splitter->widget(i)->minimumWidth(),
+                        splitter->widget(i)->minimumSizeHint().width());
+    };
+    const int paneWidth = std::max(smallest(0), smallest(1));
     splitter->setSizes({paneWidth, paneWidth});
     mainLayout->addWidget(splitter);
 
@@ -136,6 +156,7 @@ void MainWindow::setupConnections()
     connect(compilerPathEdit, &QLineEdit::textChanged, this, &MainWindow::onCompilerPathChanged);
     connect(assemblerPathEdit, &QLineEdit::textChanged, this, &MainWindow::onAssemblerPathChanged);
     connect(linkerPathEdit, &QLineEdit::textChanged, this, &MainWindow::onLinkerPathChanged);
+    connect(targetEdit, &QLineEdit::textChanged, this, &MainWindow::onTargetChanged);
     connectConfig();
 }
 
@@ -164,6 +185,7 @@ void MainWindow::connectConfig()
         [this] {
             isModified = true;
             updateWindowTitle();
+            showTarget();
         },
         Qt::DirectConnection);
 }
@@ -198,6 +220,19 @@ void MainWindow::onLinkerPathChanged()
 {
     config->setLinkerPath(linkerPathEdit->text());
 }
+void MainWindow::onTargetChanged()
+{
+    config->setTarget(targetEdit->text());
+}
+
+// The compiler is asked once per file, so a change of any value costs a
+// look at the compiler's stamp, not a run.
+void MainWindow::showTarget()
+{
+    const QString label = projectTarget(*config).label();
+    if (targetLabel->text() != label)
+        targetLabel->setText(label);
+}
 
 // Builds all items first and hands them over in one call per view, so a large
 // project costs one layout pass per view, not one per entry.
@@ -208,6 +243,8 @@ void MainWindow::refreshFromModel(bool expandTree)
     compilerPathEdit->setText(config->getCompilerPath());
     assemblerPathEdit->setText(config->getAssemblerPath());
     linkerPathEdit->setText(config->getLinkerPath());
+    targetEdit->setText(config->getTarget());
+    showTarget();
 
     showSourceTreeFromModel(expandTree);
     showListsFromModel();

@@ -70,6 +70,7 @@ private slots:
     void onCompilerPathChanged();
     void onAssemblerPathChanged();
     void onLinkerPathChanged();
+    void onTargetChanged();
     void addVirtualDir();
     void addSourceFile();
     void removeSourceFile();
@@ -171,6 +172,11 @@ private:
     QLineEdit *compilerPathEdit;
     QLineEdit *assemblerPathEdit;
     QLineEdit *linkerPathEdit;
+    // The machine the program is for, as the compiler reports it, and the
+    // user's triplet when the guess is wrong.
+    QLabel *targetLabel;
+    QLineEdit *targetEdit;
+    void showTarget();
     QTreeWidget *sourceTree;
     PerProjectList<QListWidget *> listWidgets;
     QPushButton *saveButton;

@@ -77,6 +77,8 @@ const MainWindow::ListEditor MainWindow::ListEditor::table[] = {
      {Ask::Text, "➕ 添加", "添加编译宏", "宏定义 (例如 DEBUG):", nullptr}, {}},
     {ProjectList::CompilerOptions, "⚙️ 自定义编译选项", false,
      {Ask::Text, "➕ 添加", "添加编译选项", "编译选项 (例如 -Wall):", nullptr}, {}},
+    {ProjectList::LinkOptions, "🔗 链接选项", false,
+     {Ask::Text, "➕ 添加", "添加链接选项", "链接选项 (例如 -Wl,--gc-sections):", nullptr}, {}},
 };
 // clang-format on
 

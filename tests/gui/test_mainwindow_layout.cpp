@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -118,9 +119,14 @@ void TestMainWindowLayout::freshWindow()
     QCOMPARE(T::config(w)->getCompilerPath(), QStringLiteral("gcc"));
     QCOMPARE(T::projectNameEdit(w)->placeholderText(), QStringLiteral("输入工程名称"));
     QCOMPARE(T::linkerPathEdit(w)->placeholderText(), QStringLiteral("/usr/bin/gcc"));
-    // The linker field is saved and shown only: gcc links.
-    QCOMPARE(T::linkerPathEdit(w)->toolTip(),
-             QStringLiteral("链接由编译器完成；此路径仅保存在工程中"));
+    // The linker field says what it does: the compiler links, with it.
+    QVERIFY2(T::linkerPathEdit(w)->toolTip().contains(QStringLiteral("-fuse-ld=")),
+             qPrintable(T::linkerPathEdit(w)->toolTip()));
+    // The default compiler builds for this machine.
+    QVERIFY2(T::targetLabel(w)->text().startsWith(QStringLiteral("目标：")) &&
+                 T::targetLabel(w)->text().endsWith(QStringLiteral("（本机）")),
+             qPrintable(T::targetLabel(w)->text()));
+    QVERIFY(T::targetEdit(w)->text().isEmpty());
     QCOMPARE(T::compilerPathEdit(w)->toolTip(), QString());
 
     QTreeWidget *tree = T::sourceTree(w);
@@ -129,7 +135,7 @@ void TestMainWindowLayout::freshWindow()
     QCOMPARE(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(tree->topLevelItemCount(), 0);
     for (QListWidget *list : {T::includeDirList(w), T::libraryList(w), T::packageList(w),
-                              T::defineList(w), T::compilerOptionList(w)}) {
+                              T::defineList(w), T::compilerOptionList(w), T::linkOptionList(w)}) {
         QCOMPARE(list->count(), 0);
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     }
@@ -151,27 +157,40 @@ void TestMainWindowLayout::groupsAndRows()
     auto *tools = qobject_cast<QGroupBox *>(main->itemAt(2)->widget());
     const QString gcc = QStringLiteral("[/usr/bin/gcc]");
     const QString browse = QStringLiteral("浏览");
-    QCOMPARE(rowTexts(tools->layout()),
-             (QStringList{QStringLiteral("编译器:"), gcc, browse, QStringLiteral("汇编器:"), gcc,
-                          browse, QStringLiteral("链接器:"), gcc, browse}));
+    // The compiler with the target it builds for, then the other two tools.
+    QCOMPARE(rowTexts(tools->layout()->itemAt(0)->layout()),
+             (QStringList{QStringLiteral("编译器:"), gcc, browse, T::targetLabel(w)->text(),
+                          QStringLiteral("指定目标:"), QStringLiteral("[自动（由编译器决定）]")}));
+    QCOMPARE(rowTexts(tools->layout()->itemAt(1)->layout()),
+             (QStringList{QStringLiteral("汇编器:"), gcc, browse, QStringLiteral("链接器:"), gcc,
+                          browse}));
 
     auto *splitter = qobject_cast<QSplitter *>(main->itemAt(3)->widget());
     QVERIFY(splitter);
     QCOMPARE(splitter->orientation(), Qt::Horizontal);
     QCOMPARE(splitter->count(), 2);
-    QCOMPARE(groupTitles(splitter->widget(0)->layout()),
+    // Each pane scrolls when the window is lower than its groups.
+    QWidget *panes[2];
+    for (int i = 0; i < 2; ++i) {
+        auto *area = qobject_cast<QScrollArea *>(splitter->widget(i));
+        QVERIFY(area);
+        QVERIFY(area->widgetResizable());
+        panes[i] = area->widget();
+    }
+    QCOMPARE(groupTitles(panes[0]->layout()),
              (QStringList{QStringLiteral("📄 源文件 (.c) - 虚拟目录"),
                           QStringLiteral("📚 包含目录 (.h)")}));
     // The two titles carry U+FE0F after their first symbol.
-    const QStringList right = groupTitles(splitter->widget(1)->layout());
+    const QStringList right = groupTitles(panes[1]->layout());
     QCOMPARE(right, (QStringList{QStringLiteral("📦 库文件 (.a/.so/.lib)"),
                                  QStringLiteral("📦 系统包 (pkg-config)"),
                                  QString::fromUtf8("\xf0\x9f\x8f\xb7\xef\xb8\x8f 编译宏定义"),
-                                 QString::fromUtf8("\xe2\x9a\x99\xef\xb8\x8f 自定义编译选项")}));
-    QCOMPARE(splitter->widget(0)->layout()->contentsMargins(), QMargins());
+                                 QString::fromUtf8("\xe2\x9a\x99\xef\xb8\x8f 自定义编译选项"),
+                                 QStringLiteral("🔗 链接选项")}));
+    QCOMPARE(panes[0]->layout()->contentsMargins(), QMargins());
 
     // Each list group: a button row ending in a stretch, then its view.
-    auto *sources = qobject_cast<QGroupBox *>(splitter->widget(0)->layout()->itemAt(0)->widget());
+    auto *sources = qobject_cast<QGroupBox *>(panes[0]->layout()->itemAt(0)->widget());
     QLayout *sourcesLayout = sources->layout();
     QCOMPARE(
         rowTexts(sourcesLayout->itemAt(0)->layout()),
@@ -180,14 +199,13 @@ void TestMainWindowLayout::groupsAndRows()
     QCOMPARE(sourcesLayout->itemAt(1)->widget(), T::sourceTree(w));
     for (const auto &group :
          {std::make_pair(1, T::packageList(w)), std::make_pair(2, T::defineList(w))}) {
-        auto *box =
-            qobject_cast<QGroupBox *>(splitter->widget(1)->layout()->itemAt(group.first)->widget());
+        auto *box = qobject_cast<QGroupBox *>(panes[1]->layout()->itemAt(group.first)->widget());
         QCOMPARE(
             rowTexts(box->layout()->itemAt(0)->layout()),
             (QStringList{QStringLiteral("➕ 添加"), QStringLiteral("➖ 移除"), QStringLiteral("|")}));
         QCOMPARE(box->layout()->itemAt(1)->widget(), group.second);
     }
-    auto *libraries = qobject_cast<QGroupBox *>(splitter->widget(1)->layout()->itemAt(0)->widget());
+    auto *libraries = qobject_cast<QGroupBox *>(panes[1]->layout()->itemAt(0)->widget());
     QLayout *libraryRow = libraries->layout()->itemAt(0)->layout();
     QCOMPARE(rowTexts(libraryRow),
              (QStringList{QStringLiteral("➕ 添加"), QStringLiteral("➕ 系统库"),
@@ -353,7 +371,7 @@ void TestMainWindowLayout::slotTable()
                             "compileProject(QString) runProgram() runInTerminal() "
                             "editRunSettings() onProjectNameChanged(QString) "
                             "onCompilerPathChanged() onAssemblerPathChanged() "
-                            "onLinkerPathChanged() addVirtualDir() addSourceFile() "
+                            "onLinkerPathChanged() onTargetChanged() addVirtualDir() addSourceFile() "
                             "removeSourceFile() importSourceFolder() "
                             "browseCompilerPath() browseAssemblerPath() browseLinkerPath()")
             .split(QLatin1Char(' '));
@@ -387,7 +405,7 @@ void TestMainWindowLayout::smallestWindowKeepsTextsAndRows()
                               QString(80, QLatin1Char('x')) + QStringLiteral(".a");
     QList<QAbstractItemView *> views;
     for (QListWidget *list : {T::includeDirList(w), T::libraryList(w), T::packageList(w),
-                              T::defineList(w), T::compilerOptionList(w)}) {
+                              T::defineList(w), T::compilerOptionList(w), T::linkOptionList(w)}) {
         for (int i = 0; i < 6; ++i)
             list->addItem(QStringLiteral("entry %1").arg(i));
         list->addItem(longEntry);
@@ -401,12 +419,14 @@ void TestMainWindowLayout::smallestWindowKeepsTextsAndRows()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.resize(1, 1);
     QTRY_COMPARE(w.size(), w.minimumSize());
-    // A minimum of its own, below the size the window opens at.
-    QVERIFY2(!w.minimumSize().isEmpty() && w.minimumWidth() < 1400 && w.minimumHeight() < 900,
+    // A minimum of its own that fits a laptop's 1366 × 768 screen below a
+    // desktop panel (about 40 px) and the window's title bar (about 30 px).
+    QVERIFY2(!w.minimumSize().isEmpty() && w.minimumWidth() <= 1366 &&
+                 w.minimumHeight() <= 768 - 40 - 30,
              qPrintable(QStringLiteral("%1 × %2").arg(w.minimumWidth()).arg(w.minimumHeight())));
 
     const auto buttons = w.findChildren<QPushButton *>();
-    QCOMPARE(buttons.size(), 25);
+    QCOMPARE(buttons.size(), 27);
     for (QPushButton *button : buttons) {
         QVERIFY2(button->width() >= button->sizeHint().width() &&
                      button->height() >= button->sizeHint().height(),

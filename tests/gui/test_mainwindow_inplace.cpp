@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +67,13 @@ QLineEdit *openEditor(QAbstractItemView *view)
 bool editRow(QAbstractItemView *view, const QModelIndex &row, Trigger trigger, const QString &text)
 {
     view->setCurrentIndex(row);
+    // The panes scroll on a small screen: the user scrolls to the row first.
+    for (QWidget *parent = view->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent)) {
+            area->ensureWidgetVisible(view);
+            QCoreApplication::processEvents();
+        }
+    }
     if (trigger == Trigger::F2)
         QTest::keyClick(view, Qt::Key_F2);
     else // through the window system, which makes the second press a double click

@@ -3,11 +3,13 @@
 // the tree and the lists.
 #include "gui/mainwindow.h"
 
+#include "core/cmake/linkoptions.h"
 #include "core/model/projectconfig.h"
 #include "core/model/sourceimport.h"
 #include "core/platform/sourcetreewalk.h"
 #include "gui/importjob.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -97,6 +99,7 @@ QString importDetails(const SourceImportPlan &plan, const SourceTreeWalk &walk)
         {"保留的源文件（无法确认是否还在）：", first(plan.keptUnconfirmed),
          int(plan.keptUnconfirmed.size())},
         {"曾被移除、未再导入的源文件：", first(plan.keptOut), int(plan.keptOut.size())},
+        {"找到的链接脚本：", first(plan.linkerScripts), int(plan.linkerScripts.size())},
     };
     QStringList parts;
     for (const Section &section : sections) {
@@ -109,6 +112,15 @@ QString importDetails(const SourceImportPlan &plan, const SourceTreeWalk &walk)
         parts << part;
     }
     return parts.join(QStringLiteral("\n\n"));
+}
+
+// The linker script the import offers: the first it found, when the project
+// has none yet (among its sources or as -T); empty otherwise.
+QString offeredLinkerScript(const SourceImportPlan &plan, const ProjectConfig &config)
+{
+    if (plan.linkerScripts.isEmpty() || !linkerScripts(config).isEmpty())
+        return QString();
+    return plan.linkerScripts.first();
 }
 
 } // namespace
@@ -153,10 +165,23 @@ void MainWindow::importSourceFolder()
     QMessageBox box(QMessageBox::Question, QStringLiteral("导入文件夹"),
                     question.join(QLatin1Char('\n')), QMessageBox::Yes | QMessageBox::No, this);
     box.setDetailedText(importDetails(plan, walk));
+    const QString script = offeredLinkerScript(plan, *config);
+    if (!script.isEmpty()) {
+        // An offer the user may decline while taking the sources.
+        auto *useScript = new QCheckBox(QStringLiteral("用作链接脚本：") + script);
+        useScript->setChecked(true);
+        box.setCheckBox(useScript);
+    }
     if (box.exec() != QMessageBox::Yes)
         return;
 
     applySourceImport(*config, plan);
+    if (box.checkBox() && box.checkBox()->isChecked()) {
+        // A linker script goes among the sources, in its folder's directory.
+        const QString key = importDirKey(folder, script);
+        config->addVirtualDir(key);
+        config->addSourceFile(key, script);
+    }
     showSourceTreeFromModel(false);
     showListsFromModel();
     statusBar()->showMessage(QStringLiteral("已导入 %1 个源文件").arg(plan.addedCount()), 3000);

@@ -10,6 +10,7 @@
 #include "whilerunning.h"
 #include "widgetviews.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -104,6 +105,8 @@ private slots:
     void removedFilesStayOutOfTheNextImport();
     void syncKeepsFilesOfAFolderItCannotRead();
     void mountThatDoesNotAnswerIsCancelled();
+    void linkerScriptIsOffered_data();
+    void linkerScriptIsOffered();
 };
 
 void TestMainWindowImport::firstImportAsksThenFillsTreeAndLists()
@@ -615,6 +618,66 @@ void TestMainWindowImport::mountThatDoesNotAnswerIsCancelled()
     QCOMPARE(T::statusText(f.window), QStringLiteral("已取消导入"));
     QCOMPARE(describe(*T::config(f.window)), before);
     QVERIFY(!T::isModified(f.window));
+}
+
+// A linker script found in the folder is offered, checked, in the question
+// box: taken, it joins its folder's directory among the sources; declined, or
+// when the project has one, only the sources come.
+void TestMainWindowImport::linkerScriptIsOffered_data()
+{
+    QTest::addColumn<QString>("option"); // a compiler option the project holds
+    QTest::addColumn<bool>("take");
+    QTest::addColumn<QString>("offer"); // the check box's text, "" for none
+    QTest::addColumn<QStringList>("ldDir");
+    const QString offer = QStringLiteral("用作链接脚本：%1/ld/alt.ld");
+    QTest::newRow("taken") << QString() << true << offer
+                           << QStringList{QStringLiteral("%1/ld/alt.ld")};
+    QTest::newRow("declined") << QString() << false << offer << QStringList();
+    QTest::newRow("the project has one")
+        << QStringLiteral("-T/elsewhere/board.ld") << true << QString() << QStringList();
+}
+
+void TestMainWindowImport::linkerScriptIsOffered()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, take);
+    QFETCH(QString, offer);
+    QFETCH(QStringList, ldDir);
+    ImportFixture f;
+    QVERIFY(f.opened);
+    if (!option.isEmpty())
+        QVERIFY(T::config(f.window)->addCompilerOption(option));
+    QVERIFY(makeSourceTree(f.dir.path(),
+                           {QStringLiteral("demo/main.c"), QStringLiteral("demo/ld/link.ld"),
+                            QStringLiteral("demo/ld/alt.ld")}));
+    QString shownOffer;
+    ModalDialogs dialogs;
+    dialogs.chooseFile(f.root);
+    dialogs.expect([&shownOffer, take](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box) {
+            static_cast<QDialog *>(w)->reject();
+            return;
+        }
+        if (QCheckBox *check = box->checkBox()) {
+            shownOffer = check->isChecked() ? check->text() : QStringLiteral("(unchecked)");
+            check->setChecked(take);
+        }
+        box->button(QMessageBox::Yes)->click();
+    });
+    f.clickImport();
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(shownOffer, offer.isEmpty() ? QString() : offer.arg(f.root));
+    QVERIFY(dialogs.last().detailedText.endsWith(QStringLiteral("找到的链接脚本：\n") + f.root +
+                                                 QStringLiteral("/ld/alt.ld\n") + f.root +
+                                                 QStringLiteral("/ld/link.ld")));
+    QCOMPARE(f.children(QStringLiteral("demo")), QStringList{f.root + QStringLiteral("/main.c")});
+    QStringList expected;
+    for (const QString &file : qAsConst(ldDir))
+        expected << file.arg(f.root);
+    QCOMPARE(T::config(f.window)->getVirtualDirs().value(QStringLiteral("demo/ld")).files,
+             expected);
 }
 
 QTEST_MAIN(TestMainWindowImport)

@@ -501,6 +501,7 @@ void TestMainWindowFiles::saveAsTargets_data()
     QTest::newRow("over a source not written yet") << "later.c" << false << refused + QStringLiteral("这是工程的源文件（虚拟目录 src）");
     QTest::newRow("over a link to a source") << "link.c" << true << refused + QStringLiteral("这是工程的源文件（虚拟目录 src）");
     QTest::newRow("over a library") << "lib/libx.a" << true << refused + QStringLiteral("这是工程的库文件");
+    QTest::newRow("over the linker script") << "link.ld" << true << refused + QStringLiteral("这是工程的链接脚本");
     QTest::newRow("over the generated file") << "CMakeLists.txt" << true << refused + QStringLiteral("这是工程生成的 CMakeLists.txt");
     // clang-format on
 }
@@ -527,6 +528,8 @@ void TestMainWindowFiles::saveAsTargets()
     config->addSourceFile(QStringLiteral("src"), source);
     config->addSourceFile(QStringLiteral("src"), folder + QStringLiteral("/later.c"));
     config->addLibrary(library);
+    writeFixture(folder + QStringLiteral("/link.ld"), "SECTIONS {}\n");
+    config->addCompilerOption(QStringLiteral("-T link.ld"));
     const QString old = folder + QStringLiteral("/p.json");
     T::currentFilePath(t.window) = old;
     QVERIFY(T::saveProject(t.window));

@@ -184,6 +184,22 @@ QString saveAsRefusal(const ProjectConfig &config, const QString &projectFolder,
         if (libraryIsPath(library) && names(library))
             return QStringLiteral("这是工程的库文件");
     }
+    // A linker script given as -T FILE (or -TFILE) among the options; one
+    // among the sources is a source above.
+    for (ProjectList list : {ProjectList::CompilerOptions, ProjectList::LinkOptions}) {
+        const QStringList words =
+            config.entries(list).join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < words.size(); ++i) {
+            const QString &word = words.at(i);
+            if (!word.startsWith(QLatin1String("-T")))
+                continue;
+            const QString script = word.size() > 2
+                                       ? word.mid(2)
+                                       : (i + 1 < words.size() ? words.at(i + 1) : QString());
+            if (!script.isEmpty() && names(script))
+                return QStringLiteral("这是工程的链接脚本");
+        }
+    }
     return QString();
 }
 

@@ -156,17 +156,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The writer's text holds every member of the model, so equal texts are
     // equal models; and it is what a save writes, so a second save would
-    // write the reloaded model's text. The saved file is read back once and
-    // loaded from those bytes, as loadConfig does after its read, which the
-    // input has just been through.
-    const QByteArray text = ProjectFile::toText(ws.open);
+    // write the reloaded model's text. The saved file is loaded again as the
+    // window loads it.
+    // A save writes the paths below its folder relative to it, and a load
+    // reads them back against the folder: both texts are the folder's.
+    const QString folder = ws.dir.path();
+    const QByteArray text = ProjectFile::toText(ws.open, folder);
     check(ws.open.saveConfig(ws.saved), "saving an accepted file failed");
     const QByteArray &saved = readBack(ws.savedName);
     check(saved == text, "a save did not write the model's text");
-    const ProjectFileRead reread = ProjectFile::parse(saved);
-    check(reread.ok, "a saved file does not load");
-    ws.reloaded.fromJson(reread.json);
-    check(ProjectFile::toText(ws.reloaded) == text, "save, load, save is not a fixed point");
+    check(ProjectFile::parse(saved).ok, "a saved file does not parse");
+    check(ProjectFile::load(ws.reloaded, ws.saved).ok, "a saved file does not load");
+    check(ProjectFile::toText(ws.reloaded, folder) == text,
+          "save, load, save is not a fixed point");
 
     checkGenerated(ws.open);
 

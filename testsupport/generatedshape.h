@@ -70,6 +70,16 @@ public:
         return &command;
     }
 
+    // The next command when it is called name; otherwise nothing, and the
+    // walk stays where it is.
+    const CMakeCommand *optional(const char *name)
+    {
+        if (!ok() || at >= script.commands.size() ||
+            script.commands[at].name != QLatin1String(name))
+            return nullptr;
+        return &script.commands[at++];
+    }
+
     bool atEnd()
     {
         if (ok() && at < script.commands.size())
@@ -96,6 +106,19 @@ public:
     void arguments(const CMakeCommand *command, int from, std::initializer_list<QString> want)
     {
         arguments<std::initializer_list<QString>>(command, from, want);
+    }
+
+    // The command's first arguments, and at least one more after them.
+    void leadingArguments(const CMakeCommand *command, std::initializer_list<QString> want)
+    {
+        if (!command || !ok())
+            return;
+        bool same = command->count > int(want.size());
+        int i = 0;
+        for (auto it = want.begin(); same && it != want.end(); ++it, ++i)
+            same = script.argument(*command, i).is(*it);
+        if (!same)
+            problem = mismatch(*command, 0, want);
     }
 
     QStringList values(const CMakeCommand &command, int from) const
@@ -367,6 +390,16 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
         if (got != want)
             return check.mismatch(*command, 2, list.items);
     }
+
+    // What the link needs of the options and the linker script, when the
+    // project has any: the program's own link options, then the scripts the
+    // link depends on.
+    if (const CMakeCommand *link = check.optional("target_link_options"))
+        check.leadingArguments(link, {target, QStringLiteral("PRIVATE")});
+    if (const CMakeCommand *depends = check.optional("set_property"))
+        check.leadingArguments(depends,
+                               {QStringLiteral("TARGET"), target, QStringLiteral("APPEND"),
+                                QStringLiteral("PROPERTY"), QStringLiteral("LINK_DEPENDS")});
 
     for (const char *fixed :
          {"if", "set", "endif", "set", "set", "add_custom_target", "add_custom_target"})

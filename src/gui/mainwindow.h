@@ -97,6 +97,7 @@ private:
     // Fills the model from the file and the widgets from the model; false,
     // after telling the user, when the file cannot be read.
     bool loadProject(const QString &path, bool expandTree);
+    void offerToMoveMissingPaths();
     void refreshFromModel(bool expandTree);
     // Where a file dialog opens: the project file's folder, or the home
     // folder while the project has none, never where the last dialog was.

@@ -101,7 +101,39 @@ bool MainWindow::openProjectFile(const QString &path)
     if (!loadProject(path, false))
         return false;
     statusBar()->showMessage(QStringLiteral("工程已加载：") + path, 3000);
+    offerToMoveMissingPaths();
     return true;
+}
+
+// A project file from before paths were stored relative, copied or cloned to
+// another folder: its absolute paths name the old place. Where the same
+// layout stands beside the file, the window offers to take the paths there;
+// the moved project is unsaved until the user saves it.
+void MainWindow::offerToMoveMissingPaths()
+{
+    const ProjectPaths::PathMove move =
+        ProjectPaths::proposedMove(*config, QFileInfo(currentFilePath).absolutePath());
+    if (move.paths.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("路径已不存在"),
+                    QStringLiteral("工程中有 %1 个路径已不存在，它们原在：%2\n"
+                                   "工程文件所在的文件夹中有同样的布局：%3\n\n"
+                                   "是否把这些路径改到工程文件所在的文件夹？")
+                        .arg(move.paths.size())
+                        .arg(move.from, move.to),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    QStringList details;
+    for (const QString &path : move.paths)
+        details.append(path + QStringLiteral(" → ") + move.moved(path));
+    box.setDetailedText(details.join(QLatin1Char('\n')));
+    if (box.exec() != QMessageBox::Yes)
+        return;
+    ProjectContent content = config->content();
+    ProjectPaths::applyMove(content, move);
+    config->replaceContent(std::move(content));
+    refreshFromModel(false);
+    statusBar()->showMessage(
+        QStringLiteral("已把 %1 个路径改到：").arg(move.paths.size()) + move.to, 3000);
 }
 
 bool MainWindow::saveProject()
@@ -238,6 +270,8 @@ void MainWindow::dropEvent(QDropEvent *event)
     const QString candidate = projectFileCandidate(event->mimeData());
     if (candidate.isEmpty() || !maybeSave())
         return;
-    if (loadProject(candidate, true))
-        statusBar()->showMessage(QStringLiteral("✅ 工程已加载：") + candidate, 5000);
+    if (!loadProject(candidate, true))
+        return;
+    statusBar()->showMessage(QStringLiteral("✅ 工程已加载：") + candidate, 5000);
+    offerToMoveMissingPaths();
 }

@@ -134,6 +134,8 @@ private slots:
     void saveAsTargets();
     void openShowsTheProject();
     void openWithMissingKeys();
+    void openOffersToMoveMissingPaths_data();
+    void openOffersToMoveMissingPaths();
     void failedOpenKeepsEverything();
     void cancelledPromptOpensNothing();
 
@@ -621,6 +623,76 @@ void TestMainWindowFiles::openWithMissingKeys()
     QCOMPARE(T::sourceTree(t.window)->topLevelItemCount(), 0);
     QCOMPARE(T::defineList(t.window)->count(), 0);
     QVERIFY(!T::isModified(t.window));
+}
+
+void TestMainWindowFiles::openOffersToMoveMissingPaths_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+// An older project file, copied away from the folder its absolute paths
+// name: with the same layout beside it, the window offers to take the paths
+// there, and leaves the project as it loaded when the user declines.
+void TestMainWindowFiles::openOffersToMoveMissingPaths()
+{
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("copy"));
+    QVERIFY(placeFile(folder + QStringLiteral("/src/main.c"), "int main(void) { return 0; }\n"));
+    QVERIFY(placeFile(folder + QStringLiteral("/include/a.h"), "\n"));
+    QVERIFY(placeFile(folder + QStringLiteral("/lib/libx.a"), "!<arch>\n"));
+    const QString old = dir.filePath(QStringLiteral("gone/proj"));
+    const QStringList sources{old + QStringLiteral("/src/main.c"), old + QStringLiteral("/src/b.c"),
+                              QStringLiteral("/elsewhere/c.c")};
+    const QString path = writeJson(
+        folder + QStringLiteral("/p.json"),
+        {{QStringLiteral("projectName"), QStringLiteral("Moved")},
+         {QStringLiteral("virtualDirs"),
+          QJsonObject{{QStringLiteral("src"), QJsonObject{{QStringLiteral("files"),
+                                                           QJsonArray::fromStringList(sources)}}}}},
+         {QStringLiteral("includeDirs"), QJsonArray{old + QStringLiteral("/include")}},
+         {QStringLiteral("libraries"),
+          QJsonArray{old + QStringLiteral("/lib/libx.a"), QStringLiteral("m")}}});
+    ProjectWindow t;
+    ModalDialogs dialogs;
+    dialogs.chooseFile(path);
+    dialogs.answerMessageBox(accepted ? QMessageBox::Yes : QMessageBox::No);
+    T::openProject(t.window);
+    QVERIFY(dialogs.allAnswered());
+    QVERIFY(dialogs.unexpected().isEmpty());
+    QCOMPARE(T::currentFilePath(t.window), path);
+    const SeenDialog box = dialogs.last();
+    QCOMPARE(box.title, QStringLiteral("路径已不存在"));
+    QVERIFY2(box.text.contains(old) && box.text.contains(folder), qPrintable(box.text));
+    // b.c is missing in both places and /elsewhere is another tree: neither is offered.
+    QCOMPARE(box.detailedText,
+             QStringList(
+                 {old + QStringLiteral("/src/main.c → ") + folder + QStringLiteral("/src/main.c"),
+                  old + QStringLiteral("/include → ") + folder + QStringLiteral("/include"),
+                  old + QStringLiteral("/lib/libx.a → ") + folder + QStringLiteral("/lib/libx.a")})
+                 .join(QLatin1Char('\n')));
+
+    const ProjectConfig *config = T::config(t.window);
+    if (!accepted) {
+        QCOMPARE(config->getVirtualDirs().value(QStringLiteral("src")).files, sources);
+        QCOMPARE(config->getIncludeDirs(), QStringList{old + QStringLiteral("/include")});
+        QVERIFY(!T::isModified(t.window));
+        return;
+    }
+    QCOMPARE(config->getVirtualDirs().value(QStringLiteral("src")).files,
+             (QStringList{folder + QStringLiteral("/src/main.c"), old + QStringLiteral("/src/b.c"),
+                          QStringLiteral("/elsewhere/c.c")}));
+    QCOMPARE(config->getIncludeDirs(), QStringList{folder + QStringLiteral("/include")});
+    QCOMPARE(config->getLibraries(),
+             (QStringList{folder + QStringLiteral("/lib/libx.a"), QStringLiteral("m")}));
+    // Moved, not yet saved: a save writes them relative to the folder.
+    QVERIFY(T::isModified(t.window));
+    QVERIFY(T::saveProject(t.window));
+    const QJsonObject saved = ProjectFile::read(path).json;
+    QCOMPARE(saved.value(QStringLiteral("includeDirs")).toArray(),
+             QJsonArray{QStringLiteral("include")});
 }
 
 void TestMainWindowFiles::failedOpenKeepsEverything()

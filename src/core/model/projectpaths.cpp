@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -201,6 +202,67 @@ QString saveAsRefusal(const ProjectConfig &config, const QString &projectFolder,
         }
     }
     return QString();
+}
+
+namespace {
+
+// Every path entry of the content that a move may touch, with where it is.
+template <typename Visit> void forEachPathEntry(ProjectContent &content, Visit visit)
+{
+    for (VirtualDir &dir : content.virtualDirs)
+        for (QString &file : dir.files)
+            visit(file);
+    for (QString &dir : content.lists[ProjectList::IncludeDirs])
+        visit(dir);
+    for (QString &library : content.lists[ProjectList::Libraries])
+        if (libraryIsPath(library))
+            visit(library);
+}
+
+} // namespace
+
+PathMove proposedMove(const ProjectConfig &config, const QString &projectFolder)
+{
+    PathMove move;
+    if (projectFolder.isEmpty())
+        return move;
+    ProjectContent content = config.content();
+    QStringList missing;
+    QSet<QString> seen;
+    forEachPathEntry(content, [&](const QString &entry) {
+        if (absolute(entry) && !isBelow(entry, projectFolder) && !seen.contains(entry)) {
+            seen.insert(entry);
+            if (!QFileInfo::exists(entry))
+                missing.append(entry);
+        }
+    });
+    if (missing.isEmpty())
+        return move;
+    // The old folder is one of the first missing path's folders: the one
+    // under which the most missing paths have their counterpart.
+    const QString &first = missing.first();
+    for (int slash = first.lastIndexOf(QLatin1Char('/')); slash > 0;
+         slash = first.lastIndexOf(QLatin1Char('/'), slash - 1)) {
+        const QString from = first.left(slash);
+        QStringList found;
+        for (const QString &path : missing) {
+            if (path.startsWith(from + QLatin1Char('/')) &&
+                QFileInfo::exists(projectFolder + path.mid(from.size())))
+                found.append(path);
+        }
+        if (found.size() > move.paths.size())
+            move = {from, projectFolder, found};
+    }
+    return move;
+}
+
+void applyMove(ProjectContent &content, const PathMove &move)
+{
+    const QSet<QString> paths(move.paths.cbegin(), move.paths.cend());
+    forEachPathEntry(content, [&](QString &entry) {
+        if (paths.contains(entry))
+            entry = move.moved(entry);
+    });
 }
 
 } // namespace ProjectPaths

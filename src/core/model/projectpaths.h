@@ -42,4 +42,21 @@ bool libraryIsPath(const QString &entry);
 QString saveAsRefusal(const ProjectConfig &config, const QString &projectFolder,
                       const QString &target);
 
+// An older project file's absolute paths that no longer exist, when the same
+// layout stands below the project folder: the folder they were below, and
+// each path that exists once that folder is replaced by the project folder.
+struct PathMove
+{
+    QString from;
+    QString to;
+    QStringList paths; // as the project lists them, each once
+    QString moved(const QString &path) const { return to + path.mid(from.size()); }
+};
+// The move that takes the most missing paths to existing ones; none (no
+// paths) when no missing path has its counterpart below projectFolder.
+PathMove proposedMove(const ProjectConfig &config, const QString &projectFolder);
+// The content's sources, include directories and library files among
+// move.paths, moved.
+void applyMove(ProjectContent &content, const PathMove &move);
+
 } // namespace ProjectPaths

@@ -8,6 +8,7 @@
 
 #include "cmakescript.h"
 #include "core/cmake/cmakegenerator.h"
+#include "core/cmake/linkoptions.h"
 #include "core/model/projectconfig.h"
 
 #include <QString>
@@ -363,7 +364,9 @@ inline QString generatedCommandsProblem(const QString &text, const ProjectConfig
         {"target_link_libraries",
          generated(config.getLibraries(), ProjectPaths::EntryKind::Library), false},
         {"target_compile_definitions", config.getDefines(), true},
-        {"target_compile_options", config.getCompilerOptions(), true},
+        // A -T FILE names a linker script, which goes to the link alone.
+        {"target_compile_options", splitCompilerOptions(config.getCompilerOptions()).compileEntries,
+         true},
     };
     for (const TargetList &list : lists) {
         // The packages' commands stand right after the link libraries.
